@@ -1,0 +1,15 @@
+#pragma once
+// Where the tool keeps Cfg.ini and lang.txt.
+#include <string>
+
+namespace dtu {
+
+// The folder of the running program file, ending in '/'.
+std::string ProgramFolder();
+
+// The program's folder when it is writable; otherwise the user's XDG config
+// folder for the tool ($XDG_CONFIG_HOME/dtuconf or ~/.config/dtuconf), created
+// on demand. Always ends in '/'.
+std::string AppDataFolder();
+
+}  // namespace dtu
