@@ -1,6 +1,7 @@
 #pragma once
 // Where the tool keeps Cfg.ini and lang.txt.
 #include <string>
+#include <string_view>
 
 namespace dtu {
 
@@ -11,5 +12,8 @@ std::string ProgramFolder();
 // folder for the tool ($XDG_CONFIG_HOME/dtuconf or ~/.config/dtuconf), created
 // on demand. Always ends in '/'.
 std::string AppDataFolder();
+
+// The choice AppDataFolder makes for the given program folder (ending in '/').
+std::string AppDataFolderFor(std::string_view programFolder);
 
 }  // namespace dtu
