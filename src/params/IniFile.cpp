@@ -189,7 +189,7 @@ void SyncFolder(const std::string& dir) {
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
+  return ec ? path : abs.string();
 }
 
 }  // namespace
