@@ -13,15 +13,9 @@
 #include "lang/Catalogue.h"
 #include "lang/LangTable.h"
 #include "lang/LocaleGuard.h"
-#include "support/AppFolder.h"
 #include "support/Gbk.h"
 
 namespace dtu {
-
-// Stand-in until the program-folder lookup is linked in; the real definition
-// replaces it. The tests below always pass an explicit folder.
-__attribute__((weak)) std::string AppDataFolder() { return "/nonexistent-app-folder/"; }
-
 namespace {
 
 using test::ReadFileBytes;
