@@ -2,8 +2,9 @@
 
 // termios2 lives in the kernel's headers, which clash with <termios.h>; this
 // file therefore speaks to the driver by ioctl only.
-#include <asm/termbits.h>
 #include <sys/ioctl.h>
+
+#include "serial/TermiosMapping.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -67,22 +68,17 @@ void SetModemLine(int fd, int line, bool on) {
 
 }  // namespace
 
-int WriteLineSettings(int fd, const TLineSettings& s) {
-  struct termios2 t {};
-  if (int err = Ioctl(fd, TCGETS2, &t)) return err;
-
-  const bool hardwareFlow = s.Outx_CtsFlow || s.RtsControl == TRtsControl::RtsHandshake;
-
+termios2 MapLineSettings(const TLineSettings& s, const termios2& current) {
+  termios2 t = current;
   t.c_iflag = INPCK | PARMRK;
   if (s.Outx_XonXoffFlow) t.c_iflag |= IXON;
   if (s.Inx_XonXoffFlow) t.c_iflag |= IXOFF;
   t.c_oflag = 0;
   t.c_lflag = 0;
 
-  const tcflag_t keepHupcl = t.c_cflag & HUPCL;
-  t.c_cflag = CREAD | CLOCAL | keepHupcl | DataBits(s.ByteSize) | ParityBits(s.Parity);
+  t.c_cflag = CREAD | CLOCAL | (current.c_cflag & HUPCL) | DataBits(s.ByteSize) | ParityBits(s.Parity);
   if (s.StopBits != TStopBits::_1) t.c_cflag |= CSTOPB;
-  if (hardwareFlow) t.c_cflag |= CRTSCTS;
+  if (UsesHardwareFlow(s)) t.c_cflag |= CRTSCTS;
 
   if (tcflag_t code = StandardSpeed(s.BaudRate)) {
     t.c_cflag |= code;  // input speed bits 0: same as output
@@ -96,11 +92,21 @@ int WriteLineSettings(int fd, const TLineSettings& s) {
   t.c_cc[VTIME] = 0;
   t.c_cc[VSTART] = static_cast<cc_t>(s.XonChar);
   t.c_cc[VSTOP] = static_cast<cc_t>(s.XoffChar);
+  return t;
+}
 
+bool UsesHardwareFlow(const TLineSettings& s) {
+  return s.Outx_CtsFlow || s.RtsControl == TRtsControl::RtsHandshake;
+}
+
+int WriteLineSettings(int fd, const TLineSettings& s) {
+  struct termios2 current {};
+  if (int err = Ioctl(fd, TCGETS2, &current)) return err;
+  struct termios2 t = MapLineSettings(s, current);
   const int err = Ioctl(fd, TCSETS2, &t);
 
   SetModemLine(fd, TIOCM_DTR, s.DtrControl != TDtrControl::DtrDisable);
-  if (!hardwareFlow) SetModemLine(fd, TIOCM_RTS, s.RtsControl != TRtsControl::RtsDisable);
+  if (!UsesHardwareFlow(s)) SetModemLine(fd, TIOCM_RTS, s.RtsControl != TRtsControl::RtsDisable);
   return err;
 }
 

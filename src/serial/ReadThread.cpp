@@ -107,6 +107,10 @@ void TReadThread::Body() {
       Clock::time_point end = Clock::time_point::max();
       if (interval.count() > 0) end = lastByte + interval;
       if (total.count() > 0 && firstByte + total < end) end = firstByte + total;
+      if (end == Clock::time_point::max()) {  // time-outs switched off meanwhile
+        deliver();
+        continue;
+      }
       // Past the end (a late wake-up) this only looks once more for bytes
       // that are already there.
       wait = ToTimespec(end - Clock::now());
