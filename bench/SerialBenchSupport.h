@@ -75,11 +75,12 @@ struct Pty {
   }
 };
 
-// CPU time in ns of this process's thread named `name` (schedstat).
-inline std::uint64_t ThreadCpuNs(const std::string& name) {
+// CPU time in ns of this process's thread named `name` (schedstat); -1 when
+// there is no such thread.
+inline std::int64_t ThreadCpuNs(const std::string& name) {
   DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return 0;
-  std::uint64_t ns = 0;
+  if (dir == nullptr) return -1;
+  std::int64_t ns = -1;
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     const std::string base = std::string("/proc/self/task/") + e->d_name;

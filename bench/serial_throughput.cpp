@@ -69,12 +69,16 @@ void Idle() {
   comm.SetCommName(pty.slave);
   comm.OpenPort();
   main.RunUntil([] { return false; }, std::chrono::milliseconds(200));  // the first SendDataEmpty
-  const std::uint64_t rx0 = ThreadCpuNs("dtu-rx"), tx0 = ThreadCpuNs("dtu-tx");
+  const std::int64_t rx0 = ThreadCpuNs("dtu-rx"), tx0 = ThreadCpuNs("dtu-tx");
   main.RunUntil([] { return false; }, std::chrono::seconds(10));
-  const std::uint64_t rx1 = ThreadCpuNs("dtu-rx"), tx1 = ThreadCpuNs("dtu-tx");
+  const std::int64_t rx1 = ThreadCpuNs("dtu-rx"), tx1 = ThreadCpuNs("dtu-tx");
   comm.ClosePort();
-  std::printf("idle 10 s CPU: receive thread %.3f ms, transmit thread %.3f ms\n", (rx1 - rx0) / 1e6,
-              (tx1 - tx0) / 1e6);
+  if (rx0 < 0 || tx0 < 0) {
+    std::printf("idle 10 s CPU: worker threads not found\n");
+    return;
+  }
+  std::printf("idle 10 s CPU: receive thread %.3f ms, transmit thread %.3f ms (since start: %.3f / %.3f ms)\n",
+              (rx1 - rx0) / 1e6, (tx1 - tx0) / 1e6, rx1 / 1e6, tx1 / 1e6);
 }
 
 }  // namespace
