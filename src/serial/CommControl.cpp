@@ -150,7 +150,7 @@ void TCommControl::cm1RequestHangup(TComm* Sender) {
   const std::string reason = Sender->HangupReason();
   CloseComPort();
   log_.LogError(LangText("info_ComNoOpen"));
-  log_.LogError(port + ": " + reason);
+  log_.LogError(port + ": connection lost (" + reason + ")");
   if (OnPortLost) OnPortLost();
 }
 

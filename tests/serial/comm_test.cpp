@@ -162,6 +162,16 @@ TEST(CommOpenFailures, EachFailureHasItsMessageAndLeavesThePortClosed) {
   }
 }
 
+TEST(CommOpenFailures, DeniedAccessNamesTheDevicesGroup) {
+  // Root is never denied, so the reason text is checked on its own.
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("ttyX"), "");
+  const std::string reason = SystemReason(dir.File("ttyX"), EACCES, dir.File("ttyX"));
+  EXPECT_EQ(reason.rfind(dir.File("ttyX") + ": Permission denied", 0), 0u) << reason;
+  EXPECT_NE(reason.find("belongs to group"), std::string::npos) << reason;
+  EXPECT_EQ(SystemReason("x", ENOENT, dir.File("ttyX")), "x: No such file or directory");
+}
+
 TEST_F(CommOnPty, BurstArrivesInOrderInBlocksOfAtMost4096EachFollowedByZero) {
   std::string burst(10000, '\0');
   for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
