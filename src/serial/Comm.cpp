@@ -1,0 +1,202 @@
+#include "serial/Comm.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "serial/LineSettings.h"
+#include "serial/PortLink.h"
+#include "serial/ReadThread.h"
+#include "serial/WriteThread.h"
+
+namespace dtu {
+
+// Turns the workers' reports into tasks on the main thread. Each task holds
+// the component weakly, so one that runs after the component is gone does
+// nothing but free what it carries.
+class TComm::TPoster : public IPortEvents {
+ public:
+  TPoster(IMainThread& mainThread, std::weak_ptr<TComm*> comm, std::uint64_t session)
+      : mainThread_(mainThread), comm_(std::move(comm)), session_(session) {}
+
+  void ReceivedData(std::shared_ptr<char[]> block, std::uint16_t count) override {
+    mainThread_.Post([comm = comm_, block = std::move(block), count] {
+      if (auto c = comm.lock()) (*c)->DeliverData(block, count);
+    });
+  }
+  void ReceiveError(std::uint32_t flags) override {
+    mainThread_.Post([comm = comm_, session = session_, flags] {
+      if (auto c = comm.lock()) (*c)->DeliverError(session, flags);
+    });
+  }
+  void RequestHangup(std::string reason) override {
+    mainThread_.Post([comm = comm_, session = session_, reason = std::move(reason)] {
+      if (auto c = comm.lock()) (*c)->DeliverHangup(session, reason);
+    });
+  }
+  void SendDataEmpty() override {
+    mainThread_.Post([comm = comm_, session = session_] {
+      if (auto c = comm.lock()) (*c)->DeliverSendDataEmpty(session);
+    });
+  }
+
+ private:
+  IMainThread& mainThread_;
+  std::weak_ptr<TComm*> comm_;
+  std::uint64_t session_;
+};
+
+TComm::TComm(IMainThread& mainThread)
+    : mainThread_(mainThread), self_(std::make_shared<TComm*>(this)) {}
+
+TComm::~TComm() {
+  ClosePort();
+  self_.reset();
+}
+
+std::string TComm::DevicePath() const {
+  if (commName_.find('/') != std::string::npos) return commName_;
+  return "/dev/" + commName_;
+}
+
+void TComm::ReleasePort(int fd) {
+  SetExclusive(fd, false);
+  ::close(fd);  // also drops the advisory lock
+}
+
+void TComm::OpenPort() {
+  if (link_) throw ECommsError(std::string(kMsgAlreadyOpen));
+
+  const std::string path = DevicePath();
+  int fd;
+  while ((fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0) throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, errno, path));
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !IsTerminalDevice(fd)) {
+    ::close(fd);
+    throw ECommsError(std::string(kMsgNotCommHandle), path + ": not a serial device");
+  }
+  // Another program that honours the lock (or a second component here) has it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw ECommsError(std::string(kMsgOpenFailed),
+                      err == EWOULDBLOCK ? path + ": in use by another program"
+                                         : SystemReason(path, err, path));
+  }
+  SetExclusive(fd, true);
+  if (fd < 3) {  // keep ComHandle 0 meaning "closed"
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (high >= 0) {
+      ::close(fd);
+      fd = high;
+    }
+  }
+
+  FlushBoth(fd);
+
+  std::unique_ptr<TPortLink> link;
+  try {
+    link = std::make_unique<TPortLink>();
+  } catch (const std::exception& e) {
+    ReleasePort(fd);
+    throw ECommsError(std::string(kMsgNoEvent), e.what());
+  }
+  link->Fd = fd;
+  link->Live.Store(timeouts_);
+  link->Live.Store(line_);
+  WriteLineSettings(fd, line_);
+
+  // A new number even if this open fails: whatever a thread of a failed open
+  // posted must not pass for the next open's.
+  const std::uint64_t session = ++session_;
+  auto poster = std::make_unique<TPoster>(mainThread_, self_, session);
+  auto reader = std::make_unique<TReadThread>(*link, *poster);
+  auto writer = std::make_unique<TWriteThread>(*link, *poster);
+  try {
+    reader->Start();
+  } catch (const std::exception& e) {
+    ReleasePort(fd);
+    throw ECommsError(std::string(kMsgNoReadThread), e.what());
+  }
+  try {
+    writer->Start();
+  } catch (const std::exception& e) {
+    link->Stop.Set();
+    reader->Join();
+    ReleasePort(fd);
+    throw ECommsError(std::string(kMsgNoWriteThread), e.what());
+  }
+
+  fd_ = fd;
+  link_ = std::move(link);
+  poster_ = std::move(poster);
+  reader_ = std::move(reader);
+  writer_ = std::move(writer);
+}
+
+void TComm::ClosePort() {
+  if (!link_) return;
+  link_->Stop.Set();
+  FlushInput(fd_);
+  reader_->Join();
+  FlushOutput(fd_);
+  link_->Queue.Close();
+  writer_->Join();
+  reader_.reset();
+  writer_.reset();
+  poster_.reset();
+  link_.reset();
+  ReleasePort(fd_);
+  fd_ = -1;
+}
+
+bool TComm::WritePortData(const void* data, std::uint16_t length) {
+  if (!link_ || length == 0) return false;
+  try {
+    return link_->Queue.Push(std::string(static_cast<const char*>(data), length));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool TComm::SendQueueEmpty() const { return link_ ? link_->Queue.SendQueueEmpty() : true; }
+
+void TComm::ApplyLineSettings() {
+  if (!link_) return;
+  link_->Live.Store(line_);
+  WriteLineSettings(fd_, line_);
+}
+
+void TComm::ApplyTimeouts() {
+  if (!link_) return;
+  link_->Live.Store(timeouts_);
+}
+
+void TComm::DeliverData(const std::shared_ptr<char[]>& block, std::uint16_t count) {
+  // Blocks read before a close still reach the handler, in order.
+  if (OnReceiveData) OnReceiveData(this, block.get(), count);
+}
+
+void TComm::DeliverError(std::uint64_t session, std::uint32_t flags) {
+  if (IsCurrent(session) && OnReceiveError) OnReceiveError(this, flags);
+}
+
+void TComm::DeliverHangup(std::uint64_t session, const std::string& reason) {
+  if (!IsCurrent(session)) return;
+  hangupReason_ = reason;
+  if (OnRequestHangup) OnRequestHangup(this);
+}
+
+void TComm::DeliverSendDataEmpty(std::uint64_t session) {
+  if (IsCurrent(session) && OnSendDataEmpty) OnSendDataEmpty(this);
+}
+
+}  // namespace dtu

@@ -1,0 +1,167 @@
+#pragma once
+// TComm: the serial port component. Opens one tty by name with the line
+// settings of its properties and runs a receive and a transmit thread while
+// the port is open. Every event is raised on the main thread, through the
+// injected IMainThread; the worker threads never call the handlers.
+//
+// All members are for the main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "serial/CommError.h"
+#include "serial/CommTypes.h"
+#include "support/MainThread.h"
+
+namespace dtu {
+
+class TReadThread;
+class TWriteThread;
+struct TPortLink;
+
+class TComm {
+ public:
+  using TReceiveDataEvent = std::function<void(TComm* Sender, const char* Buffer, std::uint16_t BufferLength)>;
+  using TReceiveErrorEvent = std::function<void(TComm* Sender, std::uint32_t EventMask)>;
+  using TModemStateChangeEvent = std::function<void(TComm* Sender, std::uint32_t ModemEvent)>;
+  using TNotifyEvent = std::function<void(TComm* Sender)>;
+  using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
+
+  explicit TComm(IMainThread& mainThread);
+  // Closes the port first, so no worker outlives the component; notifications
+  // still queued on the main thread are then dropped (blocks freed).
+  ~TComm();
+  TComm(const TComm&) = delete;
+  TComm& operator=(const TComm&) = delete;
+
+  // Opens CommName ("ttyUSB0" means /dev/ttyUSB0; a name with '/' is a path)
+  // read/write, exclusive, applies the settings and starts both threads.
+  // Throws ECommsError; the component is then as before the call.
+  void OpenPort();
+  // Stops both threads (never waits on the device) and closes the port.
+  void ClosePort();
+  // Hands a copy of the block to the transmit thread. False while closed,
+  // for length 0, or when the transmit thread has ended.
+  bool WritePortData(const void* data, std::uint16_t length);
+
+  bool SendQueueEmpty() const;
+  std::uint32_t ComHandle() const { return fd_ < 0 ? 0 : static_cast<std::uint32_t>(fd_); }
+  // The device path the last OpenPort used or would use.
+  std::string DevicePath() const;
+  // What the system reported for the last OnRequestHangup.
+  const std::string& HangupReason() const { return hangupReason_; }
+
+  // Events; raised only when assigned.
+  TReceiveDataEvent OnReceiveData;
+  TReceiveErrorEvent OnReceiveError;
+  TModemStateChangeEvent OnModemStateChange;  // Linux offers no pollable source: never raised
+  TNotifyEvent OnRequestHangup;
+  TSendDataEmptyEvent OnSendDataEmpty;
+
+  // Properties. CommName is used by the next open; a change of a line or
+  // time-out property is applied at once while open.
+  const std::string& CommName() const { return commName_; }
+  void SetCommName(const std::string& value) { commName_ = value; }
+
+  std::uint32_t BaudRate() const { return line_.BaudRate; }
+  bool ParityCheck() const { return line_.ParityCheck; }
+  bool Outx_CtsFlow() const { return line_.Outx_CtsFlow; }
+  bool Outx_DsrFlow() const { return line_.Outx_DsrFlow; }
+  TDtrControl DtrControl() const { return line_.DtrControl; }
+  bool DsrSensitivity() const { return line_.DsrSensitivity; }
+  bool TxContinueOnXoff() const { return line_.TxContinueOnXoff; }
+  bool Outx_XonXoffFlow() const { return line_.Outx_XonXoffFlow; }
+  bool Inx_XonXoffFlow() const { return line_.Inx_XonXoffFlow; }
+  bool ReplaceWhenParityError() const { return line_.ReplaceWhenParityError; }
+  bool IgnoreNullChar() const { return line_.IgnoreNullChar; }
+  TRtsControl RtsControl() const { return line_.RtsControl; }
+  std::uint16_t XonLimit() const { return line_.XonLimit; }
+  std::uint16_t XoffLimit() const { return line_.XoffLimit; }
+  TByteSize ByteSize() const { return line_.ByteSize; }
+  TParity Parity() const { return line_.Parity; }
+  TStopBits StopBits() const { return line_.StopBits; }
+  char XonChar() const { return line_.XonChar; }
+  char XoffChar() const { return line_.XoffChar; }
+  char ReplacedChar() const { return line_.ReplacedChar; }
+
+  void SetBaudRate(std::uint32_t v) { SetLine(&TLineSettings::BaudRate, v); }
+  void SetParityCheck(bool v) { SetLine(&TLineSettings::ParityCheck, v); }
+  void SetOutx_CtsFlow(bool v) { SetLine(&TLineSettings::Outx_CtsFlow, v); }
+  void SetOutx_DsrFlow(bool v) { SetLine(&TLineSettings::Outx_DsrFlow, v); }
+  void SetDtrControl(TDtrControl v) { SetLine(&TLineSettings::DtrControl, v); }
+  void SetDsrSensitivity(bool v) { SetLine(&TLineSettings::DsrSensitivity, v); }
+  void SetTxContinueOnXoff(bool v) { SetLine(&TLineSettings::TxContinueOnXoff, v); }
+  void SetOutx_XonXoffFlow(bool v) { SetLine(&TLineSettings::Outx_XonXoffFlow, v); }
+  void SetInx_XonXoffFlow(bool v) { SetLine(&TLineSettings::Inx_XonXoffFlow, v); }
+  void SetReplaceWhenParityError(bool v) { SetLine(&TLineSettings::ReplaceWhenParityError, v); }
+  void SetIgnoreNullChar(bool v) { SetLine(&TLineSettings::IgnoreNullChar, v); }
+  void SetRtsControl(TRtsControl v) { SetLine(&TLineSettings::RtsControl, v); }
+  void SetXonLimit(std::uint16_t v) { SetLine(&TLineSettings::XonLimit, v); }
+  void SetXoffLimit(std::uint16_t v) { SetLine(&TLineSettings::XoffLimit, v); }
+  void SetByteSize(TByteSize v) { SetLine(&TLineSettings::ByteSize, v); }
+  void SetParity(TParity v) { SetLine(&TLineSettings::Parity, v); }
+  void SetStopBits(TStopBits v) { SetLine(&TLineSettings::StopBits, v); }
+  void SetXonChar(char v) { SetLine(&TLineSettings::XonChar, v); }
+  void SetXoffChar(char v) { SetLine(&TLineSettings::XoffChar, v); }
+  void SetReplacedChar(char v) { SetLine(&TLineSettings::ReplacedChar, v); }
+
+  std::uint32_t ReadIntervalTimeout() const { return timeouts_.ReadIntervalTimeout; }
+  std::uint32_t ReadTotalTimeoutMultiplier() const { return timeouts_.ReadTotalTimeoutMultiplier; }
+  std::uint32_t ReadTotalTimeoutConstant() const { return timeouts_.ReadTotalTimeoutConstant; }
+  std::uint32_t WriteTotalTimeoutMultiplier() const { return timeouts_.WriteTotalTimeoutMultiplier; }
+  std::uint32_t WriteTotalTimeoutConstant() const { return timeouts_.WriteTotalTimeoutConstant; }
+
+  void SetReadIntervalTimeout(std::uint32_t v) { SetTimeout(&TTimeouts::ReadIntervalTimeout, v); }
+  void SetReadTotalTimeoutMultiplier(std::uint32_t v) { SetTimeout(&TTimeouts::ReadTotalTimeoutMultiplier, v); }
+  void SetReadTotalTimeoutConstant(std::uint32_t v) { SetTimeout(&TTimeouts::ReadTotalTimeoutConstant, v); }
+  void SetWriteTotalTimeoutMultiplier(std::uint32_t v) { SetTimeout(&TTimeouts::WriteTotalTimeoutMultiplier, v); }
+  void SetWriteTotalTimeoutConstant(std::uint32_t v) { SetTimeout(&TTimeouts::WriteTotalTimeoutConstant, v); }
+
+  const TLineSettings& LineSettings() const { return line_; }
+  const TTimeouts& Timeouts() const { return timeouts_; }
+
+ private:
+  class TPoster;
+
+  template <class T>
+  void SetLine(T TLineSettings::*member, T value) {
+    if (line_.*member == value) return;
+    line_.*member = value;
+    ApplyLineSettings();
+  }
+  template <class T>
+  void SetTimeout(T TTimeouts::*member, T value) {
+    if (timeouts_.*member == value) return;
+    timeouts_.*member = value;
+    ApplyTimeouts();
+  }
+
+  // Both do nothing while closed; the device's answer is not acted upon.
+  void ApplyLineSettings();
+  void ApplyTimeouts();
+  void ReleasePort(int fd);
+
+  // Main-thread ends of the workers' notifications.
+  void DeliverData(const std::shared_ptr<char[]>& block, std::uint16_t count);
+  void DeliverError(std::uint64_t session, std::uint32_t flags);
+  void DeliverHangup(std::uint64_t session, const std::string& reason);
+  void DeliverSendDataEmpty(std::uint64_t session);
+  bool IsCurrent(std::uint64_t session) const { return link_ != nullptr && session == session_; }
+
+  IMainThread& mainThread_;
+  std::shared_ptr<TComm*> self_;  // notifications hold it weakly: dropped once the component is gone
+  std::string commName_ = "COM2";
+  TLineSettings line_;
+  TTimeouts timeouts_;
+  std::string hangupReason_;
+
+  int fd_ = -1;
+  std::uint64_t session_ = 0;  // counts opens; notifications of an older open are stale
+  std::unique_ptr<TPortLink> link_;
+  std::unique_ptr<TPoster> poster_;
+  std::unique_ptr<TReadThread> reader_;
+  std::unique_ptr<TWriteThread> writer_;
+};
+
+}  // namespace dtu

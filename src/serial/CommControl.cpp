@@ -1,0 +1,157 @@
+#include "serial/CommControl.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "lang/LangTable.h"
+
+namespace dtu {
+
+namespace {
+
+// A baud rate written as decimal digits, 1 to 2^32-1; false otherwise.
+bool ParseBaud(std::string_view text, std::uint32_t& baud) {
+  if (text.empty() || text.size() > 10) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value == 0 || value > 0xFFFFFFFFu) return false;
+  baud = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+constexpr std::size_t kMaxBlock = 65535;  // WritePortData's count is 16 bits
+
+}  // namespace
+
+std::uint32_t ReadIntervalForBaud(std::uint32_t baud) {
+  if (baud == 1200 || baud == 2400) return 200;
+  if (baud == 4800) return 80;
+  return 60;
+}
+
+TCommControl::TCommControl(TComm& cm1, IDialogLog& log) : cm1_(cm1), log_(log) {
+  cm1_.OnReceiveData = [this](TComm* s, const char* b, std::uint16_t n) { cm1ReceiveData(s, b, n); };
+  cm1_.OnReceiveError = [this](TComm* s, std::uint32_t mask) { cm1ReceiveError(s, mask); };
+  cm1_.OnRequestHangup = [this](TComm* s) { cm1RequestHangup(s); };
+}
+
+TCommControl::~TCommControl() {
+  cm1_.OnReceiveData = nullptr;
+  cm1_.OnReceiveError = nullptr;
+  cm1_.OnRequestHangup = nullptr;
+}
+
+void TCommControl::ApplySelections() {
+  cm1_.SetOutx_CtsFlow(false);
+  cm1_.SetOutx_DsrFlow(false);
+  cm1_.SetDtrControl(TDtrControl::DtrDisable);
+  cm1_.SetTxContinueOnXoff(false);
+  cm1_.SetRtsControl(TRtsControl::RtsDisable);
+
+  cm1_.SetCommName(Toolbar.PortName);
+
+  std::uint32_t baud = 0;
+  if (!ParseBaud(Toolbar.BaudText, baud)) {
+    throw ECommsError("Invalid baud rate", "baud rate \"" + Toolbar.BaudText + "\" is not a positive whole number");
+  }
+  cm1_.SetBaudRate(baud);
+
+  switch (Toolbar.ParityIndex) {
+    case 0: cm1_.SetParityCheck(false); cm1_.SetParity(TParity::None); break;
+    case 1: cm1_.SetParityCheck(true); cm1_.SetParity(TParity::Odd); break;
+    case 2: cm1_.SetParityCheck(true); cm1_.SetParity(TParity::Even); break;
+    default: break;
+  }
+  switch (Toolbar.DataBitsIndex) {
+    case 0: cm1_.SetByteSize(TByteSize::_7); break;
+    case 1: cm1_.SetByteSize(TByteSize::_8); break;
+    default: break;
+  }
+  switch (Toolbar.StopBitsIndex) {
+    case 0: cm1_.SetStopBits(TStopBits::_1); break;
+    case 1: cm1_.SetStopBits(TStopBits::_2); break;
+    default: break;
+  }
+
+  cm1_.SetReadIntervalTimeout(ReadIntervalForBaud(baud));
+  cm1_.SetRtsControl(TRtsControl::RtsDisable);
+  if (ReplyTimer != nullptr) {
+    ReplyTimer->SetInterval(5000);
+    ReplyTimer->Stop();
+  }
+}
+
+bool TCommControl::OpenComPort() {
+  lastOpenFailure_.clear();
+  try {
+    cm1_.ClosePort();
+    ApplySelections();
+    cm1_.OpenPort();
+    portIsOpen_ = true;
+  } catch (const ECommsError& e) {
+    portIsOpen_ = false;
+    lastOpenFailure_ = e.Reason().empty() ? e.what() : e.Reason();
+  } catch (const std::exception& e) {
+    portIsOpen_ = false;
+    lastOpenFailure_ = e.what();
+  }
+  return portIsOpen_;
+}
+
+void TCommControl::CloseComPort() {
+  cm1_.ClosePort();
+  portIsOpen_ = false;
+}
+
+void TCommControl::SendText(std::string_view text) {
+  if (text.empty()) return;
+  if (!portIsOpen_) {
+    log_.LogError(LangText("info_ComNoOpen"));
+    return;
+  }
+  // Longer texts go as several blocks rather than being cut at 16 bits.
+  for (std::size_t at = 0; at < text.size(); at += kMaxBlock) {
+    const std::size_t n = std::min(kMaxBlock, text.size() - at);
+    cm1_.WritePortData(text.data() + at, static_cast<std::uint16_t>(n));
+  }
+  log_.LogSent(text);
+  lastSentText_.assign(text);
+}
+
+bool TCommControl::OpenComPortAndReport() {
+  if (OpenComPort()) {
+    log_.LogInfo(LangText("info_ComOpenYes"));
+    return true;
+  }
+  log_.LogError(LangText("info_ComOpenNo"));
+  if (!lastOpenFailure_.empty()) log_.LogError(lastOpenFailure_);
+  return false;
+}
+
+void TCommControl::CloseComPortAndReport() {
+  CloseComPort();
+  log_.LogInfo(LangText("info_ComCloseYes"));
+}
+
+void TCommControl::cm1ReceiveData(TComm*, const char* Buffer, std::uint16_t BufferLength) {
+  if (OnReceive) OnReceive(Buffer, BufferLength);
+}
+
+void TCommControl::cm1ReceiveError(TComm*, std::uint32_t) {
+  CloseComPort();
+  OpenComPort();
+}
+
+void TCommControl::cm1RequestHangup(TComm* Sender) {
+  const std::string port = Sender->DevicePath();
+  const std::string reason = Sender->HangupReason();
+  CloseComPort();
+  log_.LogError(LangText("info_ComNoOpen"));
+  log_.LogError(port + ": connection lost (" + reason + ")");
+  if (OnPortLost) OnPortLost();
+}
+
+}  // namespace dtu

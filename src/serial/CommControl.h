@@ -1,0 +1,80 @@
+#pragma once
+// The window's side of the serial link: opens and closes the component with
+// the toolbar's selections, keeps PortIsOpen and LastSentText, and is the one
+// path by which text goes to the module. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "serial/Comm.h"
+#include "support/DialogLogSink.h"
+#include "support/MainThread.h"
+
+namespace dtu {
+
+// The toolbar's selections as opening reads them.
+struct TOpenSelections {
+  std::string PortName;    // text of cbbOpenCom
+  std::string BaudText;    // text of cbbOpenBaud
+  int ParityIndex = 0;     // cbbOpenP: 0 NONE, 1 ODD, 2 EVEN; -1 no selection
+  int DataBitsIndex = -1;  // cbbOpenD: 0 "7", 1 "8"; -1 no selection
+  int StopBitsIndex = -1;  // cbbOpenS: 0 "1", 1 "2"; -1 no selection
+};
+
+class TCommControl {
+ public:
+  // Assigns cm1's receive, line-error and hang-up handlers.
+  TCommControl(TComm& cm1, IDialogLog& log);
+  ~TCommControl();
+  TCommControl(const TCommControl&) = delete;
+  TCommControl& operator=(const TCommControl&) = delete;
+
+  // Kept current by the window; read by every open, also the silent reopen
+  // after a line error.
+  TOpenSelections Toolbar;
+  // The sequencer's reply timer (tmrRcv): opening sets it to 5000 ms, stopped.
+  ITimer* ReplyTimer = nullptr;
+  // The receive dispatcher: every block as the component delivered it.
+  std::function<void(const char* Buffer, std::uint16_t BufferLength)> OnReceive;
+  // The device went away and the port was closed: the button shows closed.
+  std::function<void()> OnPortLost;
+
+  bool PortIsOpen() const { return portIsOpen_; }
+  // The last text SendText wrote, exactly as written.
+  const std::string& LastSentText() const { return lastSentText_; }
+  // Why the last OpenComPort failed, in the system's words.
+  const std::string& LastOpenFailure() const { return lastOpenFailure_; }
+
+  // (Re)opens with the toolbar's selections; returns the new PortIsOpen.
+  // Logs nothing: the caller reports.
+  bool OpenComPort();
+  void CloseComPort();
+  // Writes the text if the port is open and logs it as sent; otherwise logs
+  // "info_ComNoOpen". An empty text does nothing.
+  void SendText(std::string_view text);
+
+  // The open/close button's two actions with their dialog lines. A failed
+  // open logs "info_ComOpenNo" and then the system's reason in red.
+  bool OpenComPortAndReport();
+  void CloseComPortAndReport();
+
+  // cm1's handlers.
+  void cm1ReceiveData(TComm* Sender, const char* Buffer, std::uint16_t BufferLength);
+  void cm1ReceiveError(TComm* Sender, std::uint32_t EventMask);
+  void cm1RequestHangup(TComm* Sender);
+
+ private:
+  void ApplySelections();
+
+  TComm& cm1_;
+  IDialogLog& log_;
+  bool portIsOpen_ = false;
+  std::string lastSentText_;
+  std::string lastOpenFailure_;
+};
+
+// The read interval that cuts replies at a given baud rate.
+std::uint32_t ReadIntervalForBaud(std::uint32_t baud);
+
+}  // namespace dtu

@@ -1,0 +1,36 @@
+#pragma once
+// The serial component's open failure and the operating system's account of it.
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace dtu {
+
+// Raised by TComm::OpenPort. what() is one of the fixed English messages below;
+// Reason() adds what the operating system said (empty when it said nothing),
+// so that the window can tell the user why, e.g. a missing group membership.
+class ECommsError : public std::exception {
+ public:
+  explicit ECommsError(std::string message, std::string reason = {})
+      : message_(std::move(message)), reason_(std::move(reason)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Reason() const noexcept { return reason_; }
+
+ private:
+  std::string message_;
+  std::string reason_;
+};
+
+inline constexpr std::string_view kMsgAlreadyOpen = "This serial port already opened";
+inline constexpr std::string_view kMsgOpenFailed = "Error opening serial port";
+inline constexpr std::string_view kMsgNotCommHandle = "File handle is not a comm handle ";
+inline constexpr std::string_view kMsgNoCommBuffer = "Cannot setup comm buffer";
+inline constexpr std::string_view kMsgNoEvent = "Unable to create event";
+inline constexpr std::string_view kMsgNoReadThread = "Unable to create read thread";
+inline constexpr std::string_view kMsgNoWriteThread = "Unable to create write thread";
+
+// "<what>: <strerror(err)>", plus a hint on the owning group when access was
+// denied to a device node (`path` names it; empty for no hint).
+std::string SystemReason(std::string_view what, int err, const std::string& path = {});
+
+}  // namespace dtu

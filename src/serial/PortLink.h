@@ -1,0 +1,53 @@
+#pragma once
+// What the serial component shares with its two worker threads while a port
+// is open, and the thread-safe sink through which the workers report.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "serial/CommTypes.h"
+#include "serial/FdEvent.h"
+#include "serial/MarkedInput.h"
+#include "serial/TransmitQueue.h"
+
+namespace dtu {
+
+// Called on the worker threads. Implementations hand each call over to the
+// main thread and return at once.
+class IPortEvents {
+ public:
+  virtual ~IPortEvents() = default;
+  // `block` holds count data bytes and a zero byte after them.
+  virtual void ReceivedData(std::shared_ptr<char[]> block, std::uint16_t count) = 0;
+  virtual void ReceiveError(std::uint32_t flags) = 0;
+  // The worker ends after this; `reason` says what the system reported.
+  virtual void RequestHangup(std::string reason) = 0;
+  virtual void SendDataEmpty() = 0;
+};
+
+// Settings the main thread may change while the workers run.
+struct TLiveSettings {
+  std::atomic<std::uint32_t> ReadIntervalTimeout{10};
+  std::atomic<std::uint32_t> ReadTotalTimeoutMultiplier{0};
+  std::atomic<std::uint32_t> ReadTotalTimeoutConstant{0};
+  std::atomic<std::uint32_t> WriteTotalTimeoutMultiplier{0};
+  std::atomic<std::uint32_t> WriteTotalTimeoutConstant{0};
+  std::atomic<bool> ReplaceMarked{false};
+  std::atomic<char> ReplacedChar{0};
+  std::atomic<bool> IgnoreNullChar{false};
+  std::atomic<bool> ParityChecked{false};  // parity on and checked: report parity errors
+
+  void Store(const TTimeouts& t);
+  void Store(const TLineSettings& s);
+  TMarkedInputOptions MarkOptions() const;
+};
+
+struct TPortLink {
+  int Fd = -1;            // owned by the component; valid while the workers run
+  TFdEvent Stop;          // set once: both workers end
+  TTransmitQueue Queue;
+  TLiveSettings Live;
+};
+
+}  // namespace dtu

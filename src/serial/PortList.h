@@ -1,0 +1,18 @@
+#pragma once
+// The serial ports that exist now, from sysfs.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dtu {
+
+// Names (such as "ttyUSB0", opened as /dev/ttyUSB0) of the ttys under `root`
+// that have a device behind them, in natural order: ttyACM0, ttyS0, ttyUSB0,
+// ttyUSB2, ttyUSB10. Serial-core ports whose "type" reads 0 (a legacy 8250
+// slot with no UART) are left out. An unreadable root gives an empty list.
+std::vector<std::string> EnumSerialPorts(const std::string& root = "/sys/class/tty");
+
+// Orders texts with their digit runs compared as numbers.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+}  // namespace dtu

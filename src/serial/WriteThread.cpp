@@ -1,0 +1,120 @@
+#include "serial/WriteThread.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+
+#include "serial/CommError.h"
+#include "serial/LineSettings.h"
+
+namespace dtu {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+void TWriteThread::Start() { thread_ = std::thread([this] { Run(); }); }
+
+void TWriteThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TWriteThread::Run() {
+  pthread_setname_np(pthread_self(), "dtu-tx");
+  try {
+    Body();
+  } catch (const std::exception& e) {
+    events_.RequestHangup(std::string("transmit: ") + e.what());
+  }
+  // Whatever ended the thread, later hand-overs must fail rather than wait
+  // for a writer that is gone.
+  FlushOutput(link_.Fd);
+  link_.Queue.Close();
+}
+
+void TWriteThread::Body() {
+  TTransmitQueue& queue = link_.Queue;
+  bool justWrote = true;  // the first empty queue after the start is reported too
+  std::string block;
+  for (;;) {
+    queue.ClearWake();
+    if (!queue.Pop(block)) {
+      if (justWrote) events_.SendDataEmpty();
+      justWrote = false;
+      pollfd fds[2] = {{link_.Stop.Fd(), POLLIN, 0}, {queue.WakeFd(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        events_.RequestHangup(SystemReason("waiting for data to send", errno));
+        return;
+      }
+      if (fds[0].revents != 0) return;
+      continue;
+    }
+    if (link_.Stop.IsSet()) return;
+    if (!WriteBlock(block)) return;
+    justWrote = true;
+    queue.MarkWritten();
+  }
+}
+
+bool TWriteThread::WriteBlock(const std::string& block) {
+  const int fd = link_.Fd;
+  const TLiveSettings& live = link_.Live;
+  const std::uint64_t limitMs =
+      std::uint64_t{live.WriteTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * block.size() +
+      live.WriteTotalTimeoutConstant.load(std::memory_order_relaxed);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+
+  std::size_t done = 0;
+  bool lineDown = false;
+  while (done < block.size()) {
+    const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      lineDown = false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      events_.RequestHangup(SystemReason("writing to the port", errno));
+      return false;
+    }
+    // The driver is full (flow control or a slow line): wait for room.
+    if (lineDown) {
+      events_.RequestHangup("the device hung up while data was being sent");
+      return false;
+    }
+    int timeoutMs = -1;
+    if (limitMs > 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        events_.RequestHangup("write time-out: " + std::to_string(done) + " of " +
+                              std::to_string(block.size()) + " bytes sent");
+        return false;
+      }
+      timeoutMs = static_cast<int>(left > 1000000 ? 1000000 : left);
+    }
+    pollfd fds[2] = {{link_.Stop.Fd(), POLLIN, 0}, {fd, POLLOUT, 0}};
+    const int r = ::poll(fds, 2, timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      events_.RequestHangup(SystemReason("waiting to send", errno));
+      return false;
+    }
+    if (fds[0].revents != 0) return false;  // stop: the block is abandoned silently
+    if (fds[1].revents & POLLNVAL) {
+      events_.RequestHangup("the port was closed under the transmit thread");
+      return false;
+    }
+    lineDown = (fds[1].revents & (POLLHUP | POLLERR)) != 0;
+  }
+  return true;
+}
+
+}  // namespace dtu

@@ -1,0 +1,33 @@
+#pragma once
+// The transmit thread: takes blocks from its queue in order and writes each
+// one whole, waiting in one poll for room on the port or the stop signal.
+// Reports each run of writes that empties the queue (and the first empty
+// queue after the start), and a failed or timed-out write as a hang-up.
+#include <string>
+#include <thread>
+
+#include "serial/PortLink.h"
+
+namespace dtu {
+
+class TWriteThread {
+ public:
+  TWriteThread(TPortLink& link, IPortEvents& events) : link_(link), events_(events) {}
+  ~TWriteThread() { Join(); }
+  TWriteThread(const TWriteThread&) = delete;
+  TWriteThread& operator=(const TWriteThread&) = delete;
+
+  void Start();  // throws std::system_error when no thread can be made
+  void Join();   // after link.Stop is set, returns promptly
+
+ private:
+  void Run();
+  void Body();
+  bool WriteBlock(const std::string& block);
+
+  TPortLink& link_;
+  IPortEvents& events_;
+  std::thread thread_;
+};
+
+}  // namespace dtu

@@ -1,0 +1,360 @@
+// The serial component on real pseudo-terminals.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ManualLoop.h"
+#include "common/TempDir.h"
+#include "serial/Comm.h"
+#include "serial/PtyPair.h"
+
+namespace dtu {
+namespace {
+
+using namespace std::string_literals;
+using test::PtyPair;
+
+constexpr int kWaitMs = 10000;  // generous: the machine may be loaded
+
+// Counts the tasks posted, so a test can tell that a notification is queued.
+class CountingMainThread : public test::ManualMainThread {
+ public:
+  void Post(std::function<void()> task) override {
+    ++posted;
+    ManualMainThread::Post(std::move(task));
+  }
+  std::atomic<int> posted{0};
+};
+
+// What the component raised, as its handlers saw it on the main thread.
+struct Recorder {
+  std::vector<std::string> blocks;
+  bool zeroAfterEachBlock = true;
+  std::vector<std::uint32_t> errors;
+  int hangups = 0;
+  int sendEmpty = 0;
+
+  std::string Joined() const {
+    std::string all;
+    for (const auto& b : blocks) all += b;
+    return all;
+  }
+  void Attach(TComm& comm) {
+    comm.OnReceiveData = [this](TComm*, const char* buffer, std::uint16_t length) {
+      blocks.emplace_back(buffer, length);
+      if (buffer[length] != 0) zeroAfterEachBlock = false;
+    };
+    comm.OnReceiveError = [this](TComm*, std::uint32_t mask) { errors.push_back(mask); };
+    comm.OnRequestHangup = [this](TComm*) { ++hangups; };
+    comm.OnSendDataEmpty = [this](TComm*) { ++sendEmpty; };
+  }
+};
+
+class CommOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    comm_.SetCommName(pty_.SlavePath());
+    rec_.Attach(comm_);
+  }
+  bool RunUntil(const std::function<bool()>& done) { return main_.RunUntil(done, kWaitMs); }
+  // Waits, without running anything, until a worker posted more than `count`.
+  bool WaitPosted(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (main_.posted <= count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Runs whatever arrives within `ms`, for checks that nothing more comes.
+  void Settle(int ms) { main_.RunUntil([] { return false; }, ms); }
+
+  CountingMainThread main_;
+  PtyPair pty_;
+  TComm comm_{main_};
+  Recorder rec_;
+};
+
+TEST_F(CommOnPty, OpensWritesExactBytesClosesAndReopens) {
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+  EXPECT_FALSE(comm_.WritePortData("x", 1)) << "closed";
+
+  comm_.OpenPort();
+  EXPECT_NE(comm_.ComHandle(), 0u);
+  EXPECT_FALSE(comm_.WritePortData("x", 0));
+  const std::string line = "AT+VER?\r\n\xFF\x00\xC4\xE3"s;
+  ASSERT_TRUE(comm_.WritePortData(line.data(), static_cast<std::uint16_t>(line.size())));
+  EXPECT_EQ(pty_.Read(line.size(), kWaitMs), line);
+
+  comm_.ClosePort();
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+  comm_.ClosePort();  // closed: nothing to do
+  EXPECT_FALSE(comm_.WritePortData("x", 1));
+
+  comm_.OpenPort();
+  ASSERT_TRUE(comm_.WritePortData("again", 5));
+  EXPECT_EQ(pty_.Read(5, kWaitMs), "again");
+  pty_.Write("back");
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "back"; }));
+}
+
+TEST_F(CommOnPty, SecondOpenIsRefusedAndTheFirstKeepsWorking) {
+  comm_.OpenPort();
+  try {
+    comm_.OpenPort();
+    FAIL() << "second OpenPort succeeded";
+  } catch (const ECommsError& e) {
+    EXPECT_STREQ(e.what(), "This serial port already opened");
+  }
+
+  TComm other(main_);
+  other.SetCommName(pty_.SlavePath());
+  try {
+    other.OpenPort();
+    FAIL() << "a second component shared the port";
+  } catch (const ECommsError& e) {
+    EXPECT_STREQ(e.what(), "Error opening serial port");
+    EXPECT_NE(e.Reason(), "");
+  }
+  EXPECT_EQ(other.ComHandle(), 0u);
+
+  ASSERT_TRUE(comm_.WritePortData("still", 5));
+  EXPECT_EQ(pty_.Read(5, kWaitMs), "still");
+
+  // Once released, the other component gets the port.
+  comm_.ClosePort();
+  other.OpenPort();
+  EXPECT_NE(other.ComHandle(), 0u);
+}
+
+TEST(CommOpenFailures, EachFailureHasItsMessageAndLeavesThePortClosed) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("plain.txt"), "not a device");
+  struct Case {
+    std::string name;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {dir.File("ttyMISSING0"), "Error opening serial port"},
+      {dir.Path(), "Error opening serial port"},  // a folder cannot be opened for writing
+      {dir.File("plain.txt"), "File handle is not a comm handle "},
+      {"/dev/null", "File handle is not a comm handle "},  // a character device, but no tty
+  };
+  test::ManualMainThread main;
+  TComm comm(main);
+  for (const auto& c : cases) {
+    comm.SetCommName(c.name);
+    try {
+      comm.OpenPort();
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const ECommsError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.name;
+    }
+    EXPECT_EQ(comm.ComHandle(), 0u) << c.name;
+    EXPECT_FALSE(comm.WritePortData("x", 1)) << c.name;
+  }
+}
+
+TEST(CommOpenFailures, DeniedAccessNamesTheDevicesGroup) {
+  // Root is never denied, so the reason text is checked on its own.
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("ttyX"), "");
+  const std::string reason = SystemReason(dir.File("ttyX"), EACCES, dir.File("ttyX"));
+  EXPECT_EQ(reason.rfind(dir.File("ttyX") + ": Permission denied", 0), 0u) << reason;
+  EXPECT_NE(reason.find("belongs to group"), std::string::npos) << reason;
+  EXPECT_EQ(SystemReason("x", ENOENT, dir.File("ttyX")), "x: No such file or directory");
+}
+
+TEST_F(CommOnPty, BurstArrivesInOrderInBlocksOfAtMost4096EachFollowedByZero) {
+  std::string burst(10000, '\0');
+  for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+  comm_.SetReadIntervalTimeout(60);
+  comm_.OpenPort();
+  std::thread writer([&] { pty_.Write(burst); });
+  const bool all = RunUntil([&] { return rec_.Joined().size() >= burst.size(); });
+  writer.join();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(rec_.Joined(), burst);
+  EXPECT_GE(rec_.blocks.size(), 3u);
+  for (const auto& b : rec_.blocks) EXPECT_LE(b.size(), 4096u);
+  EXPECT_TRUE(rec_.zeroAfterEachBlock);
+  EXPECT_TRUE(rec_.errors.empty()) << "FF bytes in the data are no line errors";
+}
+
+TEST_F(CommOnPty, QuietIntervalCutsBlocks) {
+  // Margins of several times the gaps, for a loaded machine.
+  comm_.SetReadIntervalTimeout(200);
+  comm_.OpenPort();
+
+  pty_.Write("ab");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pty_.Write("cd");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 1; }));
+  EXPECT_EQ(rec_.blocks[0], "abcd");
+
+  pty_.Write("x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  pty_.Write("y");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 3; }));
+  EXPECT_EQ(rec_.blocks[1], "x");
+  EXPECT_EQ(rec_.blocks[2], "y");
+}
+
+TEST_F(CommOnPty, SendDataEmptyOnceAfterOpenAndOncePerRunThatEmptiesTheQueue) {
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
+  EXPECT_TRUE(comm_.SendQueueEmpty());
+
+  // Two blocks larger than the pty's buffers hold the writer in its wait for
+  // room while three more are queued behind them: one run of five writes.
+  std::string expected;
+  const std::string big(65535, 'B');
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(comm_.WritePortData(big.data(), static_cast<std::uint16_t>(big.size())));
+    expected += big;
+  }
+  EXPECT_FALSE(comm_.SendQueueEmpty());
+  for (const char* small : {"one", "two", "three"}) {
+    ASSERT_TRUE(comm_.WritePortData(small, static_cast<std::uint16_t>(std::string(small).size())));
+    expected += small;
+  }
+  EXPECT_EQ(pty_.Read(expected.size(), kWaitMs), expected);
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 2; }));
+  Settle(200);
+  EXPECT_EQ(rec_.sendEmpty, 2);
+  EXPECT_TRUE(comm_.SendQueueEmpty());
+
+  comm_.ClosePort();
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 3; })) << "once after each open";
+}
+
+// (The kernel flushes a pty slave's input when the master closes, so data
+// sent just before the loss is not checked here; the pipe test of the
+// receive thread covers delivery before the hang-up.)
+TEST_F(CommOnPty, LostOtherSideRequestsHangupAndClosingStillWorks) {
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
+  pty_.CloseMaster();
+  ASSERT_TRUE(RunUntil([&] { return rec_.hangups > 0; }));
+  EXPECT_NE(comm_.HangupReason(), "");
+
+  // Sending to the lost device reports the loss too, never a busy loop.
+  comm_.WritePortData("x", 1);
+  Settle(200);
+  const auto started = std::chrono::steady_clock::now();
+  comm_.ClosePort();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+}
+
+TEST_F(CommOnPty, NotificationsOfAnEarlierOpenDoNotReachTheNextOne) {
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
+  const int before = main_.posted;
+  pty_.CloseMaster();  // the receive thread posts a hang-up...
+  ASSERT_TRUE(WaitPosted(before));
+  comm_.ClosePort();  // ...which is still queued when the port is closed
+
+  PtyPair next;
+  comm_.SetCommName(next.SlavePath());
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 2; }));
+  Settle(100);
+  EXPECT_EQ(rec_.hangups, 0) << "a hang-up of the closed port must not hit the new one";
+  ASSERT_TRUE(comm_.WritePortData("ok", 2));
+  EXPECT_EQ(next.Read(2, kWaitMs), "ok");
+}
+
+TEST_F(CommOnPty, BlocksWithoutHandlerAreDroppedAndQueuedOnesSurviveTheComponent) {
+  comm_.OnReceiveData = nullptr;
+  comm_.SetReadIntervalTimeout(20);
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
+  int before = main_.posted;
+  pty_.Write("unheard");
+  ASSERT_TRUE(RunUntil([&] { return main_.posted > before; }));  // consumed without a handler
+
+  rec_.Attach(comm_);
+  pty_.Write("heard");
+  ASSERT_TRUE(RunUntil([&] { return !rec_.blocks.empty(); }));
+  EXPECT_EQ(rec_.Joined(), "heard");
+
+  // A block still queued when the component goes away is freed, not delivered.
+  auto gone = std::make_unique<TComm>(main_);
+  PtyPair other;
+  gone->SetCommName(other.SlavePath());
+  bool called = false;
+  gone->OnReceiveData = [&](TComm*, const char*, std::uint16_t) { called = true; };
+  gone->OpenPort();
+  main_.RunPending();
+  before = main_.posted;
+  other.Write("orphan");
+  ASSERT_TRUE(WaitPosted(before));
+  gone.reset();  // closes first, then the queued task finds no component
+  main_.RunPending();
+  EXPECT_FALSE(called);
+}
+
+// Bits of the slave's termios that a property sets. A pty keeps the speed,
+// stop bits and flow settings but forces 8 data bits without parity, so the
+// frame is checked on the mapping alone (termios_mapping_test).
+struct LineCase {
+  const char* name;
+  std::function<void(TComm&)> set;
+  std::function<bool(const termios2&)> holds;
+};
+
+TEST_F(CommOnPty, LineSettingsAreAppliedAtOpenAndAtOnceWhenChangedWhileOpen) {
+  comm_.SetBaudRate(28800);  // before open: applied by the open
+  comm_.OpenPort();
+  termios2 t = pty_.SlaveSettings();
+  EXPECT_EQ(t.c_ospeed, 28800u);
+  EXPECT_EQ(t.c_cflag & CBAUD, tcflag_t(BOTHER));
+  EXPECT_EQ(t.c_lflag, 0u) << "raw mode";
+  EXPECT_EQ(t.c_oflag, 0u);
+  EXPECT_EQ(t.c_cc[VMIN], 1);
+  EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+
+  const std::vector<LineCase> cases = {
+      {"14400 via BOTHER", [](TComm& c) { c.SetBaudRate(14400); },
+       [](const termios2& s) { return s.c_ospeed == 14400 && (s.c_cflag & CBAUD) == BOTHER; }},
+      {"33600 via BOTHER", [](TComm& c) { c.SetBaudRate(33600); },
+       [](const termios2& s) { return s.c_ospeed == 33600 && (s.c_cflag & CBAUD) == BOTHER; }},
+      {"115200 standard", [](TComm& c) { c.SetBaudRate(115200); },
+       [](const termios2& s) { return s.c_ospeed == 115200 && (s.c_cflag & CBAUD) == B115200; }},
+      {"2 stop bits", [](TComm& c) { c.SetStopBits(TStopBits::_2); },
+       [](const termios2& s) { return (s.c_cflag & CSTOPB) != 0; }},
+      {"XON/XOFF out", [](TComm& c) { c.SetOutx_XonXoffFlow(true); },
+       [](const termios2& s) { return (s.c_iflag & IXON) != 0; }},
+      {"XON/XOFF in", [](TComm& c) { c.SetInx_XonXoffFlow(true); },
+       [](const termios2& s) { return (s.c_iflag & IXOFF) != 0; }},
+      {"XON char", [](TComm& c) { c.SetXonChar(0x01); },
+       [](const termios2& s) { return s.c_cc[VSTART] == 0x01; }},
+      {"CTS flow on", [](TComm& c) { c.SetOutx_CtsFlow(true); },
+       [](const termios2& s) { return (s.c_cflag & CRTSCTS) != 0; }},
+      {"CTS flow off", [](TComm& c) { c.SetOutx_CtsFlow(false); c.SetRtsControl(TRtsControl::RtsDisable); },
+       [](const termios2& s) { return (s.c_cflag & CRTSCTS) == 0; }},
+  };
+  for (const auto& c : cases) {
+    c.set(comm_);
+    EXPECT_TRUE(c.holds(pty_.SlaveSettings())) << c.name;
+  }
+
+  // Still raw and working after all the changes.
+  comm_.SetOutx_XonXoffFlow(false);
+  comm_.SetInx_XonXoffFlow(false);
+  comm_.SetByteSize(TByteSize::_8);
+  pty_.Write("after\x11\x13"s);
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "after\x11\x13"s; }));
+}
+
+}  // namespace
+}  // namespace dtu
