@@ -14,10 +14,7 @@
 
 namespace dtu {
 
-// Until the language table is linked in, texts are their keys, as LangText
-// gives them when no table exists. The table's own definition wins once it
-// is part of the library.
-__attribute__((weak)) std::string LangText(std::string_view key) { return std::string(key); }
+// No language table is created here, so LangText gives the keys themselves.
 
 namespace {
 
