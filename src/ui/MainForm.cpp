@@ -33,6 +33,8 @@ void Fill(TComboBox& combo, std::vector<std::string> items, int selected) {
 TFrm_Main::TFrm_Main(EngineState& engine, IDialogLog& log) : engine_(engine), log_(log) {
   SetInitialState();
   WireReactions();
+  // The registration controls' captions and hints follow the initial type.
+  cbbRegTpChange(*this);
 }
 
 int TFrm_Main::CurrentWorkMode() const {
