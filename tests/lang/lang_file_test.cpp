@@ -1,0 +1,356 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/TempDir.h"
+#include "lang/Catalogue.h"
+#include "lang/LangTable.h"
+#include "lang/LocaleGuard.h"
+#include "support/Gbk.h"
+
+namespace dtu {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+struct Row {
+  std::string name, cn, en;
+  bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << "{" << row.name << "|" << row.cn << "|" << row.en << "}"; }
+
+std::vector<Row> FileRows(const TLangList& table) {
+  std::vector<Row> rows;
+  EXPECT_EQ(table.FileCnTexts.size(), table.FileNames.size());
+  EXPECT_EQ(table.FileEnTexts.size(), table.FileNames.size());
+  for (size_t i = 0; i < table.FileNames.size(); ++i) {
+    rows.push_back({table.FileNames[i], table.FileCnTexts[i], table.FileEnTexts[i]});
+  }
+  return rows;
+}
+
+std::vector<Row> BuiltinRows(const TLangList& table) {
+  std::vector<Row> rows;
+  for (size_t i = 0; i < table.Names.size(); ++i) rows.push_back({table.Names[i], table.CnTexts[i], table.EnTexts[i]});
+  return rows;
+}
+
+// The head of every written lang.txt, as GBK bytes.
+const std::string kHeader =
+    ";\xD3\xEF\xD1\xD4\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xCE\xAA: \xC3\xFB\xB3\xC6|\xD6\xD0\xCE\xC4|\xD3\xA2\xCE\xC4"
+    "\xA3\xAC\xCA\xFA\xCF\xDF\xB7\xD6\xB8\xEE\xA3\xAC\xB6\xBA\xBA\xC5\xD3\xEB\xB7\xD6\xBA\xC5\xCE\xAA\xD7\xA2\xCA\xCD"
+    "\xA3\xAC///\xCE\xAA\xBB\xBB\xD0\xD0\xA3\xAC\xBF\xD5\xD0\xD0\xD7\xD4\xB6\xAF\xBA\xF6\xC2\xD4\r\n"
+    ";Language file format: Name|Chinese|English\xA3\xACvertical is delimiter\xA3\xAC comma or semicolon is "
+    "Comments\xA3\xAC///is newline\xA3\xAC" "Empty lines automatically ignored\r\n"
+    " \r\n";
+
+TEST(LangFileSave, WritesHeaderAndRowsAsCrLfLines) {
+  TempDir dir;
+  TLangList table;
+  table.AddText("lang_a", Gbk("发送"), "Send ");
+  table.AddText("lang_Menu_DownUrl", "", "");
+  table.AddText("lang_b", "one\r\ntwo", " x\r\n\r\ny");
+  table.AddText("lang_c", "lone\rcr", "");
+  table.FileNames.push_back("file_only");  // file rows are never written
+  table.FileCnTexts.push_back("f");
+  table.FileEnTexts.push_back("f");
+
+  table.SaveToFile(dir.File("lang.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("lang.txt")), kHeader +
+                                                     "lang_a|\xB7\xA2\xCB\xCD|Send \r\n"
+                                                     "lang_Menu_DownUrl||\r\n"
+                                                     "lang_b|one///two| x//////y\r\n"
+                                                     "lang_c|lone\rcr|\r\n");
+}
+
+TEST(LangFileSave, TruncatesAnExistingFile) {
+  TempDir dir;
+  WriteFileBytes(dir.File("lang.txt"), std::string(5000, 'x'));
+  TLangList table;
+  table.SaveToFile(dir.File("lang.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("lang.txt")), kHeader);
+}
+
+// A fresh file from the whole catalogue: every row on its own line, and read
+// back it gives exactly the built-in texts.
+TEST(LangFileSave, CatalogueRoundTripsExactly) {
+  TempDir dir;
+  TLangList table;
+  AddBuiltinTexts(table);
+  table.SaveToFile(dir.File("lang.txt"));
+
+  const std::string bytes = ReadFileBytes(dir.File("lang.txt"));
+  ASSERT_TRUE(bytes.starts_with(kHeader));
+  EXPECT_NE(bytes.find("\r\nlang_Menu_DownUrl||\r\n"), std::string::npos);
+  size_t lines = 0;
+  for (size_t pos = 0; (pos = bytes.find('\n', pos)) != std::string::npos; ++pos) {
+    EXPECT_EQ(bytes[pos - 1], '\r');
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u + 142u);
+  EXPECT_TRUE(bytes.ends_with("\r\n"));
+
+  TLangList reread;
+  reread.LoadFromFile(dir.File("lang.txt"));
+  std::vector<Row> expected = {{"", "", ""}};  // the one-space line
+  for (const Row& row : BuiltinRows(table)) expected.push_back(row);
+  EXPECT_EQ(FileRows(reread), expected);
+}
+
+struct ParseCase {
+  const char* what;
+  std::string content;
+  std::vector<Row> rows;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.what; }
+
+class LangFileLoad : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(LangFileLoad, RowsFollowTheLineAndFieldRules) {
+  const ParseCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  WriteFileBytes(dir.File("lang.txt"), c.content);
+  TLangList table;
+  table.LoadFromFile(dir.File("lang.txt"));
+  EXPECT_EQ(FileRows(table), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LangFileLoad,
+    ::testing::Values(
+        ParseCase{"two delimiters, CR LF", "k|cn|en\r\n", {{"k", "cn", "en"}}},
+        ParseCase{"LF only, several lines", "a|1|one\nb|2|two\n", {{"a", "1", "one"}, {"b", "2", "two"}}},
+        ParseCase{"empty Chinese field", "lang_btnSend||Send\n", {{"lang_btnSend", "", "Send"}}},
+        ParseCase{"one delimiter", "k|text\n", {{"k", "", "text"}}},
+        ParseCase{"no delimiter", "no delimiter here\r\n \r\n", {{"", "", ""}, {"", "", ""}}},
+        ParseCase{"middle fields ignored", "k|a|mid|more|e\n", {{"k", "a", "e"}}},
+        ParseCase{"empty fields", "|||\n", {{"", "", ""}}},
+        ParseCase{"nothing trimmed", " k | a | b \n", {{" k ", " a ", " b "}}},
+        ParseCase{"/// in texts, not in the name", "n///x|a///b|c//////d\n", {{"n///x", "a\nb", "c\n\nd"}}},
+        ParseCase{"//// gives LF then slash", "k|////|x/////\n", {{"k", "\n/", "x\n//"}}},
+        ParseCase{"comments and blank lines", ";a|b|c\r\n\r\n\n,comma|x|y\n;\n", {{",comma", "x", "y"}}},
+        ParseCase{"semicolon later is text", " ;k|a;b|c;\n", {{" ;k", "a;b", "c;"}}},
+        ParseCase{"only comments", ";one\r\n;two|x|y\r\n;", {}},
+        ParseCase{"empty file", "", {}},
+        ParseCase{"no trailing newline", "a|1|one\r\nb|2|two", {{"a", "1", "one"}, {"b", "2", "two"}}},
+        ParseCase{"CR without LF is text", "k|a\rb|c\rd", {{"k", "a\rb", "c\rd"}}},
+        ParseCase{"lone CR at the end stays", "k|a|b\r", {{"k", "a", "b\r"}}},
+        ParseCase{"only the CR before LF goes", "k|a|b\r\r\n\r\r\n", {{"k", "a", "b\r"}, {"", "", ""}}},
+        ParseCase{"CR alone ends no line", "a|1|one\rb|2|two\r", {{"a", "1", "two\r"}}},
+        ParseCase{"bytes invalid in GBK kept", std::string("\xFF\x80|\x81|\xFE\xFF\x00z\n", 10),
+                  {{"\xFF\x80", "\x81", std::string("\xFE\xFF\x00z", 4)}}},
+        ParseCase{"GBK texts", "k|\xB7\xA2\xCB\xCD|Send\r\n", {{"k", "\xB7\xA2\xCB\xCD", "Send"}}},
+        ParseCase{"UTF-8 byte-order mark is not special", "\xEF\xBB\xBF;x|y|z\n", {{"\xEF\xBB\xBF;x", "y", "z"}}}));
+
+TEST(LangFileLoad, VeryLongLinesAndManyLines) {
+  TempDir dir;
+  const std::string longText(100000, 'x');
+  std::string content = "before|b|B\r\nlong|" + longText + "|" + longText + "y\r\n";
+  std::vector<Row> expected = {{"before", "b", "B"}, {"long", longText, longText + "y"}};
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = std::to_string(i);
+    content += "k" + n + "|" + std::string(static_cast<size_t>(i % 97), 'c') + "|e" + n + "\r\n";
+    expected.push_back({"k" + n, std::string(static_cast<size_t>(i % 97), 'c'), "e" + n});
+  }
+  content += "last|" + longText;  // no trailing newline
+  expected.push_back({"last", "", longText});
+  WriteFileBytes(dir.File("lang.txt"), content);
+
+  TLangList table;
+  table.LoadFromFile(dir.File("lang.txt"));
+  EXPECT_EQ(FileRows(table), expected);
+}
+
+// Wherever the file is cut into read blocks, a CR LF split between two blocks
+// still ends the line without its CR.
+TEST(LangFileLoad, CrLfAcrossEveryPowerOfTwoOffset) {
+  TempDir dir;
+  for (size_t boundary = 512; boundary <= (1u << 20); boundary *= 2) {
+    SCOPED_TRACE(boundary);
+    const std::string first = "a|" + std::string(boundary - 3, 'x');  // its CR at boundary - 1
+    const std::string content = first + "\r\nb|c|d\r\n";
+    ASSERT_EQ(content[boundary - 1], '\r');
+    WriteFileBytes(dir.File("lang.txt"), content);
+    TLangList table;
+    table.LoadFromFile(dir.File("lang.txt"));
+    EXPECT_EQ(FileRows(table), (std::vector<Row>{{"a", "", std::string(boundary - 3, 'x')}, {"b", "c", "d"}}));
+  }
+}
+
+TEST(LangFileLoad, UnreadableSourcesAddNothingAndKeepRows) {
+  TempDir dir;
+  TLangList table;
+  table.FileNames = {"kept"};
+  table.FileCnTexts = {"c"};
+  table.FileEnTexts = {"e"};
+  std::filesystem::create_directory(dir.File("folder"));
+  for (const std::string& path : {std::string(), dir.File("missing.txt"), dir.File("folder"), dir.File("missing/x")}) {
+    SCOPED_TRACE(path);
+    EXPECT_NO_THROW(table.LoadFromFile(path));
+    EXPECT_EQ(FileRows(table), (std::vector<Row>{{"kept", "c", "e"}}));
+  }
+}
+
+TEST(LangFileLoad, AppendsAfterEarlierFileRows) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.txt"), "a|1|one\n");
+  WriteFileBytes(dir.File("b.txt"), "b|2|two\n");
+  TLangList table;
+  table.LoadFromFile(dir.File("a.txt"));
+  table.LoadFromFile(dir.File("b.txt"));
+  EXPECT_EQ(FileRows(table), (std::vector<Row>{{"a", "1", "one"}, {"b", "2", "two"}}));
+}
+
+class LangFileStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::LocaleGuard::Set("LC_ALL", std::nullopt);
+    test::LocaleGuard::Set("LC_MESSAGES", std::nullopt);
+    test::LocaleGuard::Set("LANG", "zh_CN.UTF-8");
+  }
+  void TearDown() override { FreeLanguage(); }
+
+  test::LocaleGuard locale_;
+  TempDir dir_;
+};
+
+TEST_F(LangFileStart, MissingFileIsWrittenFromTheCatalogueAndRead) {
+  InitLanguage(dir_.Path());
+  ASSERT_NE(LangTable, nullptr);
+  EXPECT_TRUE(LangTable->IsChinese);
+
+  TLangList catalogue;
+  AddBuiltinTexts(catalogue);
+  EXPECT_EQ(BuiltinRows(*LangTable), BuiltinRows(catalogue));
+  const std::string written = ReadFileBytes(dir_.File("lang.txt"));
+  TLangList copy;
+  AddBuiltinTexts(copy);
+  copy.SaveToFile(dir_.File("expected.txt"));
+  EXPECT_EQ(written, ReadFileBytes(dir_.File("expected.txt")));
+  ASSERT_EQ(LangTable->FileNames.size(), 143u);
+
+  // Every key gives the built-in text in both languages.
+  for (bool chinese : {true, false}) {
+    LangTable->IsChinese = chinese;
+    catalogue.IsChinese = chinese;
+    for (const std::string& key : catalogue.Names) EXPECT_EQ(LangText(key), catalogue.GetText(key)) << key;
+  }
+  LangTable->IsChinese = true;
+  EXPECT_EQ(LangText("lang_btnSend"), Gbk("发送"));
+}
+
+TEST_F(LangFileStart, ExistingFileIsReadNotRewritten) {
+  const std::string content =
+      "lang_btnSend|\xB7\xA2\xB3\xF6|Go\r\n"  // 发出
+      "LANG_BTNSEND|2|second\r\n"
+      "lang_Menu_WorkOrderUrl||http://example.invalid/\r\n";
+  WriteFileBytes(dir_.File("lang.txt"), content);
+  InitLanguage(dir_.Path());
+
+  EXPECT_EQ(ReadFileBytes(dir_.File("lang.txt")), content);
+  EXPECT_EQ(LangText("lang_btnSend"), "\xB7\xA2\xB3\xF6");
+  LangTable->IsChinese = false;
+  EXPECT_EQ(LangText("lang_btnSend"), "Go");
+  EXPECT_EQ(LangText("lang_Menu_WorkOrderUrl"), "http://example.invalid/");
+  EXPECT_EQ(LangText("lang_btnOpen"), "Open PC Serial");  // built-in rows still answer
+}
+
+TEST_F(LangFileStart, SecondStartFindsTheSameTexts) {
+  InitLanguage(dir_.Path());
+  const std::string first = ReadFileBytes(dir_.File("lang.txt"));
+  ASSERT_EQ(::chmod(dir_.File("lang.txt").c_str(), 0444), 0);  // a rewrite would fail for a non-root user
+  InitLanguage(dir_.Path());  // replaces the first table
+  EXPECT_EQ(ReadFileBytes(dir_.File("lang.txt")), first);
+  EXPECT_EQ(LangTable->Names.size(), 142u);
+  EXPECT_EQ(LangTable->FileNames.size(), 143u);
+}
+
+TEST_F(LangFileStart, FolderWithoutTrailingSeparator) {
+  std::string folder = dir_.Path();
+  folder.pop_back();
+  InitLanguage(folder);
+  EXPECT_TRUE(ReadFileBytes(dir_.File("lang.txt")).starts_with(kHeader));
+}
+
+struct UnwritableCase {
+  const char* what;
+  std::string folder;  // relative to the test folder
+  int error;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.what; }
+
+class LangFileUnwritable : public LangFileStart, public ::testing::WithParamInterface<UnwritableCase> {};
+
+// The error reaches the caller; the language is not taken from the system, no
+// file rows exist and the built-in rows still answer.
+TEST_P(LangFileUnwritable, ErrorReachesTheCaller) {
+  const UnwritableCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  WriteFileBytes(dir_.File("plain"), "x");
+  const std::string folder = dir_.File(c.folder);
+  const std::string path = folder + "lang.txt";
+
+  try {
+    InitLanguage(folder);
+    FAIL() << "no error for " << path;
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), c.error);
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  ASSERT_NE(LangTable, nullptr);
+  EXPECT_FALSE(LangTable->IsChinese);
+  EXPECT_TRUE(LangTable->FileNames.empty());
+  EXPECT_EQ(LangTable->Names.size(), 142u);
+  EXPECT_EQ(LangText("lang_btnSend"), "Send");
+
+  TLangList table;
+  table.AddText("k", "c", "e");
+  EXPECT_THROW(table.Load(path), std::system_error);
+  EXPECT_FALSE(table.IsChinese);
+  EXPECT_TRUE(table.FileNames.empty());
+  EXPECT_EQ(table.GetText("k"), "e");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LangFileUnwritable,
+                         ::testing::Values(UnwritableCase{"parent is a regular file", "plain/", ENOTDIR},
+                                           UnwritableCase{"missing folder", "missing/", ENOENT}));
+
+TEST_F(LangFileStart, ReadOnlyFolderForNonRootUsers) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  const std::string folder = dir_.File("ro/");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  EXPECT_THROW(InitLanguage(folder), std::system_error);
+  ASSERT_NE(LangTable, nullptr);
+  EXPECT_FALSE(LangTable->IsChinese);
+  EXPECT_EQ(LangText("lang_btnSend"), "Send");
+}
+
+TEST(LangFileSave, WriteFailureIsReported) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TLangList table;
+  AddBuiltinTexts(table);
+  try {
+    table.SaveToFile("/dev/full");
+    FAIL() << "no error";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOSPC);
+    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace dtu
