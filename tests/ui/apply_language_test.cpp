@@ -1,6 +1,9 @@
 // ApplyLanguage: every text from the table into the window. Without a
 // language table every text is its key, which shows which key went where.
 #include "FormFixture.h"
+#include "lang/Catalogue.h"
+#include "lang/LangTable.h"
+#include "support/Gbk.h"
 #include "support/Version.h"
 #include "ui/StoreOps.h"
 #include "ui/WindowTexts.h"
@@ -84,6 +87,61 @@ TEST_F(FormTest, TextSettersIgnoreIndexesOutsideTheirList) {
   EXPECT_EQ(form.mniSms.Caption(), "");
   SetParamGroupCaption(form, 7);  // any other mode reads as NET
   EXPECT_EQ(form.rzgrpbxPara.Caption(), "lang_rbNetTranlang_rzgrpbxPara");
+}
+
+}  // namespace
+}  // namespace dtu::test
+
+namespace dtu::test {
+namespace {
+
+// With the built-in catalogue as the language table.
+class CatalogueFormTest : public FormTest {
+ protected:
+  void SetUp() override {
+    AddBuiltinTexts(table);
+    LangTable = &table;
+  }
+  void TearDown() override { LangTable = nullptr; }
+  TLangList table;
+};
+
+TEST_F(CatalogueFormTest, LanguageMenuSwitchesEveryTextAndTheBanner) {
+  ApplyWorkMode(form, "HTTPD");
+  form.mni_En.Click();
+  EXPECT_TRUE(form.mni_En.Checked());
+  EXPECT_FALSE(table.IsChinese);
+  EXPECT_EQ(form.Frm_Main.Caption(), "Talvik-TALVIK-QX500 V" + FileVersionText());
+  EXPECT_EQ(form.rbHttpd.Caption(), "HTTPD Client Mode");
+  EXPECT_EQ(form.rzgrpbxPara.Caption(), "HTTPD Client Mode parameters");
+  EXPECT_EQ(form.rzchckbxSktB.Caption(), "Enable Socket B");
+  EXPECT_EQ(form.cbbASL.Text(), "Long Connection");
+  EXPECT_EQ(form.cbbRegTp.ItemText(1), "IMEI Code");
+  EXPECT_EQ(form.lblRegDt.Caption(), "User-defined data");
+  EXPECT_EQ(form.imgWkMod.PictureName(), "HTTP_EN");
+  ASSERT_EQ(log.Lines.size(), 6u);
+  EXPECT_EQ(log.Lines[0].Text, "General operation process:");
+
+  form.mni_Cn.Click();
+  EXPECT_TRUE(form.mni_Cn.Checked());
+  EXPECT_FALSE(form.mni_En.Checked());
+  EXPECT_TRUE(table.IsChinese);
+  EXPECT_EQ(form.rbHttpd.Caption(), Gbk(" HTTPD模式"));
+  EXPECT_EQ(form.rzgrpbxPara.Caption(), Gbk(" HTTPD模式相关参数"));
+  EXPECT_EQ(form.cbbASL.Text(), Gbk("长连接"));
+  EXPECT_EQ(form.btnSendTpye.Caption(), Gbk("通过串口发送"));
+  EXPECT_EQ(form.imgWkMod.PictureName(), "HTTP_CN");
+  ASSERT_EQ(log.Lines.size(), 12u);
+  EXPECT_EQ(log.Lines[6].Text, Gbk("一般操作流程："));
+}
+
+TEST_F(CatalogueFormTest, CloudTypeShowsTheCloudTexts) {
+  ApplyWorkMode(form, "NET");
+  form.cbbRegTp.UserSelect(3);
+  EXPECT_EQ(form.lblRegDt.Caption(), "Device id & code");
+  EXPECT_EQ(form.cbbRegDt.Hint(), "Device ID: Length is 20");
+  ApplyWorkMode(form, "UDC");
+  EXPECT_EQ(form.cbbRegDt.Hint(), "Length must be 11");
 }
 
 }  // namespace
