@@ -22,6 +22,9 @@ SimRunner::SimRunner(const SimOptions& options, PtyPort& port, Transcript& trans
     : port_(port), transcript_(transcript), stopFd_(stopFd), module_(options), pacer_(options.baud) {}
 
 void SimRunner::Run() {
+  // The module learns first whether a peer is there, so that a boot menu
+  // printed at power-on is not printed a second time for that peer.
+  CheckPeer(MonotonicNow());
   module_.PowerOn(MonotonicNow());
   while (true) {
     Micros now = MonotonicNow();
