@@ -34,6 +34,14 @@ void Module::SetConnected(bool connected, Micros now) {
 }
 
 void Module::Receive(std::string_view bytes, Micros now) {
+  if (mode_ == Mode::Configuration && bytes == "+++") {
+    // "+++" in a burst of its own is the entry sequence, whatever unfinished
+    // line came before it (the tool's time-out recovery relies on it).
+    line_.clear();
+    skippingLongLine_ = false;
+    AnswerEntry(Mode::Configuration, now);
+    return;
+  }
   std::size_t at = 0;
   while (at < bytes.size()) {
     switch (mode_) {

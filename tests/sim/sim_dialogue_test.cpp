@@ -74,6 +74,14 @@ TEST(SimDialogue, EntrySequenceAlsoWorksInTheConfigurationState) {
   EXPECT_EQ(d.Send("+++"), "a");
   EXPECT_EQ(d.Send("a"), "+ok\r\n");
   EXPECT_EQ(d.Send("AT+WKMOD?\r\n"), Value("WKMOD", "NET"));
+  // A burst of "+++" also ends an unfinished line, or a long one being skipped.
+  d.Send("AT+WKM");
+  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Send("a"), "+ok\r\n");
+  EXPECT_EQ(d.Send(std::string(2000, 'x')), Err(5));
+  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Send("a"), "+ok\r\n");
+  EXPECT_EQ(d.Send("AT+WKMOD?\r\n"), Value("WKMOD", "NET"));
 }
 
 TEST(SimDialogue, EveryQueryableNameAnswersWithItsFactoryValue) {
