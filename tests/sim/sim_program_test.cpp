@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "ModuleDriver.h"
 #include "SimSession.h"
@@ -160,23 +161,26 @@ TEST(SimProgram, LatencySplitErrorsSilenceAndGarbage) {
   EXPECT_EQ(simpeer::ReadFor(s.Fd(), 1500), "");  // silence, not even the echo
   EXPECT_TRUE(s.AskLine("AT+SN?\r\n").ends_with(Value("SN", "01201725080800012345")));
 
-  // The transcript shows the reply in two chunks, the second one the gap later.
+  // The transcript shows the reply in two chunks; the second leaves no
+  // earlier than latency and gap after the query was read.
   std::string transcript = ReadFileBytes(dir.File("t.txt"));
   std::istringstream lines(transcript);
-  std::vector<std::pair<double, std::string>> sent;
+  std::vector<std::tuple<double, std::string, std::string>> chunks;  // time, RX/TX, bytes
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     double time = 0;
     std::string kind;
     fields >> time >> kind;
-    if (kind == "TX") sent.emplace_back(time, line.substr(line.find(" TX ") + 4));
+    if (kind == "RX" || kind == "TX") chunks.emplace_back(time, kind, line.substr(line.find(kind) + 3));
   }
-  auto first = std::find_if(sent.begin(), sent.end(), [](auto& e) { return e.second == "\\r\\n+WKMOD:NE"; });
-  ASSERT_NE(first, sent.end()) << transcript;
-  ASSERT_NE(first + 1, sent.end());
-  EXPECT_EQ((first + 1)->second, "T\\r\\n\\r\\nOK\\r\\n\\r\\n");
-  EXPECT_GE((first + 1)->first - first->first, 0.29);
-  EXPECT_NE(transcript.find(" RX AT+WKMOD?\\r\\n\n"), std::string::npos);
+  auto query = std::find_if(chunks.begin(), chunks.end(),
+                            [](auto& c) { return std::get<1>(c) == "RX" && std::get<2>(c) == "AT+WKMOD?\\r\\n"; });
+  ASSERT_NE(query, chunks.end()) << transcript;
+  auto first = std::find_if(query, chunks.end(), [](auto& c) { return std::get<2>(c) == "\\r\\n+WKMOD:NE"; });
+  ASSERT_NE(first, chunks.end()) << transcript;
+  ASSERT_NE(first + 1, chunks.end());
+  EXPECT_EQ(std::get<2>(*(first + 1)), "T\\r\\n\\r\\nOK\\r\\n\\r\\n");
+  EXPECT_GE(std::get<0>(*(first + 1)) - std::get<0>(*query), 0.69);
 }
 
 TEST(SimProgram, LineRateEmulationTakesTenBitsPerByte) {
