@@ -1,0 +1,252 @@
+#include "Module.h"
+
+#include <algorithm>
+
+namespace dtu::sim {
+namespace {
+
+BootLoader::Config BootConfig(const SimOptions& options) {
+  BootLoader::Config config;
+  config.imagePath = options.imagePath;
+  config.xmodem.requestInterval = options.crcRequestIntervalMs * kMillis;
+  config.xmodem.nakBlockOnce = options.nakBlockOnce;
+  return config;
+}
+
+}  // namespace
+
+Module::Module(const SimOptions& options)
+    : options_(options), processor_(options), boot_(BootConfig(options), out_), random_(options.seed) {}
+
+void Module::PowerOn(Micros now) {
+  if (options_.bootAtStart) {
+    StartBootLoader(now);
+  } else {
+    StartApplication(now);
+  }
+}
+
+void Module::SetConnected(bool connected, Micros now) {
+  if (connected == connected_) return;
+  connected_ = connected;
+  out_.Note(connected ? "port opened by a peer" : "port closed by the peer");
+  if (connected && mode_ == Mode::BootLoader) boot_.Connected(now);
+}
+
+void Module::Receive(std::string_view bytes, Micros now) {
+  if (mode_ == Mode::Configuration && bytes == "+++") {
+    // "+++" in a burst of its own is the entry sequence, whatever unfinished
+    // line came before it (the tool's time-out recovery relies on it).
+    line_.clear();
+    skippingLongLine_ = false;
+    AnswerEntry(Mode::Configuration, now);
+    return;
+  }
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    switch (mode_) {
+      case Mode::Communication:
+        at = ReceiveData(bytes, at, now);
+        break;
+      case Mode::AwaitA:
+        if (bytes[at] == 'a') {
+          ++at;
+          mode_ = Mode::Configuration;
+          line_.clear();
+          out_.Send(now + options_.latencyMs * kMillis, options_.answerAPlusOk ? "a+ok\r\n" : "+ok\r\n");
+          out_.Note("configuration state");
+        } else {
+          mode_ = entryBack_;  // not the entry sequence: the bytes count as before
+        }
+        break;
+      case Mode::Configuration:
+        at = ReceiveLines(bytes, at, now);
+        break;
+      case Mode::Restarting:
+        return;  // a module that restarts hears nothing
+      case Mode::BootLoader:
+        at = ReceiveBoot(bytes, at, now);
+        break;
+    }
+  }
+  // A chunk that leaves exactly "+++" pending (no terminator) is the entry sequence.
+  if (mode_ == Mode::Communication && plusRun_ == 3) {
+    plusRun_ = 0;
+    AnswerEntry(Mode::Communication, now);
+  } else if (mode_ == Mode::Configuration && line_ == "+++") {
+    line_.clear();
+    AnswerEntry(Mode::Configuration, now);
+  }
+}
+
+// Data of the communication state goes nowhere; only a trailing "+++" counts.
+std::size_t Module::ReceiveData(std::string_view bytes, std::size_t from, Micros now) {
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    plusRun_ = bytes[i] == '+' ? plusRun_ + 1 : 0;
+  }
+  if (plusRun_ > 3) plusRun_ = 0;  // "++++" is data
+  plusDeadline_ = now + kEntryWindow;
+  return bytes.size();
+}
+
+std::size_t Module::ReceiveLines(std::string_view bytes, std::size_t from, Micros now) {
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    char byte = bytes[i];
+    if (skippingLongLine_) {
+      if (lastWasCr_ && byte == '\n') skippingLongLine_ = false;
+      lastWasCr_ = byte == '\r';
+      continue;
+    }
+    line_ += byte;
+    if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0) {
+      std::string line = line_.substr(0, line_.size() - 2);
+      line_.clear();
+      HandleLine(line, now);
+      if (mode_ != Mode::Configuration) return i + 1;
+    } else if (line_.size() >= kMaxLineLength + 2) {
+      // Too long for the module's buffer: refuse it now and drop the rest of it.
+      out_.Note("line longer than " + std::to_string(kMaxLineLength) + " bytes dropped");
+      SendReply(ErrorReply(static_cast<int>(ErrorCode::LineTooLong)), now);
+      skippingLongLine_ = true;
+      lastWasCr_ = byte == '\r';
+      line_.clear();
+    }
+  }
+  return bytes.size();
+}
+
+std::size_t Module::ReceiveBoot(std::string_view bytes, std::size_t from, Micros now) {
+  // The boot loader reads byte by byte, so that what follows its exit goes
+  // to the application.
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    BootLoader::Exit exit = boot_.Receive(bytes.substr(i, 1), now);
+    if (exit == BootLoader::Exit::RunApplication) {
+      StartApplication(out_.LastDue());
+      return i + 1;
+    }
+    if (exit == BootLoader::Exit::Restart) {
+      Restart(false, now);
+      return i + 1;
+    }
+  }
+  return bytes.size();
+}
+
+void Module::HandleLine(std::string_view line, Micros now) {
+  if (line.empty()) return;  // a bare CR LF is ignored
+  bool echo = processor_.EchoOn();
+  LineOutcome outcome = processor_.Process(line);
+  if (!outcome.note.empty()) out_.Note(outcome.note);
+  if (outcome.silent) return;
+  if (echo) out_.Send(now, std::string(line) + "\r\n");
+  SendReply(outcome.reply, now);
+  switch (outcome.then) {
+    case LineOutcome::Then::Stay:
+      break;
+    case LineOutcome::Then::EnterCommunication:
+      mode_ = Mode::Communication;
+      plusRun_ = 0;
+      out_.Note("communication state");
+      break;
+    case LineOutcome::Then::Restart:
+      Restart(options_.bootOnRestart, now);
+      break;
+  }
+}
+
+void Module::AnswerEntry(Mode back, Micros now) {
+  Micros due = now + options_.latencyMs * kMillis;
+  out_.Send(due, "a");
+  mode_ = Mode::AwaitA;
+  entryBack_ = back;
+  entryDeadline_ = std::max(due, out_.LastDue()) + kEntryWindow;
+}
+
+void Module::SendReply(const std::string& reply, Micros now) {
+  Micros due = now + options_.latencyMs * kMillis;
+  if (options_.garbageBytes > 0) {
+    std::uniform_int_distribution<int> byteValue(0, 255);
+    std::string garbage;
+    while (garbage.size() < static_cast<std::size_t>(options_.garbageBytes)) {
+      char c = static_cast<char>(byteValue(random_));
+      if (c != '+') garbage += c;  // never a reply or error marker
+    }
+    out_.Send(due, std::move(garbage));
+  }
+  if (options_.splitGapMs >= 0 && reply.size() >= 2) {
+    std::size_t half = reply.size() / 2;
+    out_.Send(due, reply.substr(0, half));
+    out_.Send(due + options_.splitGapMs * kMillis, reply.substr(half));
+  } else {
+    out_.Send(due, reply);
+  }
+}
+
+void Module::Restart(bool intoBoot, Micros now) {
+  mode_ = Mode::Restarting;
+  restartIntoBoot_ = intoBoot;
+  restartAt_ = std::max(now, out_.LastDue()) + options_.restartMs * kMillis;
+  out_.Note("restarting");
+}
+
+void Module::StartApplication(Micros now) {
+  mode_ = Mode::Communication;
+  plusRun_ = 0;
+  line_.clear();
+  skippingLongLine_ = false;
+  out_.Note("communication state");
+  const std::string& message = processor_.StartupMessage();
+  if (!message.empty()) out_.Send(now, message + "\r\n");
+}
+
+void Module::StartBootLoader(Micros now) {
+  mode_ = Mode::BootLoader;
+  boot_.Enter(now);
+}
+
+void Module::Tick(Micros now) {
+  switch (mode_) {
+    case Mode::Communication:
+      if (plusRun_ > 0 && now >= plusDeadline_) plusRun_ = 0;  // a lone "+" or "++" was data
+      break;
+    case Mode::AwaitA:
+      if (now >= entryDeadline_) {
+        mode_ = entryBack_;
+        out_.Note("no \"a\" after \"+++\"");
+      }
+      break;
+    case Mode::Configuration:
+      break;
+    case Mode::Restarting:
+      if (now >= restartAt_) {
+        if (restartIntoBoot_) {
+          StartBootLoader(now);
+        } else {
+          StartApplication(now);
+        }
+      }
+      break;
+    case Mode::BootLoader:
+      boot_.Tick(now);
+      break;
+  }
+}
+
+std::optional<Micros> Module::NextTimer() const {
+  switch (mode_) {
+    case Mode::Communication:
+      if (plusRun_ > 0) return plusDeadline_;
+      return std::nullopt;
+    case Mode::AwaitA:
+      return entryDeadline_;
+    case Mode::Configuration:
+      return std::nullopt;
+    case Mode::Restarting:
+      return restartAt_;
+    case Mode::BootLoader:
+      return boot_.NextTimer();
+  }
+  return std::nullopt;
+}
+
+}  // namespace dtu::sim

@@ -1,0 +1,78 @@
+#pragma once
+// The virtual module as a state machine: communication state, the entry
+// sequence "+++" / "a", the configuration state with its AT lines, restarts,
+// and the boot loader. It is given received bytes and the time; it answers
+// with chunks to send at given times. No I/O happens here.
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BootLoader.h"
+#include "CommandProcessor.h"
+#include "ModuleOutput.h"
+#include "SimOptions.h"
+
+namespace dtu::sim {
+
+class Module {
+ public:
+  enum class Mode { Communication, AwaitA, Configuration, Restarting, BootLoader };
+
+  // How long the module waits for the "a" after answering "+++", and for the
+  // rest of a "+++" that came in pieces.
+  static constexpr Micros kEntryWindow = 5 * kSeconds;
+
+  explicit Module(const SimOptions& options);
+
+  void PowerOn(Micros now);
+  void SetConnected(bool connected, Micros now);
+  void Receive(std::string_view bytes, Micros now);
+  void Tick(Micros now);
+  std::optional<Micros> NextTimer() const;
+
+  std::vector<Outgoing> TakeOutgoing() { return out_.TakeOutgoing(); }
+  std::vector<std::string> TakeNotes() { return out_.TakeNotes(); }
+
+  Mode CurrentMode() const { return mode_; }
+  const ParameterStore& Params() const { return processor_.Params(); }
+
+ private:
+  std::size_t ReceiveData(std::string_view bytes, std::size_t from, Micros now);
+  std::size_t ReceiveLines(std::string_view bytes, std::size_t from, Micros now);
+  std::size_t ReceiveBoot(std::string_view bytes, std::size_t from, Micros now);
+  void HandleLine(std::string_view line, Micros now);
+  void AnswerEntry(Mode back, Micros now);
+  void SendReply(const std::string& reply, Micros now);
+  void Restart(bool intoBoot, Micros now);
+  void StartApplication(Micros now);
+  void StartBootLoader(Micros now);
+
+  SimOptions options_;
+  ModuleOutput out_;
+  CommandProcessor processor_;
+  BootLoader boot_;
+  std::mt19937 random_;
+
+  Mode mode_ = Mode::Communication;
+  bool connected_ = false;
+
+  // Communication state: a run of '+' at the end of the data received so far.
+  int plusRun_ = 0;
+  Micros plusDeadline_ = 0;
+
+  // Awaiting the "a": where to go back to, and until when.
+  Mode entryBack_ = Mode::Communication;
+  Micros entryDeadline_ = 0;
+
+  // Configuration state: the line being received.
+  std::string line_;
+  bool skippingLongLine_ = false;
+  bool lastWasCr_ = false;
+
+  Micros restartAt_ = 0;
+  bool restartIntoBoot_ = false;
+};
+
+}  // namespace dtu::sim

@@ -1,0 +1,219 @@
+#include "SimOptions.h"
+
+#include <charconv>
+#include <limits>
+
+#include "engine/Vocabulary.h"
+#include "support/TextHelpers.h"
+
+namespace dtu::sim {
+namespace {
+
+std::optional<long long> ParseInteger(const std::string& text, long long min, long long max) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+// A name the faults can refer to: any command of the vocabulary, or SMSEND.
+std::optional<std::string> FaultName(const std::string& text) {
+  if (SameTextAscii(text, "SMSEND")) return std::string("SMSEND");
+  if (auto cmd = CmdFromName(text)) return std::string(CmdName(*cmd));
+  return std::nullopt;
+}
+
+std::optional<HardwareFamily> FamilyFromText(const std::string& text) {
+  if (SameTextAscii(text, "kind1") || SameTextAscii(text, "HdKind1")) return HardwareFamily::Kind1;
+  if (SameTextAscii(text, "kind2") || SameTextAscii(text, "HdKind2")) return HardwareFamily::Kind2;
+  if (SameTextAscii(text, "kind3") || SameTextAscii(text, "HdKind3")) return HardwareFamily::Kind3;
+  if (SameTextAscii(text, "unknown") || SameTextAscii(text, "HdUnknown")) return HardwareFamily::Unknown;
+  return std::nullopt;
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+  ParseResult Run() {
+    ParseResult result;
+    SimOptions options;
+    for (index_ = 0; index_ < args_.size(); ++index_) {
+      std::string arg = args_[index_];
+      inlineValue_.reset();
+      if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        inlineValue_ = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+      if (arg == "--help" || arg == "-h") {
+        result.showHelp = true;
+        return result;
+      }
+      if (!Apply(arg, options)) {
+        result.error = error_;
+        return result;
+      }
+    }
+    result.options = options;
+    return result;
+  }
+
+ private:
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  std::optional<std::string> Value(const std::string& option) {
+    if (inlineValue_) return inlineValue_;
+    if (index_ + 1 >= args_.size()) {
+      error_ = option + " needs a value";
+      return std::nullopt;
+    }
+    return args_[++index_];
+  }
+
+  bool Number(const std::string& option, long long min, long long max, int& out) {
+    auto text = Value(option);
+    if (!text) return false;
+    auto value = ParseInteger(*text, min, max);
+    if (!value) return Fail(option + ": expected a whole number from " + std::to_string(min) + " to " +
+                            std::to_string(max) + ", got '" + *text + "'");
+    out = static_cast<int>(*value);
+    return true;
+  }
+
+  bool Flag(const std::string& option, bool& out) {
+    if (inlineValue_) return Fail(option + " takes no value");
+    out = true;
+    return true;
+  }
+
+  bool Apply(const std::string& arg, SimOptions& o) {
+    if (arg == "--link") return Text(arg, o.linkPath);
+    if (arg == "--transcript") return Text(arg, o.transcriptPath);
+    if (arg == "--image") return Text(arg, o.imagePath);
+    if (arg == "--family") {
+      auto text = Value(arg);
+      if (!text) return false;
+      auto family = FamilyFromText(*text);
+      if (!family) return Fail("--family: expected kind1, kind2, kind3 or unknown, got '" + *text + "'");
+      o.family = *family;
+      return true;
+    }
+    if (arg == "--a-plus-ok") return Flag(arg, o.answerAPlusOk);
+    if (arg == "--boot") return Flag(arg, o.bootAtStart);
+    if (arg == "--boot-on-restart") return Flag(arg, o.bootOnRestart);
+    if (arg == "--baud") return Number(arg, 50, 4000000, o.baud);
+    if (arg == "--latency") return Number(arg, 0, 600000, o.latencyMs);
+    if (arg == "--split-replies") return Number(arg, 0, 600000, o.splitGapMs);
+    if (arg == "--nak-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.nakBlockOnce);
+    if (arg == "--garbage") return Number(arg, 1, 65536, o.garbageBytes);
+    if (arg == "--c-interval") return Number(arg, 10, 60000, o.crcRequestIntervalMs);
+    if (arg == "--restart-ms") return Number(arg, 0, 60000, o.restartMs);
+    if (arg == "--seed") {
+      int seed = 0;
+      if (!Number(arg, 0, std::numeric_limits<int>::max(), seed)) return false;
+      o.seed = static_cast<unsigned>(seed);
+      return true;
+    }
+    if (arg == "--err") return ErrorName(arg, o);
+    if (arg == "--silent") return SilentName(arg, o);
+    return Fail("unknown option '" + arg + "' (see --help)");
+  }
+
+  bool Text(const std::string& option, std::string& out) {
+    auto text = Value(option);
+    if (!text) return false;
+    if (text->empty()) return Fail(option + " needs a non-empty value");
+    out = *text;
+    return true;
+  }
+
+  // NAME or NAME:CODE
+  bool ErrorName(const std::string& option, SimOptions& o) {
+    auto text = Value(option);
+    if (!text) return false;
+    std::string nameText = *text;
+    int code = kForcedErrorCode;
+    if (auto colon = nameText.find(':'); colon != std::string::npos) {
+      auto value = ParseInteger(nameText.substr(colon + 1), 0, 999);
+      if (!value) return Fail(option + ": the code after ':' must be a number from 0 to 999");
+      code = static_cast<int>(*value);
+      nameText.resize(colon);
+    }
+    auto name = FaultName(nameText);
+    if (!name) return Fail(option + ": '" + nameText + "' is not a command name");
+    o.errorNames[*name] = code;
+    return true;
+  }
+
+  // NAME:N
+  bool SilentName(const std::string& option, SimOptions& o) {
+    auto text = Value(option);
+    if (!text) return false;
+    auto colon = text->find(':');
+    if (colon == std::string::npos) return Fail(option + ": expected NAME:N");
+    auto name = FaultName(text->substr(0, colon));
+    if (!name) return Fail(option + ": '" + text->substr(0, colon) + "' is not a command name");
+    auto count = ParseInteger(text->substr(colon + 1), 1, std::numeric_limits<int>::max());
+    if (!count) return Fail(option + ": N must be a whole number of at least 1");
+    o.silentNames[*name] = static_cast<int>(*count);
+    return true;
+  }
+
+  const std::vector<std::string>& args_;
+  size_t index_ = 0;
+  std::optional<std::string> inlineValue_;
+  std::string error_;
+};
+
+}  // namespace
+
+ParseResult ParseSimOptions(const std::vector<std::string>& args) { return Parser(args).Run(); }
+
+std::string UsageText() {
+  return R"(Usage: dtusim [options]
+
+A virtual cellular data-terminal module on a pseudo-terminal. The first line
+printed is the path of the terminal to open; the module serves it until
+SIGINT or SIGTERM.
+
+Port and module:
+  --link PATH          also make PATH a symbolic link to the terminal
+                       (removed on exit)
+  --transcript FILE    write every received and sent chunk with a timestamp
+  --family F           hardware family: kind3 (default) answers AT+VER? with
+                       +VER; kind1, kind2 and unknown answer it with their
+                       hardware version (+HDVER: V1.x, V2.x, V3.x)
+  --a-plus-ok          answer the "a" of the entry sequence with "a+ok"
+                       instead of "+ok"
+
+Boot loader:
+  --boot               power on into the boot loader
+  --boot-on-restart    AT+Z restarts into the boot loader
+  --image FILE         save a received firmware image to FILE
+  --c-interval MS      interval of the receiver's 'C' requests (1000)
+
+Timing:
+  --baud N             line-rate emulation: every byte received and sent
+                       takes 10 bit times at N baud
+  --latency MS         wait MS before each reply
+  --restart-ms MS      time a restart takes (500)
+
+Faults on demand:
+  --split-replies MS   send every AT reply in two bursts MS apart
+  --err NAME[:CODE]    answer every request naming NAME with +ERR:CODE
+                       (default code 6); repeatable
+  --silent NAME:N      ignore the first N requests naming NAME (no echo, no
+                       reply); repeatable
+  --nak-block N        answer block N of every transfer once with NAK
+  --garbage N          send N random bytes (never '+') before every AT reply
+  --seed N             seed of the random bytes (1)
+
+  -h, --help           show this text
+)";
+}
+
+}  // namespace dtu::sim
