@@ -1,7 +1,6 @@
 #include "gui/DialogPaneEdit.h"
 
 #include <QFontDatabase>
-#include <QMetaObject>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -30,6 +29,8 @@ TDialogPaneEdit::TDialogPaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  flushTimer_.setSingleShot(true);
+  connect(&flushTimer_, &QTimer::timeout, this, &TDialogPaneEdit::FlushPending);
 }
 
 QColor TDialogPaneEdit::ColourOf(TLineColour colour) const {
@@ -42,9 +43,9 @@ QColor TDialogPaneEdit::ColourOf(TLineColour colour) const {
 
 void TDialogPaneEdit::AppendLine(const QString& text, TLineColour colour) {
   pending_.push_back(TPendingLine{WithLineFeeds(text), colour});
-  if (!flushQueued_) {
-    flushQueued_ = true;
-    QMetaObject::invokeMethod(this, &TDialogPaneEdit::FlushPending, Qt::QueuedConnection);
+  if (!flushTimer_.isActive()) {
+    const qint64 wait = sinceFlush_.isValid() ? FlushIntervalMs - sinceFlush_.elapsed() : 0;
+    flushTimer_.start(wait > 0 ? static_cast<int>(wait) : 0);
   }
 }
 
@@ -58,7 +59,7 @@ void TDialogPaneEdit::ClearLines() {
 }
 
 void TDialogPaneEdit::FlushPending() {
-  flushQueued_ = false;
+  flushTimer_.stop();
   if (pending_.empty()) return;
 
   QTextCharFormat formats[4];
@@ -79,6 +80,7 @@ void TDialogPaneEdit::FlushPending() {
   cursor.endEditBlock();
   pending_.clear();
   ScrollToLastLine();
+  sinceFlush_.start();
 }
 
 void TDialogPaneEdit::ScrollToLastLine() {

@@ -1,13 +1,16 @@
 #pragma once
-// One dialog pane: a text box that takes coloured lines at its end. Lines
-// given during one event-loop turn are inserted together on the next turn,
-// which keeps a flood of received lines cheap; each keeps its own colour
-// whatever the user does with the caret or the selection.
+// One dialog pane: a text box that takes coloured lines at its end. Each line
+// keeps its own colour whatever the user does with the caret or selection.
+// Lines are inserted in batches, at most one batch (and so one repaint) per
+// FlushInterval: a flood of received lines then costs little more than
+// the text it adds, while a lone line still shows on the next turn.
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTimer>
 
 #include "ui/DialogLog.h"
 
@@ -17,6 +20,9 @@ class TDialogPaneEdit : public QPlainTextEdit {
   Q_OBJECT
 
  public:
+  // The shortest time between two batches.
+  static constexpr int FlushIntervalMs = 16;
+
   explicit TDialogPaneEdit(QWidget* parent = nullptr);
 
   // Queues `text` as a new last line; CR LF, lone CR and lone LF in it start
@@ -25,7 +31,7 @@ class TDialogPaneEdit : public QPlainTextEdit {
   // Removes every line, the queued ones too.
   void ClearLines();
   // Inserts the queued lines now and scrolls to the last line. Runs by
-  // itself on the next event-loop turn after an AppendLine.
+  // itself from the event loop after an AppendLine.
   void FlushPending();
   bool HasPending() const { return !pending_.empty(); }
 
@@ -41,7 +47,8 @@ class TDialogPaneEdit : public QPlainTextEdit {
   void ScrollToLastLine();
 
   std::vector<TPendingLine> pending_;
-  bool flushQueued_ = false;
+  QTimer flushTimer_;
+  QElapsedTimer sinceFlush_;
   // True once a line was appended since the last clear, so an empty first
   // line still counts as a line.
   bool hasLines_ = false;
