@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include "gui/DialogPanesView.h"
+#include "support/Gbk.h"
 #include "ui/DialogLog.h"
 
 namespace {
@@ -24,13 +25,15 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Logs line `i` in one of the four colours, as a session mixes them.
+// Logs line `i` in one of the four colours, as a session mixes them; the
+// neutral lines are Chinese, as the tool's own messages are in Chinese mode.
 void LogOne(dtu::TDialogLog& log, std::size_t i) {
+  static const std::string chinese = dtu::Gbk("参数查询完毕 ");
   const std::string n = std::to_string(i);
   switch (i % 4) {
     case 0: log.LogSent("AT+SOCKA=TCP,test.example.com," + n); break;
     case 1: log.LogReceived("+SOCKA:TCP,test.example.com," + n); break;
-    case 2: log.LogInfo("Query parameters " + n); break;
+    case 2: log.LogInfo(chinese + n); break;
     default: log.LogError("+ERR:" + n); break;
   }
 }
@@ -51,8 +54,10 @@ void Run(const char* name, std::size_t linesPerTurn, bool hexMirror) {
   for (std::size_t i = 0; i < total;) {
     for (std::size_t k = 0; k < linesPerTurn && i < total; ++k, ++i) {
       if (i + 1 == total) {
-        // Flush what is queued before the limit clears, so every line was in the pane.
-        QApplication::processEvents();
+        // Let the queued lines in before the limit clears, so every line was in the pane.
+        while (view.edtDialog()->HasPending() || view.edtDialogHex()->HasPending()) {
+          QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         shownBeforeClear = static_cast<std::size_t>(view.edtDialog()->blockCount());
       }
       LogOne(log, i);
