@@ -45,7 +45,7 @@ TClsPopupMenu::TClsPopupMenu(QWidget* parent) : QMenu(parent) {
   connect(copy_, &QAction::triggered, this, [this] { CallOnPopupBox("copy"); });
   connect(paste_, &QAction::triggered, this, [this] { CallOnPopupBox("paste"); });
   connect(selectAll_, &QAction::triggered, this, [this] { CallOnPopupBox("selectAll"); });
-  connect(clear_, &QAction::triggered, this, &TClsPopupMenu::ClearPopupBox);
+  connect(clear_, &QAction::triggered, this, [this] { ClearBox(popupBox_); });
   connect(this, &QMenu::aboutToShow, this, &TClsPopupMenu::UpdateItems);
   ApplyLanguage();
 }
@@ -85,8 +85,7 @@ void TClsPopupMenu::CallOnPopupBox(const char* slot) {
   if (popupBox_ != nullptr) QMetaObject::invokeMethod(popupBox_, slot);
 }
 
-void TClsPopupMenu::ClearPopupBox() {
-  QWidget* box = popupBox_;
+void TClsPopupMenu::ClearBox(QWidget* box) {
   if (box == nullptr) return;
   for (const TTarget& target : targets_) {
     if (target.box == box && target.clear) {

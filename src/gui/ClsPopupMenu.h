@@ -27,6 +27,10 @@ class TClsPopupMenu : public QMenu {
   // Reads the captions from the current language ("lang_pmCls0" ... "lang_pmCls4").
   void ApplyLanguage();
 
+  // Clears `box` as the clear item does there: the function given to
+  // AttachTo, or the box's own clear() (also for boxes never attached).
+  void ClearBox(QWidget* box);
+
   // The box the menu was opened on last; null before and once it is gone.
   QWidget* PopupBox() const { return popupBox_; }
 
@@ -42,7 +46,6 @@ class TClsPopupMenu : public QMenu {
   };
 
   void UpdateItems();
-  void ClearPopupBox();
   void CallOnPopupBox(const char* slot);
 
   QAction* copy_;

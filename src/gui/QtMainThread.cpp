@@ -2,12 +2,17 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QtGlobal>
 
 namespace dtu {
 
-QtMainThread::QtMainThread() : receiver_(std::make_unique<QObject>()) {}
+QtMainThread::QtMainThread() : receiver_(std::make_unique<QObject>()) {
+  // The tasks must run in the application's thread even if this object is
+  // made elsewhere.
+  if (QCoreApplication* app = QCoreApplication::instance()) receiver_->moveToThread(app->thread());
+}
 
 QtMainThread::~QtMainThread() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // IMainThread on Qt's event loop: tasks posted from any thread run, in order,
-// on the thread that created the QtMainThread (the GUI thread).
+// on the application's main (GUI) thread.
 #include <functional>
 #include <memory>
 
@@ -12,7 +12,8 @@ namespace dtu {
 
 class QtMainThread : public IMainThread {
  public:
-  // Create on the GUI thread. Tasks still queued when it is destroyed are dropped.
+  // Create after the QApplication. Tasks still queued when it is destroyed
+  // are dropped; destroy it only once no other thread posts any more.
   QtMainThread();
   ~QtMainThread() override;
   QtMainThread(const QtMainThread&) = delete;

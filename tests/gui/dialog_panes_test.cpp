@@ -263,6 +263,18 @@ class DialogPanesTest : public QObject {
     pmCls.ClearItem()->trigger();
     QVERIFY(log.edtDialogHex().Lines().empty());
     QCOMPARE(PaneLines(view.edtDialogHex()), QStringList());
+
+    // The same clearing without the menu (what Ctrl+Delete on a focused box needs);
+    // a box the menu was never attached to clears itself.
+    log.LogInfo("again");
+    Settle(view);
+    pmCls.ClearBox(pane);
+    QVERIFY(log.edtDialog().Lines().empty());
+    QCOMPARE(PaneLines(pane), QStringList());
+    QPlainTextEdit other;
+    other.setPlainText(QStringLiteral("text"));
+    pmCls.ClearBox(&other);
+    QCOMPARE(other.toPlainText(), QString());
   }
 };
 
