@@ -83,6 +83,24 @@ void TDialogPaneEdit::FlushPending() {
   sinceFlush_.start();
 }
 
+void TDialogPaneEdit::resizeEvent(QResizeEvent* event) {
+  const bool atEnd = ShowsLastLine();
+  QPlainTextEdit::resizeEvent(event);
+  if (atEnd) ScrollToLastLine();
+}
+
+void TDialogPaneEdit::showEvent(QShowEvent* event) {
+  // Lines that came while the pane was hidden were scrolled to in a size it
+  // no longer has.
+  QPlainTextEdit::showEvent(event);
+  ScrollToLastLine();
+}
+
+bool TDialogPaneEdit::ShowsLastLine() const {
+  const QScrollBar* bar = verticalScrollBar();
+  return bar->value() == bar->maximum();
+}
+
 void TDialogPaneEdit::ScrollToLastLine() {
   QScrollBar* bar = verticalScrollBar();
   bar->setValue(bar->maximum());

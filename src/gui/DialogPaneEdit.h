@@ -38,6 +38,11 @@ class TDialogPaneEdit : public QPlainTextEdit {
   // The colour a line of this kind is drawn in.
   QColor ColourOf(TLineColour colour) const;
 
+ protected:
+  // A pane that shows its last line keeps showing it when its size changes.
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
   struct TPendingLine {
     QString text;
@@ -45,6 +50,7 @@ class TDialogPaneEdit : public QPlainTextEdit {
   };
 
   void ScrollToLastLine();
+  bool ShowsLastLine() const;
 
   std::vector<TPendingLine> pending_;
   QTimer flushTimer_;

@@ -196,6 +196,28 @@ class DialogPanesTest : public QObject {
     QCOMPARE(bar->value(), bar->maximum());
   }
 
+  void StaysAtTheLastLineWhenResizedOrShownLater() {
+    TDialogLog log;
+    TDialogPanesView view(log);
+    view.SetHexMirrorOn(true);
+    for (int i = 0; i < 300; ++i) log.LogReceived("line " + std::to_string(i));
+    Settle(view);  // lines came while nothing was shown
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (TDialogPaneEdit* pane : {view.edtDialog(), view.edtDialogHex()}) {
+      QScrollBar* bar = pane->verticalScrollBar();
+      QVERIFY(bar->maximum() > 0);
+      QCOMPARE(bar->value(), bar->maximum());
+    }
+    for (const QSize size : {QSize(400, 600), QSize(200, 150), QSize(600, 200)}) {
+      view.resize(size);
+      QCoreApplication::processEvents();
+      QScrollBar* bar = view.edtDialog()->verticalScrollBar();
+      QCOMPARE(bar->value(), bar->maximum());
+    }
+  }
+
   void PopupMenuActsOnThePaneItWasOpenedOn() {
     TLangList table;
     table.AddText("lang_pmCls0", Gbk("复制"), "Copy");
