@@ -84,7 +84,6 @@ class TFirmwareUpgrade {
   std::uint8_t BlockNumber() const { return blockNumber_; }
   std::int32_t BlocksSent() const { return blocksSent_; }
   std::int32_t TotalParts() const { return totalParts_; }
-  ITimer& XModemTimer() { return *timer_; }
 
  private:
   enum class TPending : std::uint8_t { NextBlock, SameBlock, Eot };
