@@ -33,7 +33,7 @@ enum class TUpgradeState : std::uint8_t {
   UpAwaitFinish = 4,
 };
 
-// Texts for the window's file dialog; filters are "<name> (*.bin)" and "<name> (*.*)".
+// Texts for the window's file dialog; its two filters are "<name>(*.bin)" and "<name>(*.*)".
 struct FirmwareDialogTexts {
   std::string Title;
   std::string FirmwareFilterName;

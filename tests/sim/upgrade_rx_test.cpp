@@ -118,9 +118,9 @@ RxRun SendToRx(const TempDir& dir, const std::string& image, NullLog& log, std::
       // rx empties its input (TCIFLUSH) just after each 'C', ACK or NAK it
       // writes, so a block written back within that instant is lost. The
       // tool's 10 ms tick leaves a gap; here the tick fires once the line has
-      // been quiet for 5 ms.
+      // been quiet for 10 ms.
       pollfd pfd{master, POLLIN, 0};
-      const int ready = ::poll(&pfd, 1, 5);
+      const int ready = ::poll(&pfd, 1, 10);
       if (ready > 0 && (pfd.revents & POLLIN)) {
         const ssize_t n = ::read(master, buffer.data(), buffer.size());
         if (n > 0) upgrade.DispatchUpgradeBlock(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
