@@ -1,0 +1,40 @@
+#pragma once
+// Buttons in rows of equal cells: as many columns as the width allows, so a
+// narrow window stacks them and a wide one lines them up. Hidden buttons take
+// no cell.
+#include <QLayout>
+#include <QList>
+
+namespace dtu {
+
+class TButtonFlowLayout : public QLayout {
+  Q_OBJECT
+
+ public:
+  explicit TButtonFlowLayout(QWidget* parent = nullptr, int spacing = 6);
+  ~TButtonFlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+  // The columns the buttons take at `width`.
+  int ColumnsAt(int width) const;
+
+ private:
+  QSize CellSize() const;
+  int VisibleCount() const;
+  int Arrange(const QRect& rect, bool apply) const;
+
+  QList<QLayoutItem*> items_;
+  int gap_;
+};
+
+}  // namespace dtu

@@ -1,0 +1,236 @@
+#include "gui/MainWindow.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "gui/ButtonFlowLayout.h"
+#include "gui/ClsPopupMenu.h"
+#include "gui/DialogPanesView.h"
+#include "gui/FocusedTextBox.h"
+#include "gui/GbkQString.h"
+#include "gui/MenuFromModel.h"
+#include "gui/ParamWheelScroll.h"
+#include "gui/ScrollAreaWidth.h"
+#include "gui/WindowShortCuts.h"
+#include "ui/MainForm.h"
+#include "ui_MainWindow.h"
+#include "ui_NetTranPage.h"
+#include "ui_PortToolBar.h"
+
+namespace dtu {
+namespace {
+
+// The window's size when the screen has room for it.
+constexpr QSize kPreferredSize(1280, 720);
+
+// The state dot of the open/close button: grey while closed, green while open.
+QIcon PortStateIcon(int imageIndex) {
+  const qreal ratio = qApp->devicePixelRatio();
+  QPixmap dot(QSize(12, 12) * ratio);
+  dot.setDevicePixelRatio(ratio);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor fill = imageIndex == 0 ? QColor(0x9e, 0x9e, 0x9e) : QColor(0x2e, 0x9d, 0x3a);
+  painter.setPen(fill.darker(130));
+  painter.setBrush(fill);
+  painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+  return QIcon(dot);
+}
+
+// The dialog panes read best in a fixed-width font that also holds Chinese.
+QFont DialogFont(const QFont& base) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QString cjkMono = QStringLiteral("Noto Sans Mono CJK SC");
+  if (QFontDatabase::families().contains(cjkMono)) font.setFamily(cjkMono);
+  font.setPointSizeF(base.pointSizeF());
+  return font;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent)
+    : QMainWindow(parent),
+      form_(form),
+      log_(log),
+      ui_(std::make_unique<Ui::MainWindow>()),
+      portUi_(std::make_unique<Ui::PortToolBar>()),
+      netUi_(std::make_unique<Ui::NetTranPage>()) {
+  BuildLayout();
+  BuildMenus();
+  BuildActions();
+  InstallServices();
+  InstallTextBoxActions();
+
+  // The firmware buttons are reached from the port tool bar.
+  form_.btnFwUp.SetVisible(true);
+  form_.btnFwUpOpt.SetVisible(true);
+
+  binding_ = std::make_unique<TFormBinding>(form_.Controls(), this);
+  if (TBinder* openClose = binding_->Find("btnOpenClose")) SetButtonImages(*openClose, PortStateIcon);
+
+  new TWindowShortCuts(form_, this);
+  wheel_ = new TParamWheelScroll(form_, this, ui_->advscrlbxPara, ui_->advscrlbxBase);
+}
+
+TMainWindow::~TMainWindow() {
+  // The binders go before the widgets they write into.
+  binding_.reset();
+}
+
+void TMainWindow::BuildLayout() {
+  ui_->setupUi(this);
+  netUi_->setupUi(ui_->rztbshtNetTran);
+
+  auto* portBar = new QWidget;
+  portUi_->setupUi(portBar);
+  portBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  portUi_->cbbOpenCom->setProperty(TWindowShortCuts::OwnsEnterKey, true);
+  portToolBar_ = new QToolBar(this);
+  portToolBar_->setObjectName(QStringLiteral("tlbrPort"));
+  portToolBar_->setMovable(false);
+  portToolBar_->setFloatable(false);
+  portToolBar_->toggleViewAction()->setVisible(false);
+  portToolBar_->addWidget(portBar);
+  addToolBar(Qt::TopToolBarArea, portToolBar_);
+
+  panes_ = new TDialogPanesView(log_, ui_->pnlDialogPanes);
+  panes_->setObjectName(QStringLiteral("splDialogPanes"));
+  panes_->edtDialog()->setFont(DialogFont(font()));
+  panes_->edtDialogHex()->setFont(DialogFont(font()));
+  ui_->edtSend->setFont(DialogFont(font()));
+  ui_->layDialogPanes->addWidget(panes_);
+
+  pmCls_ = new TClsPopupMenu(this);
+  panes_->AttachClsMenu(*pmCls_);
+  pmCls_->AttachTo(ui_->edtSend);
+  const QList<QAction*> clsItems = pmCls_->actions();
+  const char* clsNames[] = {"mniCopy", "mniPaste", "mniSelectAll", "mniClsSep", "mniClear"};
+  for (int i = 0; i < clsItems.size() && i < 5; ++i) clsItems[i]->setObjectName(QLatin1String(clsNames[i]));
+
+  ArrangeCommandButtons();
+
+  // One wheel notch or arrow click moves an area by about one row of fields.
+  const int row = fontMetrics().height() * 2;
+  for (QScrollArea* area : {ui_->advscrlbxPara, ui_->advscrlbxBase}) area->verticalScrollBar()->setSingleStep(row);
+  // The parameter pages share their column with the banner; the global
+  // parameters keep the width they need and leave the rest to the dialog.
+  new TScrollAreaWidth(ui_->advscrlbxPara, /*fixed=*/false);
+  new TScrollAreaWidth(ui_->advscrlbxBase, /*fixed=*/true);
+
+  // The arrow buttons show their arrow only, not a second menu mark.
+  for (QToolButton* arrow : {portUi_->btnFwUpOpt, ui_->btnSetSendKey}) {
+    arrow->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  }
+}
+
+// The command buttons flow into as many columns as the group's width allows.
+void TMainWindow::ArrangeCommandButtons() {
+  QWidget* panel = ui_->pnlCommands;
+  QList<QWidget*> buttons;
+  QLayout* grid = panel->layout();
+  for (int i = 0; i < grid->count(); ++i) {
+    if (QWidget* w = grid->itemAt(i)->widget()) buttons << w;
+  }
+  // The designer's grid lists them row by row; keep that order.
+  std::sort(buttons.begin(), buttons.end(), [grid](QWidget* a, QWidget* b) {
+    int ra = 0, ca = 0, rb = 0, cb = 0, span = 0;
+    auto* g = static_cast<QGridLayout*>(grid);
+    g->getItemPosition(g->indexOf(a), &ra, &ca, &span, &span);
+    g->getItemPosition(g->indexOf(b), &rb, &cb, &span, &span);
+    return ra != rb ? ra < rb : ca < cb;
+  });
+  delete grid;
+  auto* flow = new TButtonFlowLayout(panel, 6);
+  flow->setObjectName(QStringLiteral("layCommands"));
+  for (QWidget* button : buttons) flow->addWidget(button);
+}
+
+void TMainWindow::BuildMenus() {
+  FillMenuBar(*menuBar(), form_.mm1);
+  portUi_->btnFwUpOpt->setMenu(MakePopupMenu(form_.pmFwUpOpt, this));
+  ui_->btnSetSendKey->setMenu(MakePopupMenu(form_.pmSend, this));
+  ui_->btnSendTpye->setMenu(MakePopupMenu(form_.pmSendType, this));
+}
+
+// The model's actions as QActions of the window, named like them; the keys
+// are matched by TWindowShortCuts.
+void TMainWindow::BuildActions() {
+  for (TControl* control : form_.Controls()) {
+    if (control->Kind() != TControlKind::Action) continue;
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromStdString(control->Name()));
+  }
+}
+
+void TMainWindow::InstallServices() {
+  TWindowServices& services = form_.Services;
+  if (!services.ShowMessage) {
+    services.ShowMessage = [this](const std::string& message) {
+      QMessageBox::warning(this, windowTitle(), ToQString(message));
+    };
+  }
+  if (!services.OpenDocument) {
+    // The result of opening is not looked at; an empty address opens nothing.
+    services.OpenDocument = [](const std::string& address) {
+      const QString text = ToQString(address).trimmed();
+      if (!text.isEmpty()) QDesktopServices::openUrl(QUrl::fromUserInput(text));
+    };
+  }
+  if (!services.CloseMainWindow) services.CloseMainWindow = [this] { close(); };
+}
+
+void TMainWindow::InstallTextBoxActions() {
+  const auto install = [](TAction& action, std::function<void()> work) {
+    if (!action.OnExecute) action.OnExecute = [work = std::move(work)](TAction&) { work(); };
+  };
+  install(form_.actCls, [this] { ClearTextBox(FocusedTextBox(this), *pmCls_); });
+  install(form_.edtslctlAll, [this] { SelectAllIn(FocusedTextBox(this)); });
+  install(form_.edtcpy, [this] { CopyFrom(FocusedTextBox(this)); });
+  install(form_.edtpst, [this] { PasteInto(FocusedTextBox(this)); });
+}
+
+void TMainWindow::SetPortBoxHooks(TComboHooks hooks) {
+  if (TBinder* binder = binding_->Find("cbbOpenCom")) SetComboHooks(*binder, std::move(hooks));
+}
+
+void TMainWindow::PlaceCentred() {
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    resize(kPreferredSize);
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  // Room for the window frame around the client area.
+  const QSize room = available.size() - QSize(16, 48);
+  QSize size = kPreferredSize.boundedTo(room).expandedTo(minimumSizeHint());
+  size = size.boundedTo(available.size());
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    if (OnFormClose) OnFormClose();
+  }
+  event->accept();
+}
+
+}  // namespace dtu
