@@ -5,6 +5,9 @@
 // Port names in cbbOpenCom are either names the system lists ("ttyUSB0",
 // opened as /dev/ttyUSB0) or device paths the user typed ("/dev/pts/3",
 // "/dev/serial/by-id/..."). Typed paths stay in the list when it is refilled.
+// The view lets the user type into the port box and hands the text to
+// TPortHandlers::cbbOpenComTextEntered when typing ends; the list's own
+// Editable() stays false, since typing must not rename a listed port.
 #include <functional>
 #include <string>
 #include <string_view>
