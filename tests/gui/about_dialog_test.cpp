@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gui/AboutDialog.h"
+#include "gui/AppIcon.h"
 #include "gui/DialogPanesView.h"
 #include "gui/GbkQString.h"
 #include "lang/Catalogue.h"
@@ -160,6 +161,7 @@ class AboutDialogTest : public QObject {
       const QImage icon(QStringLiteral(":/icons/dtuconf_%1.png").arg(size));
       QCOMPARE(icon.size(), QSize(size, size));
     }
+    QCOMPARE(ApplicationIcon().availableSizes().size(), 7);
   }
 
  private:
