@@ -44,9 +44,10 @@ class TAboutDialog : public QDialog {
 };
 
 // The help menu's About command. Shows the About window that belongs to
-// `parent` (made as its child on first use), or brings it to the front when it
-// is already showing. `panes` null: the dialog panes view found among
-// parent's children. Returns the window.
+// `parent` (a TAboutDialog child that the window made at start, or one made
+// here on first use), or brings it to the front when it is already showing.
+// `panes` null: the dialog panes view found among parent's children. A null
+// parent gets a window of its own that goes when closed. Returns the window.
 TAboutDialog* ShowAbout(QWidget* parent, TDialogPanesView* panes = nullptr);
 
 }  // namespace dtu
