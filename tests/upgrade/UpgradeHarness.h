@@ -14,8 +14,6 @@
 #include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu::test {
-// Its own namespace: the form tests in the same program have a RecordingLog too.
-inline namespace upgrade_harness {
 
 enum class LogColour { Received, Sent, Info, Error };
 
@@ -100,5 +98,4 @@ struct UpgradeHarness {
   std::unique_ptr<TFirmwareUpgrade> upgrade;
 };
 
-}  // namespace upgrade_harness
 }  // namespace dtu::test
