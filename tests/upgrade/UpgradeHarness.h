@@ -17,7 +17,7 @@ namespace dtu::test {
 
 enum class LogColour { Received, Sent, Info, Error };
 
-class RecordingLog : public IDialogLog {
+class UpgradeLog : public IDialogLog {
  public:
   void LogReceived(std::string_view text) override { lines.emplace_back(LogColour::Received, std::string(text)); }
   void LogSent(std::string_view text) override { lines.emplace_back(LogColour::Sent, std::string(text)); }
@@ -80,7 +80,7 @@ struct UpgradeHarness {
   TUpgradeState State() const { return upgrade->UpgradeState(); }
 
   ManualTimerFactory timers;
-  RecordingLog log;
+  UpgradeLog log;
   std::vector<std::string> writes;
   std::vector<std::string> sentTexts;
   std::string lastSent;
