@@ -141,6 +141,7 @@ class TEditBinder : public TWidgetBinder {
   TEdit& model_;
   QLineEdit* edit_;
   QPointer<QLabel> label_;
+  int userCaret_ = -1;  // the caret while the user's change goes to the model
 };
 
 // A multi-line box: the model holds CR LF line breaks, the widget LF.

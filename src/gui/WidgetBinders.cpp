@@ -1,5 +1,6 @@
 // The binders of the controls shown by widgets.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -210,6 +211,10 @@ void TComboBoxBinder::WriteItems() {
     if (line->text() != shown) line->setText(shown);
     line->setCursorPosition(std::min(cursor, static_cast<int>(line->text().size())));
   }
+  // The open list is as wide as its longest item, however narrow the box.
+  QAbstractItemView* view = combo_->view();
+  view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                        view->verticalScrollBar()->sizeHint().width());
 }
 
 void TComboBoxBinder::UserTyped(const QString& text) {
@@ -236,8 +241,13 @@ TEditBinder::TEditBinder(TEdit& control, QLineEdit* edit, QLabel* label)
   // the user's change too. The binder's own writes are not reported.
   connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (Updating()) return;
+    // The model may cut the text to its length limit (and writes the cut
+    // text back at once) or refuse it (read-only): the edit shows what it
+    // holds, with the caret where the user left it.
+    userCaret_ = edit_->cursorPosition();
     model_.UserEnterText(FromQString(text));
     if (edit_->text() != ToQString(model_.Text())) Refresh();
+    userCaret_ = -1;
   });
 }
 
@@ -255,14 +265,16 @@ void TEditBinder::Update(TAspect aspect) {
       if (label_ != nullptr) label_->setText(LiteralCaption(model_.Caption()));
       break;
     case TAspect::Text:
-      if (edit_->text() != ToQString(model_.Text())) edit_->setText(ToQString(model_.Text()));
+      if (edit_->text() == ToQString(model_.Text())) break;
+      edit_->setText(ToQString(model_.Text()));
+      if (userCaret_ >= 0) edit_->setCursorPosition(std::min(userCaret_, static_cast<int>(edit_->text().size())));
       break;
     case TAspect::ReadOnly:
       edit_->setReadOnly(model_.ReadOnly());
       break;
-    case TAspect::MaxLength:
-      edit_->setMaxLength(model_.MaxLength() > 0 ? model_.MaxLength() : 32767);
-      break;
+    // MaxLength: the model cuts what the user types (a program step's text
+    // may be longer), and the edit shows the cut text; a widget limit would
+    // cut the program's text too.
     default:
       break;
   }

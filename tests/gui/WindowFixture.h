@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/EngineState.h"
+#include "gui/DesktopFont.h"
 #include "gui/MainWindow.h"
 #include "lang/LangTable.h"
 #include "ui/DialogLog.h"
@@ -21,6 +22,7 @@ class WindowFixture {
  public:
   // `chinese`: the language the table starts in (as the system's would).
   explicit WindowFixture(bool chinese) {
+    UseDesktopFont();
     steps_ = DefaultFormCreateSteps(form);
     const std::string folder = folder_.path().toStdString() + "/";
     steps_.InitLanguage = [folder, chinese] {
