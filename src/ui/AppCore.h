@@ -1,0 +1,103 @@
+#pragma once
+// The application core: the main window's model with everything behind it —
+// the engine state, the order list, the dialog log, the serial component and
+// its connection control, the sequencer and dispatcher, the scripts, the
+// reply parser and the console — wired together. A view (the Qt window, a
+// test) constructs it with its main thread and timers, runs FormCreate, shows
+// the form, and runs FormClose when the window closes.
+//
+// Everything here runs on the main thread that `mainThread` stands for.
+#include <functional>
+#include <string>
+
+#include "engine/Dispatcher.h"
+#include "engine/EngineState.h"
+#include "engine/OrderList.h"
+#include "engine/ReplyParser.h"
+#include "engine/Scripts.h"
+#include "engine/Sequencer.h"
+#include "engine/TextPort.h"
+#include "serial/Comm.h"
+#include "serial/CommControl.h"
+#include "support/MainThread.h"
+#include "ui/Console.h"
+#include "ui/DialogLog.h"
+#include "ui/MainForm.h"
+
+namespace dtu {
+
+class TAppCore {
+ public:
+  // `timers` makes tmrRcv now and, later, the upgrade's timer; both objects
+  // must outlive the core.
+  TAppCore(IMainThread& mainThread, ITimerFactory& timers);
+  ~TAppCore();
+  TAppCore(const TAppCore&) = delete;
+  TAppCore& operator=(const TAppCore&) = delete;
+
+  // The creation sequence: language table (from LanguageFolder), Cfg.ini,
+  // texts, HTTPD mode, order list, tool bar layout. A failing step is shown
+  // through Form().Services.ShowMessage and the others still run. True when
+  // none failed.
+  bool FormCreate();
+  // The close sequence: firmware file, order list, Cfg.ini, language table.
+  // The serial port stays open.
+  bool FormClose();
+
+  // Where lang.txt is read and written; ends in '/'. Empty: the program's folder.
+  std::string LanguageFolder;
+
+  // Steps and handlers that other parts of the program provide. Each may be
+  // left empty, which makes it do nothing.
+  std::function<void()> LoadConfigFile;       // Cfg.ini into the controls
+  std::function<void()> SaveConfigFile;       // the controls into Cfg.ini
+  std::function<void()> ReleaseConfigFile;    // right after saving
+  std::function<void()> ReleaseFirmwareFile;  // the upgrade's image
+  std::function<void()> LayoutPortToolBar;    // keeps Label1 at the tool bar's end
+  // The click on btnOpenClose (tags 1 open, 2 close) and btnFwUp (tag 3).
+  std::function<void(TButton& sender)> btnSysClick;
+  // The port list opening and closing (the view calls PortListDropDown and
+  // PortListCloseUp).
+  std::function<void()> cbbOpenComDropDown;
+  std::function<void()> cbbOpenComCloseUp;
+
+  void PortListDropDown();
+  void PortListCloseUp();
+
+  TFrm_Main& Form() { return form_; }
+  TDialogLog& DialogLog() { return dialog_; }
+  EngineState& Engine() { return engine_; }
+  TOrderList& Orders() { return orders_; }
+  TComm& cm1() { return cm1_; }
+  TCommControl& CommControl() { return commControl_; }
+  ITextPort& Port() { return port_; }
+  TSequencer& Sequencer() { return sequencer_; }
+  TReplyParser& Parser() { return parser_; }
+  TDispatcher& Dispatcher() { return dispatcher_; }
+  TScripts& Scripts() { return scripts_; }
+  TConsole& Console() { return console_; }
+  ITimerFactory& Timers() { return timers_; }
+
+ private:
+  void WireForm();
+
+  ITimerFactory& timers_;
+  // Declaration order is construction order: each part only refers to the
+  // ones above it.
+  TDialogLog dialog_;
+  EngineState engine_;
+  TOrderList orders_;
+  TFrm_Main form_{engine_, dialog_};
+  TComm cm1_;
+  TCommControl commControl_{cm1_, dialog_};
+  TCommTextPort port_{commControl_};
+  TSequencer sequencer_;
+  TReplyParser parser_{form_, port_};
+  TScripts scripts_{form_, orders_, sequencer_};
+  TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
+  TConsole console_{form_, port_, sequencer_, dialog_};
+
+  bool languageCreated_ = false;
+};
+
+}  // namespace dtu
