@@ -15,8 +15,10 @@ namespace {
 // More "+" than this and a block is not taken for a single reply.
 constexpr std::ptrdiff_t kMaxPlusInReply = 5;
 
-// 1-based position of the first occurrence, 0 when there is none.
+// 1-based position of the first occurrence, 0 when there is none; an empty
+// part occurs nowhere.
 std::int64_t Position(std::string_view text, std::string_view part) {
+  if (part.empty()) return 0;
   const std::size_t at = text.find(part);
   return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }

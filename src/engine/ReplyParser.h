@@ -17,7 +17,7 @@ class TFrm_Main;
 
 // The piece of `text` between the first `start` and the first `end`, both
 // searched from the beginning independently. With 1-based positions p1 of
-// `start` and p2 of `end` (0 when absent) it begins at p1 + |start| and is
+// `start` and p2 of `end` (0 when absent; an empty marker is absent) it begins at p1 + |start| and is
 // p2 - p1 - |start| long; a beginning before the text counts as its first
 // character, one after it gives empty text, a negative length counts as 0,
 // and a length past the end stops there.

@@ -27,8 +27,8 @@ TEST(ExtractBetween, PositionsAsOneBasedPieces) {
       {"a:b:c\r\n\r\n", ":", "\r\n\r\n", "b:c"},  // first occurrences only
       {"\r\n\r\n:x", ":", "\r\n\r\n", ""},        // end before start
       {"xy[abc", "[", "[abc", ""},                 // both at the same place
-      {"key:value", ":", "", ""},                  // the empty end is found at 1
-      {"[abc]", "", "]", "[abc"},                  // the empty start too
+      {"key:value", ":", "", ""},                  // an empty end is absent
+      {"[abc]", "", "]", "[abc]"},                 // an empty start too: begins at 1
       {"key:", ":", "zzz", ""},                    // begins after the last character
       {"\r\n+STMSG:" + Gbk("你好") + "\r\n\r\n", ":", "\r\n\r\n", Gbk("你好")},  // bytes
   };
