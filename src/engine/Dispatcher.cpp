@@ -11,14 +11,17 @@ namespace {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-}  // namespace
-
+// An answer that advances the run: a whole reply (start, separator and end),
+// the success line, the configuration-state confirmation, or one of the two
+// answers to the entry sequence.
 bool IsAdvancingReply(std::string_view rx) {
   using namespace markers;
   const bool wholeReply = Contains(rx, ReplyStart) && Contains(rx, ReplySeparator) && Contains(rx, ReplyEnd);
   return wholeReply || Contains(rx, Success) || Contains(rx, ConfigEntered) || rx == AnswerToPlus ||
          rx == AnswerToA;
 }
+
+}  // namespace
 
 TDispatcher::TDispatcher(TSequencer& sequencer, TReplyParser& parser, const ITextPort& port, IDialogLog& log)
     : sequencer_(sequencer), parser_(parser), port_(port), log_(log) {}

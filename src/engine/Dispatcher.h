@@ -37,9 +37,4 @@ class TDispatcher {
   IDialogLog& log_;
 };
 
-// True when the block counts as an answer that advances the run: a whole
-// reply (start, separator and end), the success line, the configuration-state
-// confirmation, or one of the two answers to the entry sequence.
-bool IsAdvancingReply(std::string_view rx);
-
 }  // namespace dtu
