@@ -1,0 +1,36 @@
+#pragma once
+// The selected firmware image, open for reading. It is read one piece at a
+// time and never held whole in memory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dtu {
+
+class TFirmwareImage {
+ public:
+  TFirmwareImage() = default;
+  ~TFirmwareImage();
+  TFirmwareImage(const TFirmwareImage&) = delete;
+  TFirmwareImage& operator=(const TFirmwareImage&) = delete;
+
+  // Opens a regular file for reading; anything else (folder, device, pipe) is
+  // refused, as it has no fixed size. On failure `error` tells why (English,
+  // with the system's reason) and the image stays closed.
+  bool Open(const std::string& path, std::string& error);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Size in bytes now; -1 when closed or the size cannot be read.
+  std::int64_t Size() const;
+  // Back to the first byte. False when closed or the seek fails.
+  bool Rewind();
+  // Reads up to `capacity` bytes (fewer only at the end of the file). Returns
+  // the count, 0 at the end, -1 on a read error with `error` telling why.
+  std::ptrdiff_t ReadPiece(std::uint8_t* buffer, std::size_t capacity, std::string& error);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace dtu

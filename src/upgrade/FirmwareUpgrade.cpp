@@ -1,0 +1,310 @@
+#include "upgrade/FirmwareUpgrade.h"
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+
+#include "support/Gbk.h"
+#include "support/TextHelpers.h"
+#include "upgrade/BootLoaderTexts.h"
+
+namespace dtu {
+
+namespace {
+
+constexpr int XModemTickMs = 10;
+constexpr std::string_view Separator = "-------------------------------";
+
+void FillDefaults(UpgradeSeams& s) {
+  if (!s.WritePortData) s.WritePortData = [](const std::uint8_t*, std::size_t) {};
+  if (!s.SendText) s.SendText = [](std::string_view) {};
+  if (!s.LastSentText) s.LastSentText = [] { return std::string(); };
+  if (!s.PortIsOpen) s.PortIsOpen = [] { return false; };
+  if (!s.SetProgressVisible) s.SetProgressVisible = [](bool) {};
+  if (!s.SetProgressTotal) s.SetProgressTotal = [](int) {};
+  if (!s.SetProgressPosition) s.SetProgressPosition = [](int) {};
+  if (!s.LangText) s.LangText = [](std::string_view key) { return std::string(key); };
+  if (!s.TickCount) {
+    s.TickCount = [] {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now().time_since_epoch());
+      return static_cast<std::uint32_t>(ms.count());
+    };
+  }
+  if (!s.RestartAfterUpgrade) s.RestartAfterUpgrade = [] { return true; };
+  if (!s.ShowDataStream) s.ShowDataStream = [] { return false; };
+}
+
+std::string_view AsText(const std::uint8_t* data, std::size_t length) {
+  return {reinterpret_cast<const char*>(data), length};
+}
+
+}  // namespace
+
+TFirmwareUpgrade::TFirmwareUpgrade(UpgradeSeams seams, IDialogLog& log, ITimerFactory& timers)
+    : seams_(std::move(seams)), log_(log), timer_(timers.CreateTimer()) {
+  FillDefaults(seams_);
+  timer_->SetInterval(XModemTickMs);
+  timer_->SetSingleShot(false);
+  timer_->OnTimeout = [this] { tmrXModemTxTimer(); };
+}
+
+TFirmwareUpgrade::~TFirmwareUpgrade() {
+  timer_->Stop();
+  timer_->OnTimeout = nullptr;
+}
+
+std::string TFirmwareUpgrade::Text(std::string_view key) const { return seams_.LangText(key); }
+
+// For lines the catalogue may not hold yet: its text when it has one.
+std::string TFirmwareUpgrade::TextOr(std::string_view key, std::string_view fallback) const {
+  std::string text = seams_.LangText(key);
+  return text == key ? std::string(fallback) : text;
+}
+
+// ---------------------------------------------------------------- selection
+
+bool TFirmwareUpgrade::BeginImageSelection() {
+  if (!seams_.PortIsOpen()) {
+    log_.LogError(Text("info_ComNoOpen"));
+    return false;
+  }
+  log_.LogInfo(Text("info_SlctFwFile"));
+  return true;
+}
+
+FirmwareDialogTexts TFirmwareUpgrade::DialogTexts() const {
+  return {Text("info_SlctFwFile"), Text("info_FwFile"), Text("info_AllFile"), "bin"};
+}
+
+bool TFirmwareUpgrade::OpenImage(const std::string& path) {
+  ReleaseImage();
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  const std::string shown = Utf8ToGbk(ec ? path : full.string());
+  std::string error;
+  if (!image_.Open(path, error)) {
+    log_.LogError("Cannot open " + shown + ": " + error);
+    return false;
+  }
+  log_.LogInfo("");
+  log_.LogInfo("[ File name ]: " + shown);
+  log_.LogInfo("[ File size ]: " + std::to_string(image_.Size()) + " Bytes");
+  log_.LogInfo(Text("info_ReloadRepower"));
+  return true;
+}
+
+void TFirmwareUpgrade::ReleaseImage() {
+  image_.Close();
+  // Without its image a transfer cannot go on; the next 'C' starts over.
+  if (state_ == TUpgradeState::UpSendNext || state_ == TUpgradeState::UpAwaitAck ||
+      state_ == TUpgradeState::UpAwaitFinish) {
+    state_ = TUpgradeState::UpAwaitStart;
+    blockNumber_ = 0;
+    blocksSent_ = 0;
+    seams_.SetProgressVisible(false);
+  }
+}
+
+// ---------------------------------------------------------------- receiving
+
+bool TFirmwareUpgrade::HandleHandshake(std::string_view rx) {
+  if (rx.find(BootMenuText) != std::string_view::npos) {
+    log_.LogInfo(rx);
+    seams_.SendText(MenuAnswerText);
+    return true;
+  }
+  if (rx.find(UpgradeQuestionText) != std::string_view::npos && seams_.LastSentText() == MenuAnswerText) {
+    log_.LogInfo(rx);
+    seams_.SendText(QuestionAnswerText);
+    return true;
+  }
+  if (rx == UpgradeConfirmText && seams_.LastSentText() == QuestionAnswerText) {
+    log_.LogInfo(rx);
+    StartAwaitingTransfer();
+    return true;
+  }
+  return false;
+}
+
+bool TFirmwareUpgrade::DispatchUpgradeBlock(std::string_view rx) {
+  if (HandleHandshake(rx)) return true;
+  if (state_ == TUpgradeState::UpIdle) return false;
+  HandleUpgradeReply(rx);
+  return true;
+}
+
+void TFirmwareUpgrade::StartAwaitingTransfer() {
+  state_ = TUpgradeState::UpAwaitStart;
+  timer_->Start();
+}
+
+void TFirmwareUpgrade::HandleUpgradeReply(std::string_view block) {
+  if (state_ == TUpgradeState::UpIdle) return;
+  if (seams_.ShowDataStream()) {
+    log_.LogReceived("[ Rcv ]:");
+    log_.LogReceived(TextToHex(block, ""));
+  }
+  if (block.size() == 1) {
+    switch (static_cast<std::uint8_t>(block[0])) {
+      case XmAck:
+        if (state_ == TUpgradeState::UpAwaitAck) {
+          AdvanceBlock();
+          pending_ = TPending::NextBlock;
+          state_ = TUpgradeState::UpSendNext;
+        }
+        break;
+      case XmNak:
+        // Before any block there is nothing to repeat, so a NAK then is ignored.
+        if (state_ == TUpgradeState::UpAwaitAck) {
+          pending_ = TPending::SameBlock;
+          state_ = TUpgradeState::UpSendNext;
+        } else if (state_ == TUpgradeState::UpAwaitFinish) {
+          pending_ = TPending::Eot;
+          state_ = TUpgradeState::UpSendNext;
+        }
+        break;
+      case XmCrcRequest:
+        log_.LogInfo(Text("info_ModuleRTS"));
+        if (!image_.IsOpen()) {
+          log_.LogError(Text("info_AbsentFwFlie"));
+        } else {
+          StartTransfer();
+        }
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (block.size() == 4) {
+    if (block != UpgradeFinalReply) return;
+    if (state_ == TUpgradeState::UpAwaitFinish) {
+      Finish(block);
+    } else {
+      EndedEarly(block);
+    }
+    return;
+  }
+  // Any other length: the transfer is over as far as this side can tell.
+  state_ = TUpgradeState::UpIdle;
+}
+
+void TFirmwareUpgrade::StartTransfer() {
+  upgradeStartTick_ = seams_.TickCount();
+  const std::int64_t size = image_.Size();
+  const std::int64_t parts = size < 0 ? 1 : size / static_cast<std::int64_t>(XmDataSize) + 1;
+  totalParts_ = parts > INT_MAX ? INT_MAX : static_cast<std::int32_t>(parts);
+  if (!image_.Rewind()) {
+    AbandonForReadError("cannot seek to the start");
+    return;
+  }
+  seams_.SetProgressTotal(totalParts_);
+  seams_.SetProgressPosition(0);
+  seams_.SetProgressVisible(true);
+  log_.LogInfo(Text("info_Sending"));
+  blockNumber_ = 0;
+  blocksSent_ = 0;
+  AdvanceBlock();
+  pending_ = TPending::NextBlock;
+  state_ = TUpgradeState::UpSendNext;
+}
+
+void TFirmwareUpgrade::AdvanceBlock() {
+  blockNumber_ = blockNumber_ == 255 ? 0 : static_cast<std::uint8_t>(blockNumber_ + 1);
+  ++blocksSent_;
+}
+
+void TFirmwareUpgrade::Finish(std::string_view reply) {
+  state_ = TUpgradeState::UpIdle;
+  blockNumber_ = 0;
+  blocksSent_ = 0;
+  seams_.SetProgressVisible(false);
+
+  const std::uint32_t elapsedMs = seams_.TickCount() - upgradeStartTick_;  // wraps like the tick count
+  log_.LogInfo(Text("info_FwUpOver"));
+  log_.LogInfo(Text("info_FwUpTime") + std::to_string(elapsedMs / 1000));
+  log_.LogInfo(Separator);
+
+  timer_->Stop();
+  log_.LogInfo(reply);
+
+  if (seams_.RestartAfterUpgrade()) {
+    SendRaw(&RestartCommandByte, 1);
+    if (seams_.ShowDataStream()) LogStream("52");
+  }
+  image_.Close();
+}
+
+// The boot loader closed its receive before our EOT: whatever it printed, the
+// image did not arrive whole, so this must not read as a success.
+void TFirmwareUpgrade::EndedEarly(std::string_view reply) {
+  state_ = TUpgradeState::UpIdle;
+  blockNumber_ = 0;
+  blocksSent_ = 0;
+  seams_.SetProgressVisible(false);
+  timer_->Stop();
+  log_.LogInfo(reply);
+  log_.LogError(TextOr("info_FwUpEarlyEnd",
+                       "Firmware upgrade failed: the module ended the transfer before the whole image was sent"));
+}
+
+void TFirmwareUpgrade::AbandonForReadError(const std::string& reason) {
+  state_ = TUpgradeState::UpIdle;
+  blockNumber_ = 0;
+  blocksSent_ = 0;
+  seams_.SetProgressVisible(false);
+  timer_->Stop();
+  image_.Close();
+  log_.LogError(TextOr("info_FwReadFail", "Firmware upgrade stopped: the firmware file cannot be read") + " (" +
+                reason + ")");
+}
+
+// ---------------------------------------------------------------- sending
+
+void TFirmwareUpgrade::SendRaw(const std::uint8_t* data, std::size_t length) {
+  seams_.WritePortData(data, length);
+}
+
+void TFirmwareUpgrade::LogStream(std::string_view hex) {
+  log_.LogSent("[ Send ]:");
+  log_.LogSent(hex);
+}
+
+void TFirmwareUpgrade::tmrXModemTxTimer() {
+  if (state_ != TUpgradeState::UpSendNext) return;
+  if (!image_.IsOpen()) {  // released under way; wait for a new 'C'
+    state_ = TUpgradeState::UpAwaitStart;
+    return;
+  }
+
+  if (pending_ == TPending::NextBlock) {
+    std::uint8_t piece[XmDataSize];
+    std::string error;
+    const std::ptrdiff_t got = image_.ReadPiece(piece, sizeof piece, error);
+    if (got < 0) {
+      AbandonForReadError(error);
+      return;
+    }
+    if (got == 0) {
+      pending_ = TPending::Eot;
+    } else {
+      lastBlock_ = BuildXModemBlock(blockNumber_, piece, static_cast<std::size_t>(got));
+      pending_ = TPending::SameBlock;
+    }
+  }
+
+  if (pending_ == TPending::Eot) {
+    SendRaw(&XmEot, 1);
+    if (seams_.ShowDataStream()) LogStream("04");
+    state_ = TUpgradeState::UpAwaitFinish;
+    return;
+  }
+
+  seams_.SetProgressPosition(blocksSent_);
+  SendRaw(lastBlock_.data(), lastBlock_.size());
+  if (seams_.ShowDataStream()) LogStream(TextToHex(AsText(lastBlock_.data(), lastBlock_.size()), ""));
+  state_ = TUpgradeState::UpAwaitAck;
+}
+
+}  // namespace dtu

@@ -1,0 +1,115 @@
+#pragma once
+// Firmware upgrade through the module's boot loader: answers the boot menu,
+// then sends the selected image with XModem-CRC, one 133-byte block per tick
+// of the 10 ms timer tmrXModemTx, each after the previous one was acknowledged.
+// Everything runs on the main thread.
+//
+// Wiring:
+//   - the receive dispatcher calls DispatchUpgradeBlock(rx) first with every
+//     block and stops when it returns true (or calls HandleHandshake, then
+//     HandleUpgradeReply while UpgradeState() is not UpIdle);
+//   - the click on btnFwUp calls BeginImageSelection(); when it returns true
+//     the window shows its file dialog (DialogTexts()) and passes the chosen
+//     path to OpenImage(); a cancelled dialog calls nothing;
+//   - the window's close handler calls ReleaseImage() (the destructor does too).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "support/DialogLogSink.h"
+#include "support/MainThread.h"
+#include "upgrade/FirmwareImage.h"
+#include "upgrade/UpgradeSeams.h"
+#include "upgrade/XModemBlock.h"
+
+namespace dtu {
+
+enum class TUpgradeState : std::uint8_t {
+  UpIdle = 0,
+  UpAwaitStart = 1,
+  UpSendNext = 2,
+  UpAwaitAck = 3,
+  UpAwaitFinish = 4,
+};
+
+// Texts for the window's file dialog; its two filters are "<name>(*.bin)" and "<name>(*.*)".
+struct FirmwareDialogTexts {
+  std::string Title;
+  std::string FirmwareFilterName;
+  std::string AllFilterName;
+  std::string DefaultSuffix;  // "bin"
+};
+
+class TFirmwareUpgrade {
+ public:
+  // Creates tmrXModemTx (10 ms, periodic, stopped) from `timers`.
+  TFirmwareUpgrade(UpgradeSeams seams, IDialogLog& log, ITimerFactory& timers);
+  ~TFirmwareUpgrade();
+  TFirmwareUpgrade(const TFirmwareUpgrade&) = delete;
+  TFirmwareUpgrade& operator=(const TFirmwareUpgrade&) = delete;
+
+  // --- Selecting the image (btnSysClick, tag 3) ---
+  // Port closed: logs "info_ComNoOpen" in red and returns false. Otherwise logs
+  // "info_SlctFwFile" and returns true: the window then shows its dialog.
+  bool BeginImageSelection();
+  FirmwareDialogTexts DialogTexts() const;
+  // The path chosen in the dialog (UTF-8, as the file system has it). Releases
+  // the previous image, opens this one and logs its name and size. A file that
+  // cannot be opened is logged in red; no image is selected then.
+  bool OpenImage(const std::string& path);
+  // Closes the image. A transfer under way cannot go on without it and goes
+  // back to waiting for the boot loader's 'C'.
+  void ReleaseImage();
+  bool HasImage() const { return image_.IsOpen(); }
+
+  // --- Receiving ---
+  // The boot-loader handshake, tried on every received block before anything
+  // else: the menu is answered "F", the question "Y", and the confirmation
+  // "Y\r\n" starts waiting for the transfer. True when the block was one of these.
+  bool HandleHandshake(std::string_view rx);
+  // A block received while an upgrade is under way (not UpIdle); ignored in UpIdle.
+  void HandleUpgradeReply(std::string_view block);
+  // HandleHandshake, then HandleUpgradeReply while not UpIdle. True when the
+  // upgrade took the block; false means it belongs to the AT dialogue.
+  bool DispatchUpgradeBlock(std::string_view rx);
+
+  // What the confirmation "Y\r\n" does: UpAwaitStart and tmrXModemTx running.
+  void StartAwaitingTransfer();
+
+  // The tick of tmrXModemTx; sends the next block, a repeat, or EOT.
+  void tmrXModemTxTimer();
+
+  TUpgradeState UpgradeState() const { return state_; }
+  std::uint8_t BlockNumber() const { return blockNumber_; }
+  std::int32_t BlocksSent() const { return blocksSent_; }
+  std::int32_t TotalParts() const { return totalParts_; }
+
+ private:
+  enum class TPending : std::uint8_t { NextBlock, SameBlock, Eot };
+
+  void StartTransfer();
+  void AdvanceBlock();
+  void Finish(std::string_view reply);
+  void EndedEarly(std::string_view reply);
+  void AbandonForReadError(const std::string& reason);
+  void SendRaw(const std::uint8_t* data, std::size_t length);
+  void LogStream(std::string_view hex);
+  std::string Text(std::string_view key) const;
+  std::string TextOr(std::string_view key, std::string_view fallback) const;
+
+  UpgradeSeams seams_;
+  IDialogLog& log_;
+  std::unique_ptr<ITimer> timer_;
+  TFirmwareImage image_;
+
+  TUpgradeState state_ = TUpgradeState::UpIdle;
+  std::uint8_t blockNumber_ = 0;
+  std::int32_t blocksSent_ = 0;
+  std::uint32_t upgradeStartTick_ = 0;
+  std::int32_t totalParts_ = 0;
+  TPending pending_ = TPending::NextBlock;
+  TXModemBlock lastBlock_{};  // kept for a NAK, so a repeat carries the same bytes
+};
+
+}  // namespace dtu

@@ -1,0 +1,41 @@
+#pragma once
+// What the firmware upgrade needs from the rest of the tool. The window wires
+// these to the serial component, the connection control, the progress bar and
+// the upgrade options; tests wire them to fakes. An empty entry falls back to
+// the default named beside it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dtu {
+
+struct UpgradeSeams {
+  // cm1.WritePortData: raw bytes (blocks, EOT, "R"); neither logged nor
+  // remembered as LastSentText. Its result is not used. Default: nothing.
+  std::function<void(const std::uint8_t* data, std::size_t length)> WritePortData;
+  // SendText of the connection control, for the handshake answers. Default: nothing.
+  std::function<void(std::string_view text)> SendText;
+  // LastSentText of the connection control. Default: empty.
+  std::function<std::string()> LastSentText;
+  // PortIsOpen of the connection control. Default: false.
+  std::function<bool()> PortIsOpen;
+
+  // The progress bar rzpbWhile, shared with the command sequencer. Default: nothing.
+  std::function<void(bool visible)> SetProgressVisible;
+  std::function<void(int total)> SetProgressTotal;
+  std::function<void(int position)> SetProgressPosition;
+
+  // LangText of the language table. Default: the key itself.
+  std::function<std::string(std::string_view key)> LangText;
+  // Millisecond tick count of the system, wrapping at 2^32. Default: steady clock.
+  std::function<std::uint32_t()> TickCount;
+
+  // The check items of pmFwUpOpt: mniOverRestart (default checked) and
+  // ShowDataStream (default not checked).
+  std::function<bool()> RestartAfterUpgrade;
+  std::function<bool()> ShowDataStream;
+};
+
+}  // namespace dtu

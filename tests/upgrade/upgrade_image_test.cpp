@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UpgradeTestImages.h"
+#include "common/TempDir.h"
+
+namespace dtu::test {
+namespace {
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(UpgradeImage, PortMustBeOpenBeforeTheDialog) {
+  UpgradeHarness h;
+  h.portOpen = false;
+  EXPECT_FALSE(h.upgrade->BeginImageSelection());
+  ASSERT_EQ(h.log.lines.size(), 1u);
+  EXPECT_EQ(h.log.lines[0], std::make_pair(LogColour::Error, std::string("info_ComNoOpen")));
+
+  h.portOpen = true;
+  EXPECT_TRUE(h.upgrade->BeginImageSelection());
+  EXPECT_EQ(h.log.lines.back(), std::make_pair(LogColour::Info, std::string("info_SlctFwFile")));
+  const FirmwareDialogTexts texts = h.upgrade->DialogTexts();
+  EXPECT_EQ(texts.Title, "info_SlctFwFile");
+  EXPECT_EQ(texts.FirmwareFilterName, "info_FwFile");
+  EXPECT_EQ(texts.AllFilterName, "info_AllFile");
+  EXPECT_EQ(texts.DefaultSuffix, "bin");
+  EXPECT_TRUE(h.writes.empty());
+  EXPECT_TRUE(h.sentTexts.empty());
+}
+
+TEST(UpgradeImage, OpeningLogsNameSizeAndHintWithTheFullPath) {
+  TempDir dir;
+  const std::string path = dir.File("fw 1.bin");
+  WriteFileBytes(path, ImageBytes(300));
+  UpgradeHarness h;
+  const std::string relative = std::filesystem::relative(path).string();
+  ASSERT_TRUE(h.upgrade->OpenImage(relative));
+  EXPECT_TRUE(h.upgrade->HasImage());
+  ASSERT_EQ(h.log.lines.size(), 4u);
+  EXPECT_EQ(h.log.lines[0].second, "");
+  EXPECT_EQ(h.log.lines[1].second, "[ File name ]: " + std::filesystem::absolute(relative).string());
+  EXPECT_EQ(h.log.lines[2].second, "[ File size ]: 300 Bytes");
+  EXPECT_EQ(h.log.lines[3].second, "info_ReloadRepower");
+  for (const auto& line : h.log.lines) EXPECT_EQ(line.first, LogColour::Info);
+  EXPECT_TRUE(h.writes.empty());  // nothing goes to the module on selection
+}
+
+TEST(UpgradeImage, UnusableChoicesAreRefusedAndLeaveNoImage) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"missing file", dir.File("absent.bin")},
+      {"folder", dir.Path()},
+      {"pipe (would block an open)", dir.File("pipe")},
+      {"device without an end", "/dev/zero"},
+      {"empty name", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpgradeHarness h;
+    WriteFileBytes(dir.File("good.bin"), "abc");
+    ASSERT_TRUE(h.upgrade->OpenImage(dir.File("good.bin")));
+    h.log.lines.clear();
+
+    EXPECT_FALSE(h.upgrade->OpenImage(c.path));
+    EXPECT_FALSE(h.upgrade->HasImage());  // the earlier image was released first
+    ASSERT_EQ(h.log.lines.size(), 1u);
+    EXPECT_EQ(h.log.lines[0].first, LogColour::Error);
+    // And the boot loader's 'C' then finds no image.
+    h.upgrade->StartAwaitingTransfer();
+    h.Feed("C");
+    EXPECT_TRUE(h.log.Has(LogColour::Error, "info_AbsentFwFlie"));
+    EXPECT_EQ(h.TickWrites(), "");
+  }
+}
+
+TEST(UpgradeImage, DeletedOrLockedAfterSelectionStillArrivesWhole) {
+  for (const bool remove : {true, false}) {
+    SCOPED_TRACE(remove ? "deleted" : "permissions taken away");
+    TempDir dir;
+    const std::string image = ImageBytes(1000, 11);
+    WriteFileBytes(dir.File("fw.bin"), image);
+    UpgradeHarness h;
+    ASSERT_TRUE(h.upgrade->OpenImage(dir.File("fw.bin")));
+    if (remove) {
+      ASSERT_EQ(::unlink(dir.File("fw.bin").c_str()), 0);
+    } else {
+      ASSERT_EQ(::chmod(dir.File("fw.bin").c_str(), 0), 0);
+    }
+    h.upgrade->StartAwaitingTransfer();
+    XModemReceiverModel rx;
+    RunTransfer(h, rx);
+    EXPECT_EQ(rx.received, PaddedImage(image));
+    EXPECT_TRUE(h.log.Has(LogColour::Info, "Firmware upgrade success"));
+  }
+}
+
+// A file that opens but cannot be read: the transfer stops with a red line
+// rather than sending EOT, which the module would take for a complete image.
+TEST(UpgradeImage, ReadErrorStopsTheTransferWithoutEot) {
+  UpgradeHarness h;
+  ASSERT_TRUE(h.upgrade->OpenImage("/proc/self/mem"));  // a regular file whose reads fail
+  h.upgrade->StartAwaitingTransfer();
+  h.Feed("C");
+  ASSERT_EQ(h.State(), TUpgradeState::UpSendNext);
+  EXPECT_EQ(h.TickWrites(), "");
+  EXPECT_EQ(h.State(), TUpgradeState::UpIdle);
+  EXPECT_FALSE(h.Timer().IsActive());
+  EXPECT_FALSE(h.progressVisible);
+  EXPECT_FALSE(h.upgrade->HasImage());
+  EXPECT_EQ(h.log.Count(LogColour::Error), 1);
+  EXPECT_FALSE(h.log.Has(LogColour::Info, "Firmware upgrade success"));
+}
+
+// Another image chosen under way must not be spliced into the running
+// transfer: the transfer goes back to waiting for 'C', which then sends the new image.
+TEST(UpgradeImage, NewSelectionUnderWayWaitsForANewStart) {
+  TempDir dir;
+  WriteFileBytes(dir.File("old.bin"), ImageBytes(1000, 1));
+  const std::string fresh = ImageBytes(500, 2);
+  WriteFileBytes(dir.File("new.bin"), fresh);
+  UpgradeHarness h;
+  ASSERT_TRUE(h.upgrade->OpenImage(dir.File("old.bin")));
+  h.upgrade->StartAwaitingTransfer();
+  h.Feed("C");
+  h.Tick();
+  h.Feed("\x06");
+  h.Tick();
+  ASSERT_EQ(h.State(), TUpgradeState::UpAwaitAck);
+
+  ASSERT_TRUE(h.upgrade->OpenImage(dir.File("new.bin")));
+  EXPECT_EQ(h.State(), TUpgradeState::UpAwaitStart);
+  EXPECT_FALSE(h.progressVisible);
+  h.Feed("\x06");  // a late ACK of the old transfer
+  EXPECT_EQ(h.TickWrites(), "");
+
+  XModemReceiverModel rx;
+  RunTransfer(h, rx);
+  EXPECT_EQ(rx.received, PaddedImage(fresh));
+}
+
+TEST(UpgradeImage, ReleasedAtCloseAndWhenFinished) {
+  TempDir dir;
+  WriteFileBytes(dir.File("fw.bin"), ImageBytes(10));
+  const int before = OpenDescriptors();
+  {
+    UpgradeHarness h;
+    ASSERT_TRUE(h.upgrade->OpenImage(dir.File("fw.bin")));
+    ASSERT_TRUE(h.upgrade->OpenImage(dir.File("fw.bin")));  // a second choice replaces the first
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    h.upgrade->ReleaseImage();
+    EXPECT_EQ(OpenDescriptors(), before);
+    ASSERT_TRUE(h.upgrade->OpenImage(dir.File("fw.bin")));
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+  }  // the window closes
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace dtu::test

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "UpgradeTestImages.h"
+#include "common/TempDir.h"
+
+namespace dtu::test {
+namespace {
+
+// An image on disk, selected, and the boot loader's confirmation received.
+struct ReadyUpgrade {
+  explicit ReadyUpgrade(const std::string& bytes) : image(bytes) {
+    WriteFileBytes(dir.File("fw.bin"), image);
+    EXPECT_TRUE(h.upgrade->OpenImage(dir.File("fw.bin")));
+    h.upgrade->StartAwaitingTransfer();
+  }
+  TempDir dir;
+  std::string image;
+  UpgradeHarness h;
+};
+
+TEST(UpgradeTransfer, ImagesOfEverySizeArriveWholeWithPadding) {
+  for (const std::size_t size : {0u, 1u, 128u, 256u, 300u, 40000u}) {
+    SCOPED_TRACE("image size " + std::to_string(size));
+    ReadyUpgrade u(ImageBytes(size, static_cast<unsigned>(size)));
+    XModemReceiverModel rx;
+    RunTransfer(u.h, rx);
+
+    const std::size_t blocks = (size + 127) / 128;
+    EXPECT_EQ(rx.received, PaddedImage(u.image));
+    EXPECT_EQ(rx.numbers.size(), blocks);
+    for (std::size_t i = 0; i < rx.numbers.size(); ++i) ASSERT_EQ(rx.numbers[i], (i + 1) % 256) << i;
+    EXPECT_EQ(rx.eots, 1);
+    EXPECT_EQ(rx.badBlocks + rx.duplicates + rx.outOfSequence, 0);
+
+    // Progress: total floor(size/128)+1, position 0 at the start, then each block's count.
+    EXPECT_EQ(u.h.progressTotal, static_cast<int>(size / 128 + 1));
+    ASSERT_EQ(u.h.positions.size(), blocks + 1);
+    for (std::size_t i = 0; i < u.h.positions.size(); ++i) EXPECT_EQ(u.h.positions[i], static_cast<int>(i));
+
+    // Finished: idle, timer stopped, bar hidden, image released, "R" last.
+    EXPECT_EQ(u.h.State(), TUpgradeState::UpIdle);
+    EXPECT_FALSE(u.h.Timer().IsActive());
+    EXPECT_FALSE(u.h.progressVisible);
+    EXPECT_FALSE(u.h.upgrade->HasImage());
+    EXPECT_EQ(u.h.upgrade->BlockNumber(), 0);
+    EXPECT_EQ(u.h.upgrade->BlocksSent(), 0);
+    ASSERT_FALSE(u.h.writes.empty());
+    EXPECT_EQ(u.h.writes.back(), "R");
+    EXPECT_TRUE(u.h.log.Has(LogColour::Info, "Firmware upgrade success"));
+    EXPECT_EQ(u.h.log.Count(LogColour::Error), 0);
+  }
+}
+
+TEST(UpgradeTransfer, EmptyImageSendsEotOnTheFirstTick) {
+  ReadyUpgrade u("");
+  u.h.Feed("C");
+  EXPECT_EQ(u.h.TickWrites(), "\x04");
+  EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitFinish);
+  EXPECT_EQ(u.h.progressTotal, 1);
+}
+
+TEST(UpgradeTransfer, ThreeHundredBlocksWrapTheNumberPast255) {
+  ReadyUpgrade u(ImageBytes(300 * 128, 3));
+  XModemReceiverModel rx;
+  RunTransfer(u.h, rx);
+  ASSERT_EQ(rx.numbers.size(), 300u);
+  EXPECT_EQ(rx.numbers[253], 254);
+  EXPECT_EQ(rx.numbers[254], 255);
+  EXPECT_EQ(rx.numbers[255], 0);
+  EXPECT_EQ(rx.numbers[256], 1);
+  EXPECT_EQ(rx.numbers[299], 44);
+  EXPECT_EQ(rx.received, u.image);
+  EXPECT_EQ(u.h.positions.back(), 300);  // the bar counts on past the number's wrap
+}
+
+// Sends blocks and answers ACK until block `n` has been written; returns that write.
+std::string SendUpToBlock(UpgradeHarness& h, int n) {
+  h.Feed("C");
+  std::string block = h.TickWrites();
+  for (int i = 1; i < n; ++i) {
+    h.Feed("\x06");
+    block = h.TickWrites();
+  }
+  return block;
+}
+
+TEST(UpgradeTransfer, NakRepeatsTheSameBlockThenAckMovesOn) {
+  ReadyUpgrade u(ImageBytes(7 * 128 - 5, 5));
+  const std::string block5 = SendUpToBlock(u.h, 5);
+  ASSERT_EQ(block5.size(), 133u);
+  EXPECT_EQ(static_cast<std::uint8_t>(block5[1]), 5);
+  EXPECT_EQ(block5.substr(3, 128), u.image.substr(4 * 128, 128));
+
+  for (int repeat = 0; repeat < 3; ++repeat) {  // no limit on repetitions
+    u.h.Feed("\x15");
+    EXPECT_EQ(u.h.State(), TUpgradeState::UpSendNext);
+    EXPECT_EQ(u.h.TickWrites(), block5);
+    EXPECT_EQ(u.h.upgrade->BlocksSent(), 5);
+    EXPECT_EQ(u.h.positions.back(), 5);
+  }
+  u.h.Feed("\x06");
+  const std::string block6 = u.h.TickWrites();
+  ASSERT_EQ(block6.size(), 133u);
+  EXPECT_EQ(static_cast<std::uint8_t>(block6[1]), 6);
+  EXPECT_EQ(block6.substr(3, 128), u.image.substr(5 * 128, 128));
+}
+
+TEST(UpgradeTransfer, NakAfterEotSendsEotAgain) {
+  ReadyUpgrade u(ImageBytes(100, 6));
+  SendUpToBlock(u.h, 1);
+  u.h.Feed("\x06");
+  EXPECT_EQ(u.h.TickWrites(), "\x04");
+  u.h.Feed("\x15");
+  EXPECT_EQ(u.h.State(), TUpgradeState::UpSendNext);
+  EXPECT_EQ(u.h.TickWrites(), "\x04");
+  EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitFinish);
+  u.h.Feed(std::string("\x06\r\n>", 4));
+  EXPECT_EQ(u.h.State(), TUpgradeState::UpIdle);
+  EXPECT_TRUE(u.h.log.Has(LogColour::Info, "Firmware upgrade success"));
+}
+
+TEST(UpgradeTransfer, SecondCRestartsAtBlockOneFromTheStartOfTheImage) {
+  ReadyUpgrade u(ImageBytes(5 * 128, 7));
+  const std::string block3 = SendUpToBlock(u.h, 3);
+  EXPECT_EQ(static_cast<std::uint8_t>(block3[1]), 3);
+  u.h.positions.clear();
+
+  // The boot loader starts over: the receiver's view begins afresh too.
+  XModemReceiverModel rx;
+  RunTransfer(u.h, rx);
+  EXPECT_EQ(rx.received, u.image);
+  EXPECT_EQ(rx.numbers.front(), 1);
+  EXPECT_EQ(u.h.positions.front(), 0);
+  EXPECT_EQ(u.h.positions.at(1), 1);
+  EXPECT_EQ(u.h.State(), TUpgradeState::UpIdle);
+}
+
+TEST(UpgradeTransfer, ElapsedSecondsSurviveTheTickCountWrapping) {
+  ReadyUpgrade u(ImageBytes(10, 8));
+  u.h.tick = 0xFFFFF000u;  // 4096 ms before the wrap
+  SendUpToBlock(u.h, 1);
+  u.h.Feed("\x06");
+  u.h.TickWrites();
+  u.h.tick = 0x00001000u + 3800;  // 4.096 + 4.096 + 3.8 = 11.992 s later, truncated to 11
+  u.h.Feed(std::string("\x06\r\n>", 4));
+  EXPECT_TRUE(u.h.log.Has(LogColour::Info, "Used time (s): 11"));
+  // The order of the closing lines.
+  const auto& lines = u.h.log.lines;
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4].second, "Firmware upgrade success");
+  EXPECT_EQ(lines[lines.size() - 3].second, "Used time (s): 11");
+  EXPECT_EQ(lines[lines.size() - 2].second, std::string(31, '-'));
+  EXPECT_EQ(lines[lines.size() - 1].second, std::string("\x06\r\n>", 4));
+}
+
+TEST(UpgradeTransfer, RestartOptionDecidesTheSingleR) {
+  for (const bool restart : {false, true}) {
+    ReadyUpgrade u(ImageBytes(10, 9));
+    u.h.restart = restart;
+    XModemReceiverModel rx;
+    RunTransfer(u.h, rx);
+    ASSERT_EQ(u.h.State(), TUpgradeState::UpIdle);
+    // One block, one EOT, and the "R" only when asked for.
+    ASSERT_EQ(u.h.writes.size(), restart ? 3u : 2u);
+    EXPECT_EQ(u.h.writes[1], "\x04");
+    if (restart) {
+      EXPECT_EQ(u.h.writes[2], "R");
+    }
+    EXPECT_TRUE(u.h.sentTexts.empty());  // never through SendText
+  }
+}
+
+TEST(UpgradeTransfer, DataStreamLogsEveryByteInHex) {
+  ReadyUpgrade u(std::string("\x01\x1A", 2));
+  u.h.showStream = true;
+  XModemReceiverModel rx;
+  RunTransfer(u.h, rx);
+
+  std::vector<std::string> sent, received;
+  for (const auto& [colour, text] : u.h.log.lines) {
+    if (colour == LogColour::Sent) sent.push_back(text);
+    if (colour == LogColour::Received) received.push_back(text);
+  }
+  ASSERT_EQ(sent.size(), 6u);
+  EXPECT_EQ(sent[0], "[ Send ]:");
+  ASSERT_EQ(sent[1].size(), 266u);
+  EXPECT_EQ(sent[1].substr(0, 10), "0101FE011A");
+  EXPECT_EQ(sent[1].find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(sent[2], "[ Send ]:");
+  EXPECT_EQ(sent[3], "04");
+  EXPECT_EQ(sent[4], "[ Send ]:");
+  EXPECT_EQ(sent[5], "52");
+  // 'C', the ACK of the block, the final reply.
+  const std::vector<std::string> expected = {"[ Rcv ]:", "43", "[ Rcv ]:", "06", "[ Rcv ]:", "060D0A3E"};
+  EXPECT_EQ(received, expected);
+}
+
+}  // namespace
+}  // namespace dtu::test
