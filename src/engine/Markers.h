@@ -1,17 +1,10 @@
 #pragma once
-// The byte sequences by which received blocks are classified. Compared as
-// exact bytes, case included.
+// The byte sequences by which the AT dialogue's blocks are classified.
+// Compared as exact bytes, case included. The boot loader's texts, which are
+// tried first, are in upgrade/BootLoaderTexts.h.
 #include <string_view>
 
 namespace dtu::markers {
-
-// Contained in the block: the boot loader's menu.
-inline constexpr std::string_view BootMenu =
-    "\r\n'F': update firmware\r\n'G': run application\r\n'R': restart module\r\n>";
-// Contained in the block: the boot loader asks to confirm the update.
-inline constexpr std::string_view UpgradeQuestion = "F\r\nSure to update, 'Y' or 'N'\r\n>";
-// The whole block: the boot loader confirms the update.
-inline constexpr std::string_view UpgradeConfirmation = "Y\r\n";
 
 // Contained in the block.
 inline constexpr std::string_view Error = "+ERR:";

@@ -1,5 +1,7 @@
 #include "ui/AppCore.h"
 
+#include <algorithm>
+
 #include "lang/LangTable.h"
 #include "ui/Lifecycle.h"
 #include "ui/WindowTexts.h"
@@ -9,13 +11,16 @@ namespace dtu {
 TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
     : timers_(timers),
       cm1_(mainThread),
-      sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers) {
+      sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
+      upgrade_(MakeUpgradeSeams(), dialog_, timers) {
   // Opening a port sets the reply timer to 5000 ms.
   commControl_.ReplyTimer = &sequencer_.tmrRcv();
   commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {
     dispatcher_.DispatchReceived(buffer, length);
   };
   parser_.RunScriptForMode = [this] { scripts_.RunScriptForMode(); };
+  // The boot loader and a running upgrade take their blocks before the AT dialogue.
+  dispatcher_.DispatchUpgradeBlock = [this](std::string_view rx) { return upgrade_.DispatchUpgradeBlock(rx); };
   WireForm();
 }
 
@@ -23,6 +28,7 @@ TAppCore::~TAppCore() {
   // Nothing may reach the engine while it is taken down.
   commControl_.OnReceive = nullptr;
   commControl_.ReplyTimer = nullptr;
+  dispatcher_.DispatchUpgradeBlock = nullptr;
   cm1_.ClosePort();
   if (languageCreated_) FreeLanguage();
 }
@@ -44,6 +50,36 @@ void TAppCore::WireForm() {
   f.actCls.OnExecute = [this](TAction&) {
     console_.actClsExecute(console_.FocusedControl ? console_.FocusedControl() : nullptr);
   };
+}
+
+UpgradeSeams TAppCore::MakeUpgradeSeams() {
+  UpgradeSeams seams;
+  seams.WritePortData = [this](const std::uint8_t* data, std::size_t length) {
+    // Blocks are 133 bytes; the component takes at most 65535 at once.
+    while (length > 0) {
+      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
+      cm1_.WritePortData(data, n);
+      data += n;
+      length -= n;
+    }
+  };
+  seams.SendText = [this](std::string_view text) { commControl_.SendText(text); };
+  seams.LastSentText = [this] { return commControl_.LastSentText(); };
+  seams.PortIsOpen = [this] { return commControl_.PortIsOpen(); };
+  seams.SetProgressVisible = [this](bool visible) { form_.rzpbWhile.SetVisible(visible); };
+  seams.SetProgressTotal = [this](int total) { form_.rzpbWhile.SetTotalParts(total); };
+  seams.SetProgressPosition = [this](int position) { form_.rzpbWhile.SetPartsComplete(position); };
+  seams.LangText = [](std::string_view key) { return LangText(key); };
+  seams.RestartAfterUpgrade = [this] { return form_.mniOverRestart.Checked(); };
+  seams.ShowDataStream = [this] { return form_.ShowDataStream.Checked(); };
+  return seams;
+}
+
+void TAppCore::SelectFirmwareImage() {
+  if (!upgrade_.BeginImageSelection()) return;  // the port is closed: logged
+  if (!ChooseFirmwareFile) return;
+  const std::optional<std::string> path = ChooseFirmwareFile(upgrade_.DialogTexts());
+  if (path) upgrade_.OpenImage(*path);
 }
 
 void TAppCore::PortListDropDown() {
@@ -70,7 +106,7 @@ bool TAppCore::FormCreate() {
 
 bool TAppCore::FormClose() {
   TFormCloseSteps steps;
-  steps.ReleaseFirmwareFile = ReleaseFirmwareFile;
+  steps.ReleaseFirmwareFile = [this] { upgrade_.ReleaseImage(); };
   steps.DestroyOrderList = [this] {
     // With the list gone there is no entry left to guard.
     sequencer_.tmrRcv().Stop();

@@ -2,12 +2,13 @@
 // The application core: the main window's model with everything behind it —
 // the engine state, the order list, the dialog log, the serial component and
 // its connection control, the sequencer and dispatcher, the scripts, the
-// reply parser and the console — wired together. A view (the Qt window, a
+// reply parser, the console and the firmware upgrade — wired together. A view (the Qt window, a
 // test) constructs it with its main thread and timers, runs FormCreate, shows
 // the form, and runs FormClose when the window closes.
 //
 // Everything here runs on the main thread that `mainThread` stands for.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/Dispatcher.h"
@@ -23,13 +24,14 @@
 #include "ui/Console.h"
 #include "ui/DialogLog.h"
 #include "ui/MainForm.h"
+#include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu {
 
 class TAppCore {
  public:
-  // `timers` makes tmrRcv now and, later, the upgrade's timer; both objects
-  // must outlive the core.
+  // `timers` makes the reply timer tmrRcv and the upgrade's tmrXModemTx;
+  // both objects must outlive the core.
   TAppCore(IMainThread& mainThread, ITimerFactory& timers);
   ~TAppCore();
   TAppCore(const TAppCore&) = delete;
@@ -40,8 +42,8 @@ class TAppCore {
   // through Form().Services.ShowMessage and the others still run. True when
   // none failed.
   bool FormCreate();
-  // The close sequence: firmware file, order list, Cfg.ini, language table.
-  // The serial port stays open.
+  // The close sequence: the upgrade's image, order list, Cfg.ini, language
+  // table. The serial port stays open.
   bool FormClose();
 
   // Where lang.txt is read and written; ends in '/'. Empty: the program's folder.
@@ -52,7 +54,6 @@ class TAppCore {
   std::function<void()> LoadConfigFile;       // Cfg.ini into the controls
   std::function<void()> SaveConfigFile;       // the controls into Cfg.ini
   std::function<void()> ReleaseConfigFile;    // right after saving
-  std::function<void()> ReleaseFirmwareFile;  // the upgrade's image
   std::function<void()> LayoutPortToolBar;    // keeps Label1 at the tool bar's end
   // The click on btnOpenClose (tags 1 open, 2 close) and btnFwUp (tag 3).
   std::function<void(TButton& sender)> btnSysClick;
@@ -63,6 +64,14 @@ class TAppCore {
 
   void PortListDropDown();
   void PortListCloseUp();
+
+  // The firmware button (btnSysClick, tag 3): with the port open, asks the
+  // view for an image file through ChooseFirmwareFile and opens it for the
+  // upgrade; the transfer starts when the boot loader asks for it.
+  void SelectFirmwareImage();
+  // The view's file-open dialog with these texts: the chosen path (UTF-8 as
+  // the file system has it), or none when the user cancelled.
+  std::function<std::optional<std::string>(const FirmwareDialogTexts& texts)> ChooseFirmwareFile;
 
   TFrm_Main& Form() { return form_; }
   TDialogLog& DialogLog() { return dialog_; }
@@ -76,10 +85,12 @@ class TAppCore {
   TDispatcher& Dispatcher() { return dispatcher_; }
   TScripts& Scripts() { return scripts_; }
   TConsole& Console() { return console_; }
+  TFirmwareUpgrade& Upgrade() { return upgrade_; }
   ITimerFactory& Timers() { return timers_; }
 
  private:
   void WireForm();
+  UpgradeSeams MakeUpgradeSeams();
 
   ITimerFactory& timers_;
   // Declaration order is construction order: each part only refers to the
@@ -96,6 +107,7 @@ class TAppCore {
   TScripts scripts_{form_, orders_, sequencer_};
   TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
   TConsole console_{form_, port_, sequencer_, dialog_};
+  TFirmwareUpgrade upgrade_;
 
   bool languageCreated_ = false;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/Markers.h"
+#include "upgrade/BootLoaderTexts.h"
 #include "support/Gbk.h"
 
 namespace dtu::test {
@@ -68,7 +68,7 @@ class BlockMaker {
   std::string Block() {
     static const std::vector<std::string> kMarkers = {
         "\r\n", "\r\n+", "+", ":", "\r\n\r\n", "OK", "+ERR:", "a", "+ok\r\n", "a+ok\r\n", "\r\nOK\r\n\r\n",
-        std::string(1, '\0'), "+++", "AT+VER?\r\n", Gbk("模块"), "\xFF", std::string(markers::BootMenu), "\r", "\n"};
+        std::string(1, '\0'), "+++", "AT+VER?\r\n", Gbk("模块"), "\xFF", std::string(BootMenuText), "\r", "\n"};
     switch (Below(7)) {
       case 0: return Bytes(Below(300));
       case 1: return Soup(1 + Below(30), kMarkers);

@@ -185,6 +185,16 @@ TEST(AppCore, WiresActionsButtonsAndHooks) {
   core.PortListCloseUp();  // no handler: nothing
   EXPECT_EQ(clicked, (std::vector<std::string>{"btnOpenClose", "btnFwUp"}));
   EXPECT_EQ(dropDowns, 1);
+
+  // The firmware image is chosen only with the port open.
+  int dialogs = 0;
+  core.ChooseFirmwareFile = [&](const FirmwareDialogTexts&) -> std::optional<std::string> {
+    ++dialogs;
+    return std::nullopt;
+  };
+  core.SelectFirmwareImage();
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(core.DialogLog().edtDialog().Lines().back().text, "info_ComNoOpen");
 }
 
 TEST(AppCore, ReplyTimerAndReceivedBlocksReachTheEngine) {
@@ -214,7 +224,6 @@ TEST(AppCore, CreationAndCloseRunTheStepsInOrder) {
     ApplyWorkMode(core.Form(), "NET");
   };
   core.LayoutPortToolBar = [&] { steps.push_back("layout"); };
-  core.ReleaseFirmwareFile = [&] { steps.push_back("firmware"); };
   core.SaveConfigFile = [&] { steps.push_back(LangTable != nullptr ? "save with table" : "save without table"); };
   core.ReleaseConfigFile = [&] { steps.push_back("release"); };
 
@@ -231,7 +240,7 @@ TEST(AppCore, CreationAndCloseRunTheStepsInOrder) {
   EXPECT_EQ(core.Orders().OrderCount(), 0);
   EXPECT_FALSE(core.Sequencer().tmrRcv().IsActive());
   EXPECT_EQ(LangTable, nullptr);
-  EXPECT_EQ(steps, (std::vector<std::string>{"load with table", "layout", "firmware", "save with table", "release"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"load with table", "layout", "save with table", "release"}));
 }
 
 }  // namespace
