@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lang/LangTable.h"
+#include "serial/PortList.h"
 #include "ui/Lifecycle.h"
 #include "ui/WindowTexts.h"
 
@@ -21,6 +22,9 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
   parser_.RunScriptForMode = [this] { scripts_.RunScriptForMode(); };
   // The boot loader and a running upgrade take their blocks before the AT dialogue.
   dispatcher_.DispatchUpgradeBlock = [this](std::string_view rx) { return upgrade_.DispatchUpgradeBlock(rx); };
+  // The port handlers first: WireForm routes the tool bar buttons through the
+  // btnSysClick hook, which they fill.
+  WireConfigAndPorts();
   WireForm();
 }
 
@@ -50,6 +54,28 @@ void TAppCore::WireForm() {
   f.actCls.OnExecute = [this](TAction&) {
     console_.actClsExecute(console_.FocusedControl ? console_.FocusedControl() : nullptr);
   };
+}
+
+std::vector<std::string> TAppCore::ListPorts() const {
+  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : EnumSerialPorts();
+}
+
+void TAppCore::WireConfigAndPorts() {
+  portHandlers_ = std::make_unique<TPortHandlers>(form_, commControl_, [this] { return ListPorts(); });
+  portHandlers_->OnFirmwareUpgrade = [this](TButton&) { SelectFirmwareImage(); };
+  btnSysClick = [this](TButton& sender) { portHandlers_->btnSysClick(sender); };
+  cbbOpenComDropDown = [this] { portHandlers_->cbbOpenComDropDown(); };
+  cbbOpenComCloseUp = [this] { portHandlers_->cbbOpenComCloseUp(); };
+
+  LoadConfigFile = [this] {
+    TConfigFileSetup setup = ConfigSetup;
+    setup.ListPorts = [this] { return ListPorts(); };
+    config_ = dtu::LoadConfigFile(form_, setup);
+  };
+  SaveConfigFile = [this] {
+    if (config_) dtu::SaveConfigFile(form_, *config_);
+  };
+  ReleaseConfigFile = [this] { config_.reset(); };
 }
 
 UpgradeSeams TAppCore::MakeUpgradeSeams() {

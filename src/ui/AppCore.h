@@ -8,6 +8,7 @@
 //
 // Everything here runs on the main thread that `mainThread` stands for.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,12 +19,15 @@
 #include "engine/Scripts.h"
 #include "engine/Sequencer.h"
 #include "engine/TextPort.h"
+#include "params/ConfigFile.h"
+#include "params/IniFile.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
 #include "support/MainThread.h"
 #include "ui/Console.h"
 #include "ui/DialogLog.h"
 #include "ui/MainForm.h"
+#include "ui/PortHandlers.h"
 #include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu {
@@ -49,8 +53,13 @@ class TAppCore {
   // Where lang.txt is read and written; ends in '/'. Empty: the program's folder.
   std::string LanguageFolder;
 
-  // Steps and handlers that other parts of the program provide. Each may be
-  // left empty, which makes it do nothing.
+  // Where Cfg.ini lives and how serial ports are listed; empty members take
+  // the defaults (AppDataFolder(), EnumSerialPorts()).
+  TConfigFileSetup ConfigSetup;
+
+  // Steps and handlers of the creation and close sequences and of the port
+  // tool bar. The core fills them with Cfg.ini and the port handlers; a test
+  // may replace any of them, and an empty one does nothing.
   std::function<void()> LoadConfigFile;       // Cfg.ini into the controls
   std::function<void()> SaveConfigFile;       // the controls into Cfg.ini
   std::function<void()> ReleaseConfigFile;    // right after saving
@@ -86,10 +95,13 @@ class TAppCore {
   TScripts& Scripts() { return scripts_; }
   TConsole& Console() { return console_; }
   TFirmwareUpgrade& Upgrade() { return upgrade_; }
+  TPortHandlers& PortHandlers() { return *portHandlers_; }
   ITimerFactory& Timers() { return timers_; }
 
  private:
   void WireForm();
+  void WireConfigAndPorts();
+  std::vector<std::string> ListPorts() const;
   UpgradeSeams MakeUpgradeSeams();
 
   ITimerFactory& timers_;
@@ -108,6 +120,8 @@ class TAppCore {
   TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
   TConsole console_{form_, port_, sequencer_, dialog_};
   TFirmwareUpgrade upgrade_;
+  std::unique_ptr<TPortHandlers> portHandlers_;
+  std::unique_ptr<TIniFile> config_;  // from loading Cfg.ini until it is released
 
   bool languageCreated_ = false;
 };

@@ -66,6 +66,8 @@ class ToolSession {
  public:
   ToolSession() {
     core.LanguageFolder = folder.Path();
+    core.ConfigSetup.Folder = folder.Path();
+    core.ConfigSetup.ListPorts = [] { return std::vector<std::string>{}; };
     core.FormCreate();
   }
   ~ToolSession() { core.FormClose(); }

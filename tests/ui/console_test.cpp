@@ -245,3 +245,38 @@ TEST(AppCore, CreationAndCloseRunTheStepsInOrder) {
 
 }  // namespace
 }  // namespace dtu::test
+
+namespace dtu::test {
+namespace {
+
+// The core's own wiring: Cfg.ini is read at creation and written at close in
+// the configured folder, and the tool bar buttons reach the port handlers.
+TEST(AppCore, DefaultStepsKeepCfgIniAndDriveThePortToolBar) {
+  TempDir dir;
+  ManualMainThread mainThread;
+  ManualTimerFactory timers;
+  const auto noPorts = [] { return std::vector<std::string>{}; };
+  {
+    TAppCore core{mainThread, timers};
+    core.LanguageFolder = dir.Path();
+    core.ConfigSetup = {dir.Path(), noPorts};
+    ASSERT_TRUE(core.FormCreate());
+    core.Form().edtHeartTm.UserEnterText("77");
+    // No port chosen: opening fails and the button keeps its open caption.
+    core.Form().btnOpenClose.Click();
+    EXPECT_FALSE(core.CommControl().PortIsOpen());
+    EXPECT_EQ(core.Form().btnOpenClose.Tag(), 1);
+    EXPECT_TRUE(core.FormClose());
+  }
+  EXPECT_NE(ReadFileBytes(dir.File("Cfg.ini")).find("HEARTTM=77\r\n"), std::string::npos);
+
+  TAppCore again{mainThread, timers};
+  again.LanguageFolder = dir.Path();
+  again.ConfigSetup = {dir.Path(), noPorts};
+  ASSERT_TRUE(again.FormCreate());
+  EXPECT_EQ(again.Form().edtHeartTm.Text(), "77");
+  EXPECT_TRUE(again.FormClose());
+}
+
+}  // namespace
+}  // namespace dtu::test
