@@ -1,0 +1,51 @@
+#pragma once
+// The response parser: takes a reply block apart into the command name and
+// its value and stores the value into the window's parameters.
+//
+// A reply reads CR LF "+" name ":" value CR LF CR LF, usually followed by the
+// success line, possibly preceded by the module's echo of the command.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/TextPort.h"
+#include "engine/Vocabulary.h"
+
+namespace dtu {
+
+class TFrm_Main;
+
+// The piece of `text` between the first `start` and the first `end`, both
+// searched from the beginning independently. With 1-based positions p1 of
+// `start` and p2 of `end` (0 when absent; an empty marker is absent) it begins at p1 + |start| and is
+// p2 - p1 - |start| long; a beginning before the text counts as its first
+// character, one after it gives empty text, a negative length counts as 0,
+// and a length past the end stops there.
+std::string ExtractBetween(std::string_view text, std::string_view start, std::string_view end);
+
+// The family of a hardware version text: 1.x.x (10000..19999) HdKind1,
+// 2.x.x (20000..29999) HdKind2, anything else HdUnknown.
+THdVerSign VersionToSign(std::string_view text);
+
+class TReplyParser {
+ public:
+  TReplyParser(TFrm_Main& form, const ITextPort& port);
+
+  // Appends the script the pressed button asked for; called after a version
+  // reply has set the hardware family.
+  std::function<void()> RunScriptForMode;
+
+  // Logs the block in green, then stores its value unless it is the echo of
+  // the last sent text, holds more than five "+", or has no name.
+  void HandleReply(std::string_view rx);
+
+  // Stores one value by command name (ASCII case ignored); names that are no
+  // command, and commands that carry nothing to store, are ignored.
+  void ApplyReply(std::string_view name, std::string_view value);
+
+ private:
+  TFrm_Main& form_;
+  const ITextPort& port_;
+};
+
+}  // namespace dtu

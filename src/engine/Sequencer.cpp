@@ -1,0 +1,64 @@
+#include "engine/Sequencer.h"
+
+#include <string>
+
+#include "engine/Vocabulary.h"
+#include "lang/LangTable.h"
+#include "ui/Controls.h"
+
+namespace dtu {
+
+TSequencer::TSequencer(TOrderList& orders, ITextPort& port, IDialogLog& log, TProgressBar& rzpbWhile,
+                       ITimerFactory& timers)
+    : orders_(orders), port_(port), log_(log), rzpbWhile_(rzpbWhile), tmrRcv_(timers.CreateTimer()) {
+  tmrRcv_->SetSingleShot(true);
+  tmrRcv_->SetInterval(kInitialReplyTimeoutMs);
+  tmrRcv_->Stop();
+  tmrRcv_->OnTimeout = [this] { tmrRcvTimer(); };
+}
+
+TSequencer::~TSequencer() {
+  tmrRcv_->Stop();
+  tmrRcv_->OnTimeout = nullptr;
+}
+
+void TSequencer::SendOrder(std::int32_t i) {
+  const std::string line = orders_.OrderAt(i);
+  if (line.empty()) return;
+  port_.SendText(line);
+  tmrRcv_->Start();  // a running timer keeps its interval
+}
+
+void TSequencer::SendCurrentOrder() { SendOrder(orders_.OrderIndex); }
+
+void TSequencer::SendAtCommand(std::string_view body) { port_.SendText(BareLine(body)); }
+
+void TSequencer::SendAtSet(std::string_view name, std::string_view value) {
+  std::string body(name);
+  body += '=';
+  body += value;
+  SendAtCommand(body);
+}
+
+void TSequencer::AdvanceOrders() {
+  // Counted after the reply was applied: a version reply may have appended a script.
+  const std::int32_t n = orders_.OrderCount();
+  if (orders_.OrderIndex < n - 1) {
+    rzpbWhile_.SetVisible(true);
+    rzpbWhile_.SetTotalParts(n - 1);
+    rzpbWhile_.SetPartsComplete(orders_.OrderIndex);
+    ++orders_.OrderIndex;
+    SendCurrentOrder();
+  } else {
+    rzpbWhile_.SetVisible(false);
+    log_.LogInfo(LangText("info_DoOver"));
+  }
+}
+
+void TSequencer::tmrRcvTimer() {
+  orders_.InsertEntrySequence();
+  SendCurrentOrder();
+  tmrRcv_->Stop();
+}
+
+}  // namespace dtu

@@ -1,0 +1,60 @@
+#pragma once
+// The command sequencer: sends the order list entry by entry, one reply at a
+// time, guards each wait with the one-shot reply timer tmrRcv, and follows
+// the run with the progress bar. Also the two direct senders that bypass the
+// list. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/OrderList.h"
+#include "engine/TextPort.h"
+#include "support/DialogLogSink.h"
+#include "support/MainThread.h"
+
+namespace dtu {
+
+class TProgressBar;
+
+class TSequencer {
+ public:
+  // Before any port was opened the reply timer runs 1000 ms; opening the port
+  // sets it to 5000 ms.
+  static constexpr int kInitialReplyTimeoutMs = 1000;
+
+  TSequencer(TOrderList& orders, ITextPort& port, IDialogLog& log, TProgressBar& rzpbWhile,
+             ITimerFactory& timers);
+  ~TSequencer();
+  TSequencer(const TSequencer&) = delete;
+  TSequencer& operator=(const TSequencer&) = delete;
+
+  // Sends entry i and starts tmrRcv, also when the port is closed (the
+  // time-out then follows). An index at or past the end sends nothing and
+  // leaves the timer alone.
+  void SendOrder(std::int32_t i);
+  void SendCurrentOrder();
+
+  // "AT+" body CR LF at once: neither the list nor tmrRcv is touched.
+  void SendAtCommand(std::string_view body);
+  void SendAtSet(std::string_view name, std::string_view value);
+
+  // The step after a handled reply: the next entry with the progress bar, or
+  // the end of the run with "info_DoOver".
+  void AdvanceOrders();
+
+  // The reply did not come in time: one recovery attempt through the entry
+  // sequence "+++", "a"; the resent entry is not guarded again.
+  void tmrRcvTimer();
+
+  ITimer& tmrRcv() { return *tmrRcv_; }
+  TOrderList& Orders() { return orders_; }
+
+ private:
+  TOrderList& orders_;
+  ITextPort& port_;
+  IDialogLog& log_;
+  TProgressBar& rzpbWhile_;
+  std::unique_ptr<ITimer> tmrRcv_;
+};
+
+}  // namespace dtu

@@ -1,0 +1,11 @@
+#include "engine/TextPort.h"
+
+#include "serial/CommControl.h"
+
+namespace dtu {
+
+void TCommTextPort::SendText(std::string_view text) { control_.SendText(text); }
+
+const std::string& TCommTextPort::LastSentText() const { return control_.LastSentText(); }
+
+}  // namespace dtu

@@ -1,0 +1,32 @@
+#pragma once
+// The one path by which text goes to the module, as the engine sees it: the
+// connection control behind it in the program, a recording fake in tests.
+#include <string>
+#include <string_view>
+
+namespace dtu {
+
+class TCommControl;
+
+class ITextPort {
+ public:
+  virtual ~ITextPort() = default;
+  // Writes the text while the port is open and remembers it; logs the closed
+  // port otherwise. An empty text does nothing.
+  virtual void SendText(std::string_view text) = 0;
+  // The last text SendText wrote, exactly as written.
+  virtual const std::string& LastSentText() const = 0;
+};
+
+// The connection control as the engine's port.
+class TCommTextPort final : public ITextPort {
+ public:
+  explicit TCommTextPort(TCommControl& control) : control_(control) {}
+  void SendText(std::string_view text) override;
+  const std::string& LastSentText() const override;
+
+ private:
+  TCommControl& control_;
+};
+
+}  // namespace dtu

@@ -1,0 +1,88 @@
+#pragma once
+// The command engine on a window model, with a recording port and manual
+// timers: what the module answers is fed in by the test as blocks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ManualLoop.h"
+#include "engine/Dispatcher.h"
+#include "engine/EngineState.h"
+#include "engine/OrderList.h"
+#include "engine/ReplyParser.h"
+#include "engine/Scripts.h"
+#include "engine/Sequencer.h"
+#include "engine/TextPort.h"
+#include "ui/FormFixture.h"
+#include "ui/MainForm.h"
+
+namespace dtu::test {
+
+// A port that records what is written; closed, it logs like the real one.
+class RecordingPort : public ITextPort {
+ public:
+  explicit RecordingPort(IDialogLog& log) : log_(log) {}
+  void SendText(std::string_view text) override {
+    if (text.empty()) return;
+    if (!Open) {
+      log_.LogError("info_ComNoOpen");
+      return;
+    }
+    Sent.emplace_back(text);
+    last_.assign(text);
+    log_.LogSent(text);
+  }
+  const std::string& LastSentText() const override { return last_; }
+  void SetLastSentText(std::string_view text) { last_.assign(text); }
+
+  bool Open = true;
+  std::vector<std::string> Sent;
+
+ private:
+  IDialogLog& log_;
+  std::string last_;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() { parser.RunScriptForMode = [this] { scripts.RunScriptForMode(); }; }
+
+  ManualTimer& tmrRcv() { return *timers.Timers().at(0); }
+  // Puts lines into the list as a button would, without sending.
+  void Load(const std::vector<std::string>& lines, std::int32_t index = 0) {
+    orders.ClearOrders();
+    for (const std::string& line : lines) orders.AddOrder(line);
+    orders.OrderIndex = index;
+  }
+  // The log lines written since `from`.
+  std::vector<RecordingLog::Line> LinesSince(std::size_t from) const {
+    return {log.Lines.begin() + static_cast<std::ptrdiff_t>(from), log.Lines.end()};
+  }
+  bool Logged(char kind, std::string_view text) const {
+    for (const auto& line : log.Lines) {
+      if (line.Kind == kind && line.Text == text) return true;
+    }
+    return false;
+  }
+
+  RecordingLog log;
+  EngineState engine;
+  TFrm_Main form{engine, log};
+  TOrderList orders;
+  RecordingPort port{log};
+  ManualTimerFactory timers;
+  TSequencer sequencer{orders, port, log, form.rzpbWhile, timers};
+  TReplyParser parser{form, port};
+  TScripts scripts{form, orders, sequencer};
+  TDispatcher dispatcher{sequencer, parser, port, log};
+};
+
+// CR LF "+" name ":" value CR LF CR LF "OK" CR LF CR LF, as the module answers a query.
+inline std::string Reply(std::string_view name, std::string_view value) {
+  return "\r\n+" + std::string(name) + ":" + std::string(value) + "\r\n\r\nOK\r\n\r\n";
+}
+inline const std::string kOk = "\r\nOK\r\n\r\n";
+
+}  // namespace dtu::test
