@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -209,6 +210,16 @@ void TMainWindow::InstallTextBoxActions() {
 
 void TMainWindow::SetPortBoxHooks(TComboHooks hooks) {
   if (TBinder* binder = binding_->Find("cbbOpenCom")) SetComboHooks(*binder, std::move(hooks));
+}
+
+TControl* TMainWindow::FocusedControl() const {
+  for (const QWidget* w = QApplication::focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+    if (w->window() != this) return nullptr;
+    if (TBinder* binder = binding_->Find(w->objectName().toStdString()); binder != nullptr && !w->objectName().isEmpty()) {
+      return &binder->Control();
+    }
+  }
+  return nullptr;
 }
 
 void TMainWindow::PlaceCentred() {

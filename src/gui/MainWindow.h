@@ -49,6 +49,11 @@ class TMainWindow : public QMainWindow {
   // device path (the port handlers).
   void SetPortBoxHooks(TComboHooks hooks);
 
+  // The model's control whose widget has the focus (the control of the
+  // nearest named widget around the focused one: a combo box for its edit, a
+  // pane for its viewport), or nullptr.
+  TControl* FocusedControl() const;
+
   // Runs once when the window closes (the close sequence).
   std::function<void()> OnFormClose;
 

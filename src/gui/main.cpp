@@ -1,26 +1,18 @@
-// dtuconf: the main window over the form model, with the port tool bar's
-// connection, Cfg.ini and the About window.
+// dtuconf: the main window on the application core.
 #include <cstdio>
-#include <memory>
 
 #include <QApplication>
 
-#include "engine/EngineState.h"
-#include "gui/AboutDialog.h"
 #include "gui/AppIcon.h"
+#include "gui/CoreView.h"
 #include "gui/DesktopFont.h"
-#include "gui/DialogPanesView.h"
 #include "gui/GbkQString.h"
 #include "gui/MainWindow.h"
 #include "gui/ProgramOptions.h"
 #include "gui/QtMainThread.h"
-#include "params/ConfigFile.h"
-#include "serial/Comm.h"
-#include "serial/CommControl.h"
+#include "gui/QtTimer.h"
 #include "support/Version.h"
-#include "ui/DialogLog.h"
-#include "ui/Lifecycle.h"
-#include "ui/MainForm.h"
+#include "ui/AppCore.h"
 #include "ui/PortHandlers.h"
 #include "ui/RunOnce.h"
 
@@ -40,46 +32,22 @@ int main(int argc, char** argv) {
   const dtu::TProgramOptions options = dtu::ParseProgramOptions(QApplication::arguments());
 
   dtu::QtMainThread mainThread;
-  dtu::EngineState engine;
-  dtu::TDialogLog log;
-  dtu::TFrm_Main form(engine, log);
-  dtu::TComm cm1(mainThread);
-  dtu::TCommControl control(cm1, log);
-  dtu::TPortHandlers ports(form, control);
+  dtu::QtTimerFactory timers;
+  dtu::TAppCore core(mainThread, timers);
+  int result = 0;
+  {
+    // The window is made on the core's form; its creation sequence runs
+    // with the window there to report a failed step.
+    dtu::TMainWindow window(core.Form(), core.DialogLog());
+    dtu::ConnectWindowToCore(window, core);
+    core.FormCreate();
+    dtu::MakeAboutWindow(window, core);
+    // The port named on the command line is offered and selected.
+    if (!options.Port.isEmpty()) dtu::SelectPortName(core.Form(), dtu::FromQString(options.Port));
 
-  dtu::TMainWindow window(form, log);
-  dtu::TComboHooks portBox;
-  portBox.DropDown = [&ports] { ports.cbbOpenComDropDown(); };
-  portBox.CloseUp = [&ports] { ports.cbbOpenComCloseUp(); };
-  portBox.TextEntered = [&ports](const std::string& text) { ports.cbbOpenComTextEntered(text); };
-  window.SetPortBoxHooks(portBox);
-
-  std::unique_ptr<dtu::TIniFile> configFile;
-  dtu::TFormCreateSteps create = dtu::DefaultFormCreateSteps(form);
-  create.LoadConfigFile = [&] { configFile = dtu::LoadConfigFile(form); };
-  create.HexMirrorOn = [&log] { return log.HexMirrorOn(); };
-  dtu::FormCreate(form, create);
-  if (!options.Port.isEmpty()) dtu::SelectPortName(form, dtu::FromQString(options.Port));
-
-  // The About window comes after the main window; its picture switches the
-  // hex pane, which the form model shows and hides.
-  auto* about = new dtu::TAboutDialog(window.DialogPanes(), &window);
-  about->Model().Services.SetHexMirrorOn = [&window, &form](bool on) {
-    window.DialogPanes()->SetHexMirrorOn(on);
-    form.edtDialogHex.SetVisible(on);
-  };
-  form.Services.ShowAbout = [&window] { dtu::ShowAbout(&window); };
-
-  window.OnFormClose = [&] {
-    dtu::TFormCloseSteps close = dtu::DefaultFormCloseSteps();
-    close.SaveConfigFile = [&] {
-      if (configFile) dtu::SaveConfigFile(form, *configFile);
-    };
-    close.ReleaseConfigFile = [&configFile] { configFile.reset(); };
-    dtu::FormClose(form, close);
-  };
-
-  window.PlaceCentred();
-  window.show();
-  return QApplication::exec();
+    window.PlaceCentred();
+    window.show();
+    result = QApplication::exec();
+  }
+  return result;
 }

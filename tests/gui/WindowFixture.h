@@ -1,42 +1,42 @@
 #pragma once
-// A main window on a fresh form model, made the way the program makes it:
-// the language table in a temporary folder, the form, the window bound to
-// it, then the creation sequence.
+// The main window on the application core, made the way the program makes
+// it: the core with Qt's main thread and timers, the window on the core's
+// form, then the creation sequence. The language table and Cfg.ini live in a
+// temporary folder, and no serial port is listed.
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <string>
 
-#include "engine/EngineState.h"
+#include "gui/CoreView.h"
 #include "gui/DesktopFont.h"
 #include "gui/MainWindow.h"
+#include "gui/QtMainThread.h"
+#include "gui/QtTimer.h"
 #include "lang/LangTable.h"
-#include "ui/DialogLog.h"
-#include "ui/Lifecycle.h"
-#include "ui/MainForm.h"
+#include "ui/AppCore.h"
 
 namespace dtu::test {
 
 class WindowFixture {
  public:
-  // `chinese`: the language the table starts in (as the system's would).
+  // `chinese`: the language the window starts in (as the system's would).
   explicit WindowFixture(bool chinese) {
     UseDesktopFont();
-    steps_ = DefaultFormCreateSteps(form);
     const std::string folder = folder_.path().toStdString() + "/";
-    steps_.InitLanguage = [folder, chinese] {
-      InitLanguage(folder);
+    core.LanguageFolder = folder;
+    core.ConfigSetup.Folder = folder;
+    core.ConfigSetup.ListPorts = [] { return std::vector<std::string>{}; };
+    core.LoadConfigFile = [load = core.LoadConfigFile, chinese] {
+      load();
       LangTable->IsChinese = chinese;
     };
-    steps_.HexMirrorOn = [this] { return log.HexMirrorOn(); };
     window = std::make_unique<TMainWindow>(form, log);
-    FormCreate(form, steps_);
+    ConnectWindowToCore(*window, core);
+    core.FormCreate();
   }
-  ~WindowFixture() {
-    window.reset();
-    FreeLanguage();
-  }
+  ~WindowFixture() { window.reset(); }
   WindowFixture(const WindowFixture&) = delete;
   WindowFixture& operator=(const WindowFixture&) = delete;
 
@@ -52,14 +52,16 @@ class WindowFixture {
     return window->findChild<W*>(QLatin1String(name));
   }
 
-  EngineState engine;
-  TDialogLog log;
-  TFrm_Main form{engine, log};
-  std::unique_ptr<TMainWindow> window;
-
  private:
   QTemporaryDir folder_;
-  TFormCreateSteps steps_;
+  QtMainThread mainThread_;
+  QtTimerFactory timers_;
+
+ public:
+  TAppCore core{mainThread_, timers_};
+  TFrm_Main& form = core.Form();
+  TDialogLog& log = core.DialogLog();
+  std::unique_ptr<TMainWindow> window;
 };
 
 }  // namespace dtu::test

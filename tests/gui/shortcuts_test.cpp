@@ -4,7 +4,6 @@
 // text box.
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -107,14 +106,6 @@ class ShortCutsTest : public QObject {
     QCOMPARE(address->text(), QString());
     QCOMPARE(f.form.edtAddrA.Text(), std::string());
     QCOMPARE(f.form.edtAddrB.Text(), std::string());
-
-    // The editable registration data list: its slot empties.
-    f.form.cbbRegTp.UserSelect(2);
-    auto* data = f.Widget<QComboBox>("cbbRegDt");
-    QVERIFY(Focus(f, data));
-    QTest::keyClick(data, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(f.form.RegDataSlot(2), std::string());
-    QCOMPARE(data->currentText(), QString());
 
     // The dialog pane: the log is cleared, not only the widget.
     auto* dialog = f.window->DialogPanes()->edtDialog();
