@@ -29,6 +29,7 @@
 #include "gui/MenuFromModel.h"
 #include "gui/ParamWheelScroll.h"
 #include "gui/ScrollAreaWidth.h"
+#include "gui/ShortCutKeys.h"
 #include "gui/WindowShortCuts.h"
 #include "ui/MainForm.h"
 #include "ui_MainWindow.h"
@@ -125,6 +126,17 @@ void TMainWindow::BuildLayout() {
   const QList<QAction*> clsItems = pmCls_->actions();
   const char* clsNames[] = {"mniCopy", "mniPaste", "mniSelectAll", "mniClsSep", "mniClear"};
   for (int i = 0; i < clsItems.size() && i < 5; ++i) clsItems[i]->setObjectName(QLatin1String(clsNames[i]));
+  // The menu shows the window's keys for its commands; the keys themselves
+  // are the window's (TWindowShortCuts), the items only take them while open.
+  const std::pair<QAction*, const TAction*> clsKeys[] = {{pmCls_->CopyItem(), &form_.edtcpy},
+                                                         {pmCls_->PasteItem(), &form_.edtpst},
+                                                         {pmCls_->SelectAllItem(), &form_.edtslctlAll},
+                                                         {pmCls_->ClearItem(), &form_.actCls}};
+  for (const auto& [item, action] : clsKeys) {
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setShortcuts(KeySequencesOf(action->ShortCut()));
+    item->setShortcutVisibleInContextMenu(true);
+  }
 
   ArrangeCommandButtons();
 

@@ -1,6 +1,7 @@
-// Mouse-wheel scrolling of the two parameter areas: the area under the
-// pointer scrolls one line per notch whatever has the focus, a list under the
-// pointer keeps its choice, and elsewhere the wheel goes where it always goes.
+// The two parameter areas: the wheel scrolls the area under the pointer one
+// line per notch whatever has the focus, a list under the pointer keeps its
+// choice, elsewhere the wheel goes where it always goes; a click on an area
+// takes the focus.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +93,23 @@ class WheelTest : public QObject {
     QCOMPARE(Position(f, "advscrlbxPara"), 0);
     Turn(area, -kNotch / 2);
     QCOMPARE(Position(f, "advscrlbxPara"), Step(f, "advscrlbxPara"));
+  }
+
+  // A click on a parameter area or group takes the focus from the edit that
+  // had it, so that the wheel and keys no longer go there.
+  void ClickOnParameterAreaTakesTheFocus() {
+    WindowFixture f(false);
+    QVERIFY(ShowScrolling(f));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    for (const char* name : {"rzgrpbxUart", "rzgrpbxMore", "advscrlbxPara"}) {
+      auto* edit = f.Widget<QLineEdit>("edtUARTFT");
+      edit->setFocus();
+      QTRY_VERIFY(edit->hasFocus());
+      auto* area = f.Widget<QWidget>(name);
+      QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(2, area->height() - 2));  // its margin
+      QTRY_VERIFY2(area->hasFocus(), name);
+    }
   }
 
   // Elsewhere the wheel is delivered as usual: the dialog pane scrolls itself.
