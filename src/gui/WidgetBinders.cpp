@@ -160,7 +160,9 @@ TComboBoxBinder::TComboBoxBinder(TComboBox& control, QComboBox* combo)
   }
   if (auto* dropDown = qobject_cast<TDropDownComboBox*>(combo_)) {
     connect(dropDown, &TDropDownComboBox::DroppingDown, this, [this] {
-      if (!Updating() && hooks_.DropDown) hooks_.DropDown();
+      if (Updating()) return;
+      TypingFinished();  // a typed path counts before the list is refilled
+      if (hooks_.DropDown) hooks_.DropDown();
     });
     connect(dropDown, &TDropDownComboBox::ClosedUp, this, [this] {
       if (Updating()) return;
