@@ -239,9 +239,9 @@ void TComboBoxBinder::TypingFinished() {
 TEditBinder::TEditBinder(TEdit& control, QLineEdit* edit, QLabel* label)
     : TWidgetBinder(control, edit), model_(control), edit_(edit), label_(label) {
   if (label_ != nullptr) AdoptDesignCaption(control, label_->text());
-  // textChanged, not only textEdited: a box cleared by its clear command is
-  // the user's change too. The binder's own writes are not reported.
-  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+  // Every change the user makes (typing, pasting, deleting, undoing) is an
+  // edit; the program's own setText is not.
+  connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (Updating()) return;
     // The model may cut the text to its length limit (and writes the cut
     // text back at once) or refuse it (read-only): the edit shows what it

@@ -324,8 +324,10 @@ const std::map<QString, TCase>& WidgetToModelCases() {
       {"LabeledEdit",
        [](WindowFixture& f) {
          auto* edit = f.Widget<QLineEdit>("lbledtStMsg");
-         edit->setText(QStringLiteral("hello"));
+         QTest::keyClicks(edit, "hello");
          QCOMPARE(f.form.lbledtStMsg.Text(), std::string("hello"));
+         edit->undo();  // the edit's own commands are the user's changes too
+         QCOMPARE(f.form.lbledtStMsg.Text(), std::string());
        }},
       {"Memo",
        [](WindowFixture& f) {
