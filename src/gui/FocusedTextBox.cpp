@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "gui/ClsPopupMenu.h"
 
 namespace dtu {
 namespace {
@@ -46,19 +45,6 @@ void CopyFrom(QWidget* box) {
 
 void PasteInto(QWidget* box) {
   if (box != nullptr && !IsReadOnly(box)) QMetaObject::invokeMethod(box, "paste");
-}
-
-void ClearTextBox(QWidget* box, TClsPopupMenu& pmCls) {
-  if (box == nullptr) return;
-  auto* line = qobject_cast<QLineEdit*>(box);
-  if (line != nullptr && qobject_cast<QComboBox*>(line->parentWidget()) != nullptr) {
-    if (line->isReadOnly()) return;
-    line->selectAll();
-    line->del();  // an edit, so the combo box reports it like typing
-    return;
-  }
-  if (IsReadOnly(box)) return;
-  pmCls.ClearBox(box);
 }
 
 }  // namespace dtu

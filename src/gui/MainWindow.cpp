@@ -214,7 +214,6 @@ void TMainWindow::InstallTextBoxActions() {
   const auto install = [](TAction& action, std::function<void()> work) {
     if (!action.OnExecute) action.OnExecute = [work = std::move(work)](TAction&) { work(); };
   };
-  install(form_.actCls, [this] { ClearTextBox(FocusedTextBox(this), *pmCls_); });
   install(form_.edtslctlAll, [this] { SelectAllIn(FocusedTextBox(this)); });
   install(form_.edtcpy, [this] { CopyFrom(FocusedTextBox(this)); });
   install(form_.edtpst, [this] { PasteInto(FocusedTextBox(this)); });

@@ -33,9 +33,10 @@ class TMainWindow : public QMainWindow {
  public:
   // The form and the log must outlive the window. The window fills in the
   // form's services that are still empty (message box, opening an address,
-  // closing the window), gives the four text-box actions (actCls, Ctrl+A/C/V)
-  // their work on the focused box when they have none, and shows the
-  // firmware buttons in the port tool bar.
+  // closing the window), gives the clipboard actions (Ctrl+A/C/V) their work
+  // on the focused box when they have none, and shows the firmware buttons in
+  // the port tool bar. The clear action (Ctrl+Delete) is the console's, which
+  // asks FocusedControl.
   TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent = nullptr);
   ~TMainWindow() override;
 
