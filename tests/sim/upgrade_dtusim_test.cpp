@@ -58,6 +58,17 @@ std::string Padded(std::string image) {
   return image;
 }
 
+// The saved image is `image` padded; on a mismatch, says where it begins
+// rather than printing both images.
+::testing::AssertionResult IsPaddedImage(const std::string& saved, const std::string& image) {
+  const std::string padded = Padded(image);
+  if (saved == padded) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < saved.size() && at < padded.size() && saved[at] == padded[at]) ++at;
+  return ::testing::AssertionFailure() << "saved " << saved.size() << " bytes, expected " << padded.size()
+                                       << " (the image padded); first difference at byte " << at;
+}
+
 // ---------------------------------------------------------------- the tool
 
 enum class LogKind { Received, Sent, Info, Error };
@@ -256,23 +267,60 @@ std::string Block(std::uint8_t number, std::string_view data) {
   return block;
 }
 
-// The frames of a clean transfer of `image`: blocks 1, 2, ... (255 is followed
-// by 0), then EOT.
-std::vector<std::string> CleanTransfer(const std::string& image) {
-  const std::string padded = Padded(image);
-  std::vector<std::string> frames;
-  for (std::size_t at = 0; at < padded.size(); at += 128)
-    frames.push_back(Block(static_cast<std::uint8_t>(at / 128 + 1), std::string_view(padded).substr(at, 128)));
-  frames.push_back(Eot);
-  return frames;
+// The block that carries the image's piece `piece` (counted from 1).
+std::string BlockOfPiece(const std::string& image, std::size_t piece) {
+  return Block(static_cast<std::uint8_t>(piece), Padded(image).substr((piece - 1) * 128, 128));
 }
 
-// Numbers of the blocks among the frames, in order; -1 for a frame that is no block.
-std::vector<int> Numbers(const std::vector<std::string>& frames) {
-  std::vector<int> numbers;
-  for (const auto& f : frames)
-    numbers.push_back(f.size() == sim::kBlockSize ? static_cast<unsigned char>(f[1]) : -1);
-  return numbers;
+// Readable names of the tool's frames, for comparisons that print well:
+// "block N = piece K" when number, complement and CRC are right and the data
+// is the K-th 128-byte piece of the padded image (counted from 1); "EOT"; a
+// key as itself; anything else says what is wrong with it.
+std::vector<std::string> Describe(const std::vector<std::string>& frames, const std::string& image) {
+  const std::string padded = Padded(image);
+  std::vector<std::string> names;
+  for (const auto& f : frames) {
+    if (f == Eot) {
+      names.emplace_back("EOT");
+    } else if (f.size() == 1 && f[0] >= 0x20 && f[0] < 0x7F) {
+      names.push_back(f);
+    } else if (f.size() != sim::kBlockSize || f[0] != sim::kSoh) {
+      names.push_back("odd frame of " + std::to_string(f.size()) + " bytes");
+    } else {
+      const auto number = static_cast<unsigned char>(f[1]);
+      const std::string_view data = std::string_view(f).substr(3, 128);
+      std::string name = "block " + std::to_string(number);
+      if (static_cast<unsigned char>(f[2]) != 255 - number) name += " with a wrong complement";
+      if (f.substr(131) != Block(0, data).substr(131)) name += " with a wrong CRC";
+      std::size_t piece = 0;
+      for (std::size_t at = 0; at < padded.size() && piece == 0; at += 128)
+        if (std::string_view(padded).substr(at, 128) == data) piece = at / 128 + 1;
+      names.push_back(name + (piece > 0 ? " = piece " + std::to_string(piece) : " = data not in the image"));
+    }
+  }
+  return names;
+}
+
+// The names of a clean transfer of pieces `first` to `last`: block numbers
+// follow the pieces, 255 is followed by 0.
+std::vector<std::string> Pieces(std::size_t first, std::size_t last) {
+  std::vector<std::string> names;
+  for (std::size_t piece = first; piece <= last; ++piece)
+    names.push_back("block " + std::to_string(piece % 256) + " = piece " + std::to_string(piece));
+  return names;
+}
+
+// The names one per line, for a failure message.
+std::string Lines(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += name + "\n";
+  return text;
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 // ---------------------------------------------------------------- dtusim runs
@@ -299,6 +347,8 @@ struct DtusimUpgrade {
   bool Saved() const { return std::filesystem::exists(savedPath); }
   std::string SavedImage() const { return ReadFileBytes(savedPath); }
   std::vector<WireEvent> Wire() const { return ReadWire(transcriptPath); }
+  // What the tool sent after its "Y", for a failure message.
+  std::string Sent(const std::string& image) const { return Lines(Describe(TransferFrames(Wire()), image)); }
 };
 
 TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
@@ -327,7 +377,7 @@ TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
   const std::string image = RandomImage(300, 7);
   ASSERT_TRUE(run.Select(image));
   EXPECT_GE(log.IndexOf(LogKind::Info, "[ File size ]: 300 Bytes"), 0);
-  ASSERT_TRUE(tool.RunToSuccess()) << "the upgrade did not finish";
+  ASSERT_TRUE(tool.RunToSuccess()) << run.Sent(image);
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"info_AbsentFwFlie"});
 
   // Success lines in order, the elapsed seconds, and the final reply as text.
@@ -351,12 +401,10 @@ TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
   // "R" restarts the module: the boot loader echoes it; that is no upgrade block.
   ASSERT_TRUE(tool.RunUntil([&] { return !tool.dialogueBlocks.empty(); }, kWaitMs));
   EXPECT_EQ(tool.dialogueBlocks, std::vector<std::string>{"R\r\n"});
-  EXPECT_EQ(run.SavedImage(), Padded(image));
+  EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
 
   const auto wire = run.Wire();
-  std::vector<std::string> expected = CleanTransfer(image);
-  expected.push_back("R");
-  EXPECT_EQ(TransferFrames(wire), expected);
+  EXPECT_EQ(Describe(TransferFrames(wire), image), Concat({Pieces(1, 3), {"EOT", "R"}}));
   for (const auto& frame : ToolFrames(wire)) {
     if (frame == "Y") break;
     EXPECT_EQ(frame, "F") << "only the menu's answer comes before the question's";
@@ -372,15 +420,15 @@ TEST(UpgradeWithDtusim, ImagesArriveByteForByteWithPadding) {
     ASSERT_TRUE(run.Start({"--baud", "115200"}));
     const std::string image = RandomImage(size, static_cast<unsigned>(size) + 3);
     ASSERT_TRUE(run.Select(image));
-    ASSERT_TRUE(run.tool.RunToSuccess());
+    ASSERT_TRUE(run.tool.RunToSuccess()) << run.Sent(image);
 
     ASSERT_TRUE(run.Saved());  // an empty image is saved as an empty file
-    EXPECT_EQ(run.SavedImage(), Padded(image));
+    EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
     EXPECT_EQ(run.tool.progressTotal, static_cast<int>(size / 128 + 1));  // 256 bytes: 3 parts for 2 blocks
     std::vector<std::string> frames = TransferFrames(run.Wire());
     ASSERT_FALSE(frames.empty());
-    if (frames.back() == "R") frames.pop_back();  // the echo may not have come yet
-    EXPECT_EQ(frames, CleanTransfer(image));
+    if (frames.back() == "R") frames.pop_back();  // the restart may not be in yet
+    EXPECT_EQ(Describe(frames, image), Concat({Pieces(1, (size + 127) / 128), {"EOT"}}));
     EXPECT_TRUE(run.tool.log.Errors().empty());
   }
 }
@@ -394,19 +442,18 @@ TEST(UpgradeWithDtusim, ThreeHundredAndThirteenBlocksWrapTheNumberPast255) {
   run.tool.cm1.SetReadIntervalTimeout(10);
   const std::string image = RandomImage(40000, 11);
   ASSERT_TRUE(run.Select(image));
-  ASSERT_TRUE(run.tool.RunToSuccess());
+  ASSERT_TRUE(run.tool.RunToSuccess()) << run.Sent(image);
 
-  EXPECT_EQ(run.SavedImage(), Padded(image));
+  EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
   EXPECT_EQ(run.tool.progressTotal, 313);
   std::vector<std::string> frames = TransferFrames(run.Wire());
-  ASSERT_GE(frames.size(), 314u);
-  frames.resize(314);  // the blocks and EOT; the "R" may follow
-  EXPECT_EQ(frames, CleanTransfer(image));
-  const std::vector<int> numbers = Numbers(frames);
-  EXPECT_EQ(numbers[254], 255);
-  EXPECT_EQ(numbers[255], 0);
-  EXPECT_EQ(numbers[256], 1);
-  EXPECT_EQ(numbers[312], 57);
+  if (!frames.empty() && frames.back() == "R") frames.pop_back();
+  const std::vector<std::string> names = Describe(frames, image);
+  EXPECT_EQ(names, Concat({Pieces(1, 313), {"EOT"}}));
+  ASSERT_EQ(names.size(), 314u);
+  EXPECT_EQ(names[254], "block 255 = piece 255");
+  EXPECT_EQ(names[255], "block 0 = piece 256");
+  EXPECT_EQ(names[312], "block 57 = piece 313");
 }
 
 TEST(UpgradeWithDtusim, NakRepeatsTheSameBlockAndANakAfterEotRepeatsEot) {
@@ -414,24 +461,20 @@ TEST(UpgradeWithDtusim, NakRepeatsTheSameBlockAndANakAfterEotRepeatsEot) {
   ASSERT_TRUE(run.Start({"--baud", "115200", "--nak-block", "5", "--nak-eot"}));
   const std::string image = RandomImage(1000, 5);  // 8 blocks
   ASSERT_TRUE(run.Select(image));
-  ASSERT_TRUE(run.tool.RunToSuccess());
+  ASSERT_TRUE(run.tool.RunToSuccess()) << run.Sent(image);
   ASSERT_TRUE(run.tool.RunUntil([&] { return !run.tool.dialogueBlocks.empty(); }, kWaitMs));  // the "R" echo
 
   const auto wire = run.Wire();
   EXPECT_TRUE(HasNote(wire, "block 5 answered with NAK (fault)"));
   EXPECT_TRUE(HasNote(wire, "EOT after 8 blocks answered with NAK (fault)"));
-  const std::vector<std::string> clean = CleanTransfer(image);
-  std::vector<std::string> expected(clean.begin(), clean.begin() + 5);       // blocks 1 to 5
-  expected.insert(expected.end(), clean.begin() + 4, clean.end());           // block 5 again, 6 to 8, EOT
-  expected.push_back(Eot);
-  expected.push_back("R");
-  EXPECT_EQ(TransferFrames(wire), expected);  // the repeats carry the same bytes
-  EXPECT_EQ(AnswerTo(wire, clean[4], 1), std::string(1, sim::kNak));
-  EXPECT_EQ(AnswerTo(wire, clean[4], 2), std::string(1, sim::kAck));
+  // The repeats carry the same bytes.
+  EXPECT_EQ(Describe(TransferFrames(wire), image), Concat({Pieces(1, 5), Pieces(5, 8), {"EOT", "EOT", "R"}}));
+  EXPECT_EQ(AnswerTo(wire, BlockOfPiece(image, 5), 1), std::string(1, sim::kNak));
+  EXPECT_EQ(AnswerTo(wire, BlockOfPiece(image, 5), 2), std::string(1, sim::kAck));
   EXPECT_EQ(AnswerTo(wire, Eot, 1), std::string(1, sim::kNak));
   EXPECT_EQ(AnswerTo(wire, Eot, 2), kTransferDone);
 
-  EXPECT_EQ(run.SavedImage(), Padded(image));
+  EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
   EXPECT_EQ(run.tool.log.Count(LogKind::Info, "info_FwUpOver"), 1);
   EXPECT_TRUE(run.tool.log.Errors().empty());
 }
@@ -441,17 +484,14 @@ TEST(UpgradeWithDtusim, SecondRequestMidTransferRestartsAtBlockOne) {
   ASSERT_TRUE(run.Start({"--baud", "115200", "--restart-at-block", "3"}));
   const std::string image = RandomImage(1000, 9);
   ASSERT_TRUE(run.Select(image));
-  ASSERT_TRUE(run.tool.RunToSuccess());
+  ASSERT_TRUE(run.tool.RunToSuccess()) << run.Sent(image);
 
   const auto wire = run.Wire();
-  const std::vector<std::string> clean = CleanTransfer(image);
-  EXPECT_EQ(AnswerTo(wire, clean[2], 1), "C");
-  std::vector<std::string> expected(clean.begin(), clean.begin() + 3);  // blocks 1 to 3, then from the start
-  expected.insert(expected.end(), clean.begin(), clean.end());
+  EXPECT_EQ(AnswerTo(wire, BlockOfPiece(image, 3), 1), "C");
   std::vector<std::string> frames = TransferFrames(wire);
   if (!frames.empty() && frames.back() == "R") frames.pop_back();
-  EXPECT_EQ(frames, expected);
-  EXPECT_EQ(run.SavedImage(), Padded(image));  // the first blocks are not kept twice
+  EXPECT_EQ(Describe(frames, image), Concat({Pieces(1, 3), Pieces(1, 8), {"EOT"}}));
+  EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));  // the first blocks are not kept twice
   EXPECT_EQ(run.tool.log.Count(LogKind::Info, "info_ModuleRTS"), 2);
   EXPECT_EQ(run.tool.log.Count(LogKind::Info, "info_Sending"), 2);
 }
@@ -469,8 +509,8 @@ TEST(UpgradeWithDtusim, ImageDeletedOrUnreadableAfterSelectionStillArrivesWhole)
     const std::string image = RandomImage(700, 13);
     ASSERT_TRUE(run.Select(image));
     spoil(run.imagePath);
-    ASSERT_TRUE(run.tool.RunToSuccess());
-    EXPECT_EQ(run.SavedImage(), Padded(image));
+    ASSERT_TRUE(run.tool.RunToSuccess()) << run.Sent(image);
+    EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
     EXPECT_TRUE(run.tool.log.Errors().empty());
   }
 }
@@ -498,8 +538,8 @@ TEST(UpgradeWithDtusim, PortClosedMidTransferStallsAndTheTransferGoesOnAfterReop
   // block awaiting its ACK goes again (a repeat the boot loader already has
   // is acknowledged, not kept twice), and the transfer ends whole.
   ASSERT_TRUE(tool.Open(run.sim.Path()));
-  ASSERT_TRUE(tool.RunToSuccess());
-  EXPECT_EQ(run.SavedImage(), Padded(image));
+  ASSERT_TRUE(tool.RunToSuccess()) << run.Sent(image);
+  EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
   EXPECT_EQ(tool.log.Count(LogKind::Info, "info_FwUpOver"), 1);
 }
 
@@ -617,7 +657,7 @@ class ScriptedBootLoader : public ::testing::Test {
     Say(kUpdateConfirmed);
     ASSERT_EQ(tool.State(), TUpgradeState::UpAwaitStart);
     Say("C");
-    ASSERT_EQ(Hear(sim::kBlockSize), clean[0]);
+    ASSERT_EQ(Describe({Hear(sim::kBlockSize)}, image), Pieces(1, 1));
     ASSERT_EQ(tool.State(), TUpgradeState::UpAwaitAck);
   }
 
@@ -625,7 +665,6 @@ class ScriptedBootLoader : public ::testing::Test {
   BarePty pty;
   ToolRig tool;
   const std::string image = RandomImage(200, 23);
-  const std::vector<std::string> clean = CleanTransfer(image);
 };
 
 TEST_F(ScriptedBootLoader, RepliesOfOddLengthsDuringATransfer) {
@@ -656,7 +695,7 @@ TEST_F(ScriptedBootLoader, RepliesOfOddLengthsDuringATransfer) {
       EXPECT_EQ(tool.State(), TUpgradeState::UpAwaitAck);
       EXPECT_EQ(HearFor(100), "");
       Say("\x06");
-      EXPECT_EQ(Hear(sim::kBlockSize), clean[1]);
+      EXPECT_EQ(Describe({Hear(sim::kBlockSize)}, image), Pieces(2, 2));
     }
   }
   EXPECT_FALSE(tool.Succeeded());
@@ -666,7 +705,7 @@ TEST_F(ScriptedBootLoader, RepliesOfOddLengthsDuringATransfer) {
 TEST_F(ScriptedBootLoader, FinalReplySplitInTwoIsNoSuccess) {
   StartTransfer();
   Say("\x06");
-  ASSERT_EQ(Hear(sim::kBlockSize), clean[1]);
+  ASSERT_EQ(Describe({Hear(sim::kBlockSize)}, image), Pieces(2, 2));
   Say("\x06");
   ASSERT_EQ(Hear(1), Eot);
   Say("\x06");  // a lone ACK while waiting for the final reply: ignored
