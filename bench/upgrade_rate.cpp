@@ -330,15 +330,16 @@ void PrintTool(const char* title, const ToolResult& r, double limit, double line
     std::printf("    did not finish%s%s\n", r.errors.empty() ? "" : ": ", r.errors.empty() ? "" : r.errors[0].c_str());
     return;
   }
-  std::printf("    transfer         %8.3f s   ratio %.3f   (tool's own view %.3f s)   image intact %s\n", r.transfer,
-              r.transfer / limit, r.toolSeconds, r.intact ? "yes" : "NO");
-  std::printf("    per block        %8.2f ms  = block handed over -> its ACK handled %.2f ms (max %.2f)\n",
-              r.blockToAck.mean + r.ackToNext.mean, r.blockToAck.mean, r.blockToAck.max);
-  std::printf("                                 + ACK handled -> next block handed over %.2f ms (max %.2f)\n",
+  std::printf("    transfer       %8.3f s   ratio %.3f   image intact %s   (tool's own view %.3f s)\n", r.transfer,
+              r.transfer / limit, r.intact ? "yes" : "NO", r.toolSeconds);
+  std::printf("    per block      %8.2f ms, mean over %zu blocks:\n", r.blockToAck.mean + r.ackToNext.mean,
+              r.blockToAck.count);
+  std::printf("      block handed over -> its ACK handled  %6.2f ms (max %6.2f): line %.2f (133 + 1 bytes)\n",
+              r.blockToAck.mean, r.blockToAck.max, lineBlockMs);
+  std::printf("                                            + %.2f read interval, hand-over and dtusim\n",
+              r.blockToAck.mean - lineBlockMs);
+  std::printf("      ACK handled -> next block handed over %6.2f ms (max %6.2f): waiting for the 10 ms tick\n",
               r.ackToNext.mean, r.ackToNext.max);
-  std::printf("    of which         %8.2f ms  line (133 + 1 bytes); the rest of the first part is the\n",
-              lineBlockMs);
-  std::printf("                                 read interval, the hand-over and dtusim; the second part is the tick\n");
 }
 
 int Fail(const char* what) {

@@ -118,7 +118,7 @@ class ToolRig {
     seams.SetProgressVisible = [this](bool visible) { progressVisible = visible; };
     seams.SetProgressTotal = [this](int total) { progressTotal = total; };
     seams.SetProgressPosition = [this](int position) { progressPosition = position; };
-    seams.RestartAfterUpgrade = [this] { return restartAfterUpgrade; };
+    seams.RestartAfterUpgrade = [] { return true; };
     seams.ShowDataStream = [] { return false; };
     upgrade = std::make_unique<TFirmwareUpgrade>(std::move(seams), log, timers);
     control.OnReceive = [this](const char* buffer, std::uint16_t length) {
@@ -148,7 +148,6 @@ class ToolRig {
   TComm cm1{main};
   TCommControl control{cm1, log};
 
-  bool restartAfterUpgrade = true;
   bool progressVisible = false;
   int progressTotal = -1;
   int progressPosition = -1;
@@ -394,6 +393,7 @@ TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
 
   EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
   EXPECT_EQ(tool.progressTotal, 3);  // floor(300 / 128) + 1
+  EXPECT_EQ(tool.progressPosition, 3);  // set as the third block went
   EXPECT_FALSE(tool.progressVisible);
   EXPECT_FALSE(tool.upgrade->HasImage());  // released when finished
   EXPECT_EQ(tool.failedWrites, 0);
