@@ -86,6 +86,12 @@ class LogLines : public IDialogLog {
       if (lines[i].first == kind && lines[i].second == text) return static_cast<int>(i);
     return -1;
   }
+  // Index of the first such line that contains `piece`; -1 when there is none.
+  int IndexOfContaining(LogKind kind, std::string_view piece) const {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].first == kind && lines[i].second.find(piece) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  }
   int Count(LogKind kind, std::string_view text) const {
     int n = 0;
     for (const auto& [k, t] : lines) n += k == kind && t == text;
@@ -359,7 +365,9 @@ TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
   // Menu and question answered by the tool; the request to send finds no image.
   ASSERT_TRUE(tool.RunUntil([&] { return !tool.log.Errors().empty(); }, kWaitMs));
   const LogLines& log = tool.log;
-  const int menu = log.IndexOf(LogKind::Info, kBootMenu);
+  // dtusim prints its menu at power-on and again for a new peer: the two may
+  // come as one block, which is logged whole.
+  const int menu = log.IndexOfContaining(LogKind::Info, kBootMenu);
   const int f = log.IndexOf(LogKind::Sent, "F", menu);
   const int question = log.IndexOf(LogKind::Info, kUpdateQuestion, f);
   const int y = log.IndexOf(LogKind::Sent, "Y", question);
