@@ -26,7 +26,7 @@
 #include "SimSession.h"
 #include "XModemReceiver.h"
 #include "common/ManualLoop.h"
-#include "common/SteadyTimer.h"
+#include "common/RealTimeTimers.h"
 #include "common/TempDir.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
@@ -142,14 +142,14 @@ class ToolRig {
   // The button, then the file chosen in the dialog.
   bool SelectImage(const std::string& path) { return upgrade->BeginImageSelection() && upgrade->OpenImage(path); }
 
-  bool RunUntil(const std::function<bool()>& done, int timeoutMs) { return timers.RunUntil(main, done, timeoutMs); }
+  bool RunUntil(const std::function<bool()>& done, int timeoutMs) { return main.RunUntil(done, timeoutMs); }
   void RunFor(int ms) { RunUntil([] { return false; }, ms); }
   bool Succeeded() const { return log.IndexOf(LogKind::Info, "info_FwUpOver") >= 0; }
   bool RunToSuccess() { return RunUntil([this] { return Succeeded(); }, kTransferWaitMs); }
   TUpgradeState State() const { return upgrade->UpgradeState(); }
 
   ManualMainThread main;
-  SteadyTimerFactory timers;
+  RealTimeTimerFactory timers{main};
   LogLines log;
   TComm cm1{main};
   TCommControl control{cm1, log};
