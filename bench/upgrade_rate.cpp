@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AppFolder.h"
 #include "../sim/SimPeer.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
@@ -142,34 +143,8 @@ class CountingLog : public IDialogLog {
   std::vector<std::string> errors;
 };
 
-std::string OwnFolder() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
-}
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
-// Seconds from dtusim's transcript line of the first block to its answer to
-// EOT (as bench_sim_xmodem_rate measures sx).
-double TransferSecondsFromTranscript(const std::string& transcript) {
-  std::istringstream lines(transcript);
-  double first = -1, last = -1;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    double time = 0;
-    std::string kind, bytes;
-    fields >> time >> kind >> bytes;
-    if (first < 0 && kind == "RX" && bytes.rfind("\\x01\\x01\\xFE", 0) == 0) first = time;
-    if (kind == "TX" && bytes == "\\x06\\r\\n>") last = time;
-  }
-  return first >= 0 && last >= first ? last - first : -1;
-}
 
 bool IntactPadded(const std::string& received, const std::string& image) {
   std::string padded = image;
@@ -261,8 +236,8 @@ ToolResult RunTool(const std::string& dtusim, int baud, const Paths& paths, cons
   sim.Stop();
 
   result.errors = log.errors;
-  result.intact = IntactPadded(ReadFile(paths.saved), image);
-  result.transfer = TransferSecondsFromTranscript(ReadFile(paths.transcript));
+  result.intact = IntactPadded(ReadWholeFile(paths.saved), image);
+  result.transfer = TransferSeconds(ReadTranscript(paths.transcript));
 
   // Per block: from its hand-over to the ACK being handled, then to the next hand-over.
   std::size_t r = 0;
@@ -319,8 +294,8 @@ SxResult RunSx(const std::string& dtusim, const std::string& sx, int baud, const
   int status = pid < 0 ? -1 : WaitExit(pid, 900000);
   close(fd);
   sim.Stop();
-  result.intact = WIFEXITED(status) && WEXITSTATUS(status) == 0 && IntactPadded(ReadFile(paths.saved), image);
-  result.transfer = TransferSecondsFromTranscript(ReadFile(paths.transcript));
+  result.intact = WIFEXITED(status) && WEXITSTATUS(status) == 0 && IntactPadded(ReadWholeFile(paths.saved), image);
+  result.transfer = TransferSeconds(ReadTranscript(paths.transcript));
   return result;
 }
 
@@ -352,7 +327,7 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
   int baud = 115200;
   std::size_t kib = 256;
-  std::string dtusim = OwnFolder() + "/dtusim";
+  std::string dtusim = dtu::ProgramFolder() + "dtusim";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--baud") baud = std::atoi(argv[i + 1]);

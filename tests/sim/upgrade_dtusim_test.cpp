@@ -165,25 +165,6 @@ class ToolRig {
 
 // ---------------------------------------------------------------- the wire
 
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 >= text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char c = text[++i];
-    if (c == 'r') out += '\r';
-    else if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 'x' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else out += c;
-  }
-  return out;
-}
-
 // One thing that crossed the line, from dtusim's transcript: the tool's output
 // cut into XModem frames (a whole block, or a single byte: EOT, a key), the
 // module's chunks as it wrote them, and the module's notes.
@@ -201,7 +182,7 @@ std::vector<WireEvent> ReadWire(const std::string& transcriptPath) {
     if (kindAt == std::string::npos) continue;
     const std::size_t textAt = line.find(' ', kindAt + 1);
     const std::string kind = line.substr(kindAt + 1, textAt == std::string::npos ? std::string::npos : textAt - kindAt - 1);
-    const std::string bytes = textAt == std::string::npos ? std::string() : Unescape(line.substr(textAt + 1));
+    const std::string bytes = textAt == std::string::npos ? std::string() : simpeer::UnescapeTranscript(line.substr(textAt + 1));
     if (kind == "TX") {
       events.push_back({WireEvent::FromModule, bytes});
     } else if (kind == "NOTE") {
