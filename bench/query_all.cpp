@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AppFolder.h"
 #include "../sim/SimPeer.h"
 #include "../tests/common/RealTimeTimers.h"
 #include "SerialBenchSupport.h"
@@ -29,13 +30,6 @@ using dtu::bench::Clock;
 constexpr int kReplies = 51;
 constexpr std::uint32_t kBaud = 115200;
 
-std::string OwnFolder() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
-}
 
 // Notes the moment the completion line is appended.
 class CompletionWatch : public IDialogLogObserver {
@@ -100,7 +94,7 @@ double QueryAllOnce(const std::string& dtusim, int latencyMs, int& errors) {
 int main(int argc, char** argv) {
   int runs = 3;
   std::vector<int> latencies;
-  std::string dtusim = OwnFolder() + "/dtusim";
+  std::string dtusim = dtu::ProgramFolder() + "dtusim";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));

@@ -14,39 +14,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/AppFolder.h"
 #include "../sim/SimPeer.h"
 
 namespace {
 
 using namespace dtu::simpeer;
 
-std::string OwnFolder() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
-}
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
-// Seconds from the transcript line of the first block to the answer to EOT.
-double TransferSecondsFromTranscript(const std::string& transcript) {
-  std::istringstream lines(transcript);
-  double first = -1, last = -1;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    double time = 0;
-    std::string kind, bytes;
-    fields >> time >> kind >> bytes;
-    if (first < 0 && kind == "RX" && bytes.rfind("\\x01\\x01\\xFE", 0) == 0) first = time;
-    if (kind == "TX" && bytes == "\\x06\\r\\n>") last = time;
-  }
-  return first >= 0 && last >= first ? last - first : -1;
-}
 
 int Fail(const char* what) {
   std::fprintf(stderr, "bench_sim_xmodem_rate: %s\n", what);
@@ -58,7 +34,7 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
   int baud = 115200;
   std::size_t kib = 256;
-  std::string dtusim = OwnFolder() + "/dtusim";
+  std::string dtusim = dtu::ProgramFolder() + "dtusim";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--baud") baud = std::atoi(argv[i + 1]);
@@ -101,11 +77,11 @@ int main(int argc, char** argv) {
     close(fd);
     sim.Stop();
 
-    std::string received = ReadFile(target);
+    std::string received = ReadWholeFile(target);
     bool intact = WIFEXITED(status) && WEXITSTATUS(status) == 0 && received.size() >= image.size() &&
                   received.compare(0, image.size(), image) == 0;
     double limit = static_cast<double>(image.size()) * 133.0 / 128.0 * 10.0 / baud;
-    double transfer = TransferSecondsFromTranscript(ReadFile(transcript));
+    double transfer = TransferSeconds(ReadTranscript(transcript));
 
     std::printf("XModem-CRC to the dtusim boot loader with lrzsz sx, line-rate emulation\n");
     std::printf("  image            %zu KiB (%zu blocks)\n", kib, (image.size() + 127) / 128);

@@ -10,6 +10,8 @@ BootLoader::Config BootConfig(const SimOptions& options) {
   config.imagePath = options.imagePath;
   config.xmodem.requestInterval = options.crcRequestIntervalMs * kMillis;
   config.xmodem.nakBlockOnce = options.nakBlockOnce;
+  config.xmodem.nakEotOnce = options.nakEotOnce;
+  config.xmodem.restartAtBlockOnce = options.restartAtBlock;
   return config;
 }
 

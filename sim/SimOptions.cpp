@@ -109,6 +109,8 @@ class Parser {
     if (arg == "--latency") return Number(arg, 0, 600000, o.latencyMs);
     if (arg == "--split-replies") return Number(arg, 0, 600000, o.splitGapMs);
     if (arg == "--nak-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.nakBlockOnce);
+    if (arg == "--nak-eot") return Flag(arg, o.nakEotOnce);
+    if (arg == "--restart-at-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.restartAtBlock);
     if (arg == "--garbage") return Number(arg, 1, 65536, o.garbageBytes);
     if (arg == "--c-interval") return Number(arg, 10, 60000, o.crcRequestIntervalMs);
     if (arg == "--restart-ms") return Number(arg, 0, 60000, o.restartMs);
@@ -209,6 +211,9 @@ Faults on demand:
   --silent NAME:N      ignore the first N requests naming NAME (no echo, no
                        reply); repeatable
   --nak-block N        answer block N of every transfer once with NAK
+  --nak-eot            answer the first EOT of every transfer with NAK
+  --restart-at-block N answer block N of every transfer once with 'C': the
+                       received blocks are dropped and block 1 is expected
   --garbage N          send N random bytes (never '+') before every AT reply
   --seed N             seed of the random bytes (1)
 

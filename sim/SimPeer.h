@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -194,5 +197,69 @@ class SimProcess {
   int stdout_ = -1;
   std::string path_;
 };
+
+// ------------------------------------------------------------ transcripts
+
+// A whole file as bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes of a transcript line: \r, \n, \t, \\ and \xHH undone.
+inline std::string UnescapeTranscript(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    if (c == 'r') out += '\r';
+    else if (c == 'n') out += '\n';
+    else if (c == 't') out += '\t';
+    else if (c == 'x' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// One line of a --transcript file: "<seconds> <direction> <bytes>".
+struct TranscriptChunk {
+  double seconds = 0;
+  std::string direction;  // "RX", "TX" or "NOTE"
+  std::string bytes;      // unescaped
+};
+
+inline std::vector<TranscriptChunk> ReadTranscript(const std::string& path) {
+  std::vector<TranscriptChunk> chunks;
+  std::istringstream lines(ReadWholeFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(' ');
+    if (first == std::string::npos) continue;
+    const std::size_t second = line.find(' ', first + 1);
+    TranscriptChunk chunk;
+    chunk.seconds = std::strtod(line.c_str(), nullptr);
+    chunk.direction = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    chunk.bytes = second == std::string::npos ? "" : UnescapeTranscript(std::string_view(line).substr(second + 1));
+    chunks.push_back(std::move(chunk));
+  }
+  return chunks;
+}
+
+// Seconds from the first XModem block the module read to its answer to EOT,
+// or -1 when the transcript holds no whole transfer.
+inline double TransferSeconds(const std::vector<TranscriptChunk>& chunks) {
+  double first = -1, last = -1;
+  for (const TranscriptChunk& chunk : chunks) {
+    if (first < 0 && chunk.direction == "RX" && chunk.bytes.rfind("\x01\x01\xFE", 0) == 0) first = chunk.seconds;
+    if (chunk.direction == "TX" && chunk.bytes == "\x06\r\n>") last = chunk.seconds;
+  }
+  return first >= 0 && last >= first ? last - first : -1;
+}
 
 }  // namespace dtu::simpeer

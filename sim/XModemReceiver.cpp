@@ -28,6 +28,8 @@ void XModemReceiver::Start(Micros firstRequestAt) {
   blocksReceived_ = 0;
   errorsInRow_ = 0;
   faultNakDone_ = false;
+  faultEotNakDone_ = false;
+  faultRestartDone_ = false;
   pendingCan_ = false;
 }
 
@@ -59,6 +61,14 @@ void XModemReceiver::Byte(char byte, Micros now, std::vector<Signal>& out) {
         phase_ = Phase::InBlock;
         block_.assign(1, byte);
       } else if (byte == kEot) {
+        if (config_.nakEotOnce && !faultEotNakDone_) {
+          // Some receivers NAK the first EOT to make sure it was no line noise.
+          faultEotNakDone_ = true;
+          notes_.push_back("EOT after " + std::to_string(blocksReceived_) + " blocks answered with NAK (fault)");
+          phase_ = Phase::AwaitHeader;  // the sender has begun: no more 'C'
+          out.push_back(Signal::Nak);
+          return;
+        }
         notes_.push_back("EOT after " + std::to_string(blocksReceived_) + " blocks");
         Finish(Signal::Finished, out);
       } else if (phase_ == Phase::AwaitHeader) {
@@ -99,6 +109,18 @@ void XModemReceiver::CheckBlock(std::vector<Signal>& out) {
       faultNakDone_ = true;
       notes_.push_back("block " + std::to_string(blocksReceived_ + 1) + " answered with NAK (fault)");
       out.push_back(Signal::Nak);
+      return;
+    }
+    if (config_.restartAtBlockOnce == blocksReceived_ + 1 && !faultRestartDone_) {
+      // As after a failed flash write: everything so far is dropped and the
+      // transfer is asked for again from block 1.
+      faultRestartDone_ = true;
+      notes_.push_back("block " + std::to_string(blocksReceived_ + 1) + " answered with 'C': transfer restarted (fault)");
+      image_.clear();
+      blocksReceived_ = 0;
+      expected_ = 1;
+      errorsInRow_ = 0;
+      out.push_back(Signal::RequestCrc);
       return;
     }
     if (image_.size() + kBlockData > config_.maxImageBytes) {

@@ -30,6 +30,8 @@ class XModemReceiver {
     int maxErrors = 10;                     // errors in a row before cancelling
     std::size_t maxImageBytes = 16u << 20;
     int nakBlockOnce = 0;                   // fault: NAK this block once
+    bool nakEotOnce = false;                // fault: NAK the first EOT
+    int restartAtBlockOnce = 0;             // fault: at this block, drop the image and ask again with 'C'
   };
 
   // What the receiver wants to say to the sender, in order.
@@ -76,6 +78,8 @@ class XModemReceiver {
   int blocksReceived_ = 0;
   int errorsInRow_ = 0;
   bool faultNakDone_ = false;
+  bool faultEotNakDone_ = false;
+  bool faultRestartDone_ = false;
   bool pendingCan_ = false;
   std::vector<std::string> notes_;
 };

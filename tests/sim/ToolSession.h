@@ -19,48 +19,8 @@
 
 namespace dtu::sim::test {
 
-// One chunk of dtusim's transcript.
-struct TranscriptChunk {
-  std::string direction;  // "RX", "TX" or "NOTE"
-  std::string bytes;      // unescaped
-};
-
-inline std::string UnescapeTranscript(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 >= text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char c = text[++i];
-    if (c == 'r') out += '\r';
-    else if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 'x' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-inline std::vector<TranscriptChunk> ReadTranscript(const std::string& path) {
-  std::vector<TranscriptChunk> chunks;
-  std::istringstream lines(dtu::test::ReadFileBytes(path));
-  for (std::string line; std::getline(lines, line);) {
-    // "<seconds> <direction> <bytes>"
-    const std::size_t first = line.find(' ');
-    if (first == std::string::npos) continue;
-    const std::size_t second = line.find(' ', first + 1);
-    const std::string direction = line.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                      : second - first - 1);
-    const std::string bytes = second == std::string::npos ? "" : line.substr(second + 1);
-    chunks.push_back({direction, UnescapeTranscript(bytes)});
-  }
-  return chunks;
-}
+using simpeer::ReadTranscript;
+using simpeer::TranscriptChunk;
 
 class ToolSession {
  public:
