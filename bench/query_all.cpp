@@ -30,7 +30,6 @@ using dtu::bench::Clock;
 constexpr int kReplies = 51;
 constexpr std::uint32_t kBaud = 115200;
 
-
 // Notes the moment the completion line is appended.
 class CompletionWatch : public IDialogLogObserver {
  public:

@@ -21,9 +21,6 @@ namespace {
 
 using namespace dtu::simpeer;
 
-
-
-
 int Fail(const char* what) {
   std::fprintf(stderr, "bench_sim_xmodem_rate: %s\n", what);
   return 1;

@@ -143,9 +143,6 @@ class CountingLog : public IDialogLog {
   std::vector<std::string> errors;
 };
 
-
-
-
 bool IntactPadded(const std::string& received, const std::string& image) {
   std::string padded = image;
   if (padded.size() % 128 != 0) padded.append(128 - padded.size() % 128, '\x1A');
