@@ -9,7 +9,7 @@ DTUCONF_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  lrzsz fonts-noto-cjk
+  lrzsz fonts-noto-cjk xvfb xauth
 )
 
 install_packages() {
