@@ -11,6 +11,7 @@
 #include "gui/ProgramOptions.h"
 #include "gui/QtMainThread.h"
 #include "gui/QtTimer.h"
+#include "gui/QuitSignals.h"
 #include "support/Version.h"
 #include "ui/AppCore.h"
 #include "ui/PortHandlers.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     dtu::MakeAboutWindow(window, core);
     // The port named on the command line is offered and selected.
     if (!options.Port.isEmpty()) dtu::SelectPortName(core.Form(), dtu::FromQString(options.Port));
+
+    // Ctrl+C or kill from a terminal closes the window the ordinary way.
+    const dtu::TQuitSignals quitSignals([&window] { window.close(); });
 
     window.PlaceCentred();
     window.show();

@@ -1,0 +1,59 @@
+#include "gui/QuitSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace dtu {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+int pipeFds[2] = {-1, -1};
+
+extern "C" void OnQuitSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  // A full pipe already holds a pending request; nothing more to say.
+  [[maybe_unused]] const ssize_t n = write(pipeFds[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+TQuitSignals::TQuitSignals(std::function<void()> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+  if (pipeFds[0] >= 0) throw std::logic_error("TQuitSignals: only one at a time");
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("TQuitSignals: pipe2 failed");
+  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] { Drain(); });
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : kSignals) sigaction(sig, &action, nullptr);
+}
+
+TQuitSignals::~TQuitSignals() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kSignals) sigaction(sig, &action, nullptr);
+  delete notifier_;
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  pipeFds[0] = pipeFds[1] = -1;
+}
+
+void TQuitSignals::Drain() {
+  char buffer[64];
+  bool requested = false;
+  while (read(pipeFds[0], buffer, sizeof buffer) > 0) requested = true;
+  if (requested && onSignal_) onSignal_();
+}
+
+}  // namespace dtu
