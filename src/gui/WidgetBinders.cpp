@@ -148,7 +148,12 @@ void TRadioButtonBinder::Update(TAspect aspect) {
 
 TComboBoxBinder::TComboBoxBinder(TComboBox& control, QComboBox* combo)
     : TWidgetBinder(control, combo), model_(control), combo_(combo) {
-  if (model_.Editable()) combo_->setEditable(true);
+  if (model_.Editable()) {
+    combo_->setEditable(true);
+    // Typing writes the selected item: no inline completion to another
+    // item's text, which the box would show but the model not hold.
+    combo_->setCompleter(nullptr);
+  }
   connect(combo_, &QComboBox::activated, this, [this](int index) {
     if (Updating()) return;
     model_.UserSelect(index);

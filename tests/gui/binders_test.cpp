@@ -301,6 +301,13 @@ const std::map<QString, TCase>& WidgetToModelCases() {
          QTest::keyClicks(line, "X");
          QCOMPARE(f.form.RegDataSlot(0), std::string());
          QCOMPARE(line->text(), QString());
+         // The box shows what the slot holds: a text that begins another
+         // slot's is not completed to that slot's text.
+         f.form.cbbRegTp.UserSelect(4);
+         line->setFocus();
+         QTest::keyClicks(line, "I");
+         QCOMPARE(f.form.RegDataSlot(4), std::string("I"));
+         QCOMPARE(line->text(), QStringLiteral("I"));
        }},
       {"Edit",
        [](WindowFixture& f) {
