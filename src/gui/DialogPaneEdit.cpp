@@ -27,6 +27,9 @@ TDialogPaneEdit::TDialogPaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
   document()->setUndoRedoEnabled(false);
   setMaximumBlockCount(0);  // the log clears the pane itself at its limit
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Tab goes on to the next control, as from the send box; it does not put a
+  // tab into the log.
+  setTabChangesFocus(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   flushTimer_.setSingleShot(true);

@@ -95,6 +95,25 @@ class ShortCutsTest : public QObject {
     QCOMPARE(versionClicks, 0);
   }
 
+  // Tab leaves the send box and the dialog pane for the next control, as in
+  // every other box of the form; the box's text stays as it was.
+  void TabLeavesTheMultiLineBoxes() {
+    WindowFixture f(false);
+    auto* send = f.Widget<QPlainTextEdit>("edtSend");
+    QVERIFY(Focus(f, send));
+    QTest::keyClick(send, Qt::Key_Tab);
+    QVERIFY(!send->hasFocus());
+    QCOMPARE(f.form.edtSend.Text(), std::string());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(send->hasFocus());
+    QPlainTextEdit* dialog = f.window->DialogPanes()->edtDialog();
+    QVERIFY(Focus(f, dialog));
+    const QString lines = dialog->toPlainText();
+    QTest::keyClick(dialog, Qt::Key_Tab);
+    QVERIFY(!dialog->hasFocus());
+    QCOMPARE(dialog->toPlainText(), lines);
+  }
+
   void CtrlDeleteClearsTheFocusedBox() {
     WindowFixture f(false);
     ApplyWorkMode(f.form, "NET");
