@@ -98,9 +98,8 @@ TMainWindow::~TMainWindow() {
 }
 
 void TMainWindow::BuildLayout() {
-  ui_->setupUi(this);
-  netUi_->setupUi(ui_->rztbshtNetTran);
-
+  // The port tool bar is made first so that Tab starts there, at the top,
+  // before the parameters and the console.
   auto* portBar = new QWidget;
   portUi_->setupUi(portBar);
   portBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -112,6 +111,9 @@ void TMainWindow::BuildLayout() {
   portToolBar_->toggleViewAction()->setVisible(false);
   portToolBar_->addWidget(portBar);
   addToolBar(Qt::TopToolBarArea, portToolBar_);
+
+  ui_->setupUi(this);
+  netUi_->setupUi(ui_->rztbshtNetTran);
 
   panes_ = new TDialogPanesView(log_, ui_->pnlDialogPanes);
   panes_->setObjectName(QStringLiteral("splDialogPanes"));

@@ -114,6 +114,22 @@ class ShortCutsTest : public QObject {
     QCOMPARE(dialog->toPlainText(), lines);
   }
 
+  // Tab goes through the window from the top: the port tool bar (where work
+  // starts: choose the port, open it) comes before the parameters and the console.
+  void TabOrderStartsAtThePortToolBar() {
+    WindowFixture f(false);
+    QVERIFY(f.Show());
+    QStringList chain;
+    for (QWidget* w = f.window->nextInFocusChain(); w != f.window.get(); w = w->nextInFocusChain()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->objectName().isEmpty()) chain << w->objectName();
+    }
+    QVERIFY(chain.indexOf("btnOpenClose") >= 0);
+    QVERIFY(chain.indexOf("cbbOpenCom") < chain.indexOf("btnOpenClose"));
+    QVERIFY(chain.indexOf("btnOpenClose") < chain.indexOf("rbHttpd"));
+    QVERIFY(chain.indexOf("btnFwUpOpt") < chain.indexOf("btnAskAll"));
+    QVERIFY(chain.indexOf("btnAskAll") < chain.indexOf("edtSend"));
+  }
+
   void CtrlDeleteClearsTheFocusedBox() {
     WindowFixture f(false);
     ApplyWorkMode(f.form, "NET");
