@@ -207,6 +207,38 @@ TEST_F(CommOnPty, QuietIntervalCutsBlocks) {
   EXPECT_EQ(rec_.blocks[2], "y");
 }
 
+// The largest time-out values (0xFFFFFFFF, "wait for ever" in many
+// programs) multiplied by a block's length exceed what a clock can add;
+// they must mean a long wait, never a deadline already past.
+TEST_F(CommOnPty, LargestTotalTimeoutMultipliersMeanLongWaits) {
+  comm_.SetReadIntervalTimeout(1000);
+  comm_.SetReadTotalTimeoutMultiplier(0xFFFFFFFFu);
+  comm_.SetWriteTotalTimeoutMultiplier(0xFFFFFFFFu);
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
+
+  // Gaps far below the interval: one block.
+  pty_.Write("a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pty_.Write("b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pty_.Write("c");
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "abc"; }));
+  EXPECT_EQ(rec_.blocks.size(), 1u);
+
+  // More than the pty holds: the writer must wait for room, not give up.
+  std::string expected;
+  for (char c : {'x', 'y', 'z'}) {
+    const std::string block(60000, c);
+    ASSERT_TRUE(comm_.WritePortData(block.data(), static_cast<std::uint16_t>(block.size())));
+    expected += block;
+  }
+  Settle(300);
+  EXPECT_EQ(pty_.Read(expected.size(), kWaitMs), expected);
+  Settle(100);
+  EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
+}
+
 TEST_F(CommOnPty, SendDataEmptyOnceAfterOpenAndOncePerRunThatEmptiesTheQueue) {
   comm_.OpenPort();
   ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
