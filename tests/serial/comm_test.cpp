@@ -287,6 +287,39 @@ TEST_F(CommOnPty, LostOtherSideRequestsHangupAndClosingStillWorks) {
   EXPECT_EQ(comm_.ComHandle(), 0u);
 }
 
+// A handler may close, reopen or drop the component, or replace itself (a
+// one-shot wait), and still use what it captured until it returns.
+TEST_F(CommOnPty, HandlersMayCloseReopenReplaceThemselvesOrDropTheComponent) {
+  comm_.OpenPort();
+  std::vector<std::string> seen;
+  const std::string tag(64, 't');  // held by the handler object itself
+  comm_.OnReceiveData = [&seen, tag](TComm* sender, const char* buffer, std::uint16_t length) {
+    sender->ClosePort();
+    sender->OpenPort();
+    sender->OnReceiveData = [&seen](TComm*, const char* b, std::uint16_t n) { seen.emplace_back(b, n); };
+    seen.emplace_back(tag + std::string(buffer, length));
+  };
+  pty_.Write("one");
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 1; }));
+  EXPECT_EQ(seen[0], tag + "one");
+  pty_.Write("two");
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen[1], "two");
+
+  PtyPair other;
+  auto gone = std::make_unique<TComm>(main_);
+  gone->SetCommName(other.SlavePath());
+  gone->OnReceiveData = [&gone, &seen, tag](TComm*, const char* buffer, std::uint16_t length) {
+    gone.reset();
+    seen.emplace_back(tag + std::string(buffer, length));
+  };
+  gone->OpenPort();
+  other.Write("last");
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen[2], tag + "last");
+  EXPECT_EQ(gone, nullptr);
+}
+
 TEST_F(CommOnPty, NotificationsOfAnEarlierOpenDoNotReachTheNextOne) {
   comm_.OpenPort();
   ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
