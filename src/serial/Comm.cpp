@@ -181,22 +181,25 @@ void TComm::ApplyTimeouts() {
 }
 
 void TComm::DeliverData(const std::shared_ptr<char[]>& block, std::uint16_t count) {
-  // Blocks read before a close still reach the handler, in order.
-  if (OnReceiveData) OnReceiveData(this, block.get(), count);
+  // Blocks read before a close still reach the handler, in order. Each
+  // handler runs from a copy: it may replace itself or drop the component.
+  if (auto handler = OnReceiveData) handler(this, block.get(), count);
 }
 
 void TComm::DeliverError(std::uint64_t session, std::uint32_t flags) {
-  if (IsCurrent(session) && OnReceiveError) OnReceiveError(this, flags);
+  if (!IsCurrent(session)) return;
+  if (auto handler = OnReceiveError) handler(this, flags);
 }
 
 void TComm::DeliverHangup(std::uint64_t session, const std::string& reason) {
   if (!IsCurrent(session)) return;
   hangupReason_ = reason;
-  if (OnRequestHangup) OnRequestHangup(this);
+  if (auto handler = OnRequestHangup) handler(this);
 }
 
 void TComm::DeliverSendDataEmpty(std::uint64_t session) {
-  if (IsCurrent(session) && OnSendDataEmpty) OnSendDataEmpty(this);
+  if (!IsCurrent(session)) return;
+  if (auto handler = OnSendDataEmpty) handler(this);
 }
 
 }  // namespace dtu

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -47,6 +48,10 @@ class TErrorCounters {
   bool supported_ = false;
   serial_icounter_struct last_ {};
 };
+
+// Time-outs of up to 2^32-1 ms times the block size exceed what the clock can
+// add; beyond about 34 years a wait is as good as endless.
+constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
 
 timespec ToTimespec(Clock::duration d) {
   if (d < Clock::duration::zero()) d = Clock::duration::zero();
@@ -101,9 +106,10 @@ void TReadThread::Body() {
     timespec* waitp = nullptr;
     if (len > 0) {
       const auto interval = std::chrono::milliseconds(live.ReadIntervalTimeout.load(std::memory_order_relaxed));
-      const auto total = std::chrono::milliseconds(
+      const auto total = std::chrono::milliseconds(std::min(
           std::uint64_t{live.ReadTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * kBlockSize +
-          live.ReadTotalTimeoutConstant.load(std::memory_order_relaxed));
+              live.ReadTotalTimeoutConstant.load(std::memory_order_relaxed),
+          kLongestWaitMs));
       Clock::time_point end = Clock::time_point::max();
       if (interval.count() > 0) end = lastByte + interval;
       if (total.count() > 0 && firstByte + total < end) end = firstByte + total;

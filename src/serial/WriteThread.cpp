@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -16,6 +17,10 @@ namespace dtu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// 2^32-1 ms times a block's length exceeds what the clock can add; beyond
+// about 34 years a wait is as good as endless.
+constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
 
 }  // namespace
 
@@ -66,9 +71,10 @@ void TWriteThread::Body() {
 bool TWriteThread::WriteBlock(const std::string& block) {
   const int fd = link_.Fd;
   const TLiveSettings& live = link_.Live;
-  const std::uint64_t limitMs =
+  const std::uint64_t limitMs = std::min(
       std::uint64_t{live.WriteTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * block.size() +
-      live.WriteTotalTimeoutConstant.load(std::memory_order_relaxed);
+          live.WriteTotalTimeoutConstant.load(std::memory_order_relaxed),
+      kLongestWaitMs);
   const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
 
   std::size_t done = 0;

@@ -48,6 +48,13 @@ std::int64_t TFirmwareImage::Size() const {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+TImageStamp TFirmwareImage::Stamp() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 bool TFirmwareImage::Rewind() {
   return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
 }

@@ -7,6 +7,14 @@
 
 namespace dtu {
 
+// Size and modification time: what tells that the file was changed.
+struct TImageStamp {
+  std::int64_t Size = -1;
+  std::int64_t ModifiedSec = 0;
+  std::int64_t ModifiedNsec = 0;
+  bool operator==(const TImageStamp&) const = default;
+};
+
 class TFirmwareImage {
  public:
   TFirmwareImage() = default;
@@ -23,6 +31,8 @@ class TFirmwareImage {
 
   // Size in bytes now; -1 when closed or the size cannot be read.
   std::int64_t Size() const;
+  // The file's stamp now; Size -1 when closed or it cannot be read.
+  TImageStamp Stamp() const;
   // Back to the first byte. False when closed or the seek fails.
   bool Rewind();
   // Reads up to `capacity` bytes (fewer only at the end of the file). Returns

@@ -199,6 +199,7 @@ void TFirmwareUpgrade::StartTransfer() {
     AbandonForReadError("cannot seek to the start");
     return;
   }
+  imageStamp_ = image_.Stamp();
   seams_.SetProgressTotal(totalParts_);
   seams_.SetProgressPosition(0);
   seams_.SetProgressVisible(true);
@@ -284,6 +285,12 @@ void TFirmwareUpgrade::tmrXModemTxTimer() {
     const std::ptrdiff_t got = image_.ReadPiece(piece, sizeof piece, error);
     if (got < 0) {
       AbandonForReadError(error);
+      return;
+    }
+    // Pieces of a file rewritten under way would make an image that never
+    // existed, or end it early as if complete.
+    if (!(image_.Stamp() == imageStamp_)) {
+      AbandonForReadError("the file was changed during the transfer");
       return;
     }
     if (got == 0) {

@@ -109,6 +109,7 @@ class TFirmwareUpgrade {
   std::uint32_t upgradeStartTick_ = 0;
   std::int32_t totalParts_ = 0;
   TPending pending_ = TPending::NextBlock;
+  TImageStamp imageStamp_;     // the image as the transfer started with it
   TXModemBlock lastBlock_{};  // kept for a NAK, so a repeat carries the same bytes
 };
 

@@ -207,6 +207,38 @@ TEST_F(CommOnPty, QuietIntervalCutsBlocks) {
   EXPECT_EQ(rec_.blocks[2], "y");
 }
 
+// The largest time-out values (0xFFFFFFFF, "wait for ever" in many
+// programs) multiplied by a block's length exceed what a clock can add;
+// they must mean a long wait, never a deadline already past.
+TEST_F(CommOnPty, LargestTotalTimeoutMultipliersMeanLongWaits) {
+  comm_.SetReadIntervalTimeout(1000);
+  comm_.SetReadTotalTimeoutMultiplier(0xFFFFFFFFu);
+  comm_.SetWriteTotalTimeoutMultiplier(0xFFFFFFFFu);
+  comm_.OpenPort();
+  ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
+
+  // Gaps far below the interval: one block.
+  pty_.Write("a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pty_.Write("b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pty_.Write("c");
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "abc"; }));
+  EXPECT_EQ(rec_.blocks.size(), 1u);
+
+  // More than the pty holds: the writer must wait for room, not give up.
+  std::string expected;
+  for (char c : {'x', 'y', 'z'}) {
+    const std::string block(60000, c);
+    ASSERT_TRUE(comm_.WritePortData(block.data(), static_cast<std::uint16_t>(block.size())));
+    expected += block;
+  }
+  Settle(300);
+  EXPECT_EQ(pty_.Read(expected.size(), kWaitMs), expected);
+  Settle(100);
+  EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
+}
+
 TEST_F(CommOnPty, SendDataEmptyOnceAfterOpenAndOncePerRunThatEmptiesTheQueue) {
   comm_.OpenPort();
   ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
@@ -253,6 +285,39 @@ TEST_F(CommOnPty, LostOtherSideRequestsHangupAndClosingStillWorks) {
   comm_.ClosePort();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_EQ(comm_.ComHandle(), 0u);
+}
+
+// A handler may close, reopen or drop the component, or replace itself (a
+// one-shot wait), and still use what it captured until it returns.
+TEST_F(CommOnPty, HandlersMayCloseReopenReplaceThemselvesOrDropTheComponent) {
+  comm_.OpenPort();
+  std::vector<std::string> seen;
+  const std::string tag(64, 't');  // held by the handler object itself
+  comm_.OnReceiveData = [&seen, tag](TComm* sender, const char* buffer, std::uint16_t length) {
+    sender->ClosePort();
+    sender->OpenPort();
+    sender->OnReceiveData = [&seen](TComm*, const char* b, std::uint16_t n) { seen.emplace_back(b, n); };
+    seen.emplace_back(tag + std::string(buffer, length));
+  };
+  pty_.Write("one");
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 1; }));
+  EXPECT_EQ(seen[0], tag + "one");
+  pty_.Write("two");
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen[1], "two");
+
+  PtyPair other;
+  auto gone = std::make_unique<TComm>(main_);
+  gone->SetCommName(other.SlavePath());
+  gone->OnReceiveData = [&gone, &seen, tag](TComm*, const char* buffer, std::uint16_t length) {
+    gone.reset();
+    seen.emplace_back(tag + std::string(buffer, length));
+  };
+  gone->OpenPort();
+  other.Write("last");
+  ASSERT_TRUE(RunUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen[2], tag + "last");
+  EXPECT_EQ(gone, nullptr);
 }
 
 TEST_F(CommOnPty, NotificationsOfAnEarlierOpenDoNotReachTheNextOne) {

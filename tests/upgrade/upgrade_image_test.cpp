@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +154,61 @@ TEST(UpgradeImage, NewSelectionUnderWayWaitsForANewStart) {
   XModemReceiverModel rx;
   RunTransfer(h, rx);
   EXPECT_EQ(rx.received, PaddedImage(fresh));
+}
+
+// The image is read block by block while the module flashes it; a file
+// rewritten meanwhile would reach the module cut short, padded out or spliced
+// from two versions, so the transfer stops in red instead of sending EOT.
+TEST(UpgradeImage, FileChangedDuringTheTransferStopsItWithoutEot) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+  };
+  const auto rewrite = [](const std::string& path, const std::string& bytes, int flags) {
+    const int fd = ::open(path.c_str(), O_WRONLY | flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  const Case cases[] = {
+      {"shrinks below what was sent", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 200), 0); }},
+      {"shrinks inside the next block", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 300), 0); }},
+      {"grows", [&](const std::string& p) { rewrite(p, ImageBytes(500, 7), O_APPEND); }},
+      {"rewritten in place, same size", [&](const std::string& p) { rewrite(p, ImageBytes(1000, 8), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("fw.bin");
+    WriteFileBytes(path, ImageBytes(1000, 5));
+    UpgradeHarness h;
+    ASSERT_TRUE(h.upgrade->OpenImage(path));
+    h.upgrade->StartAwaitingTransfer();
+    XModemReceiverModel rx;
+    h.Feed("C");
+    bool changed = false;
+    for (int i = 0; i < 100 && h.Timer().IsActive(); ++i) {
+      if (!changed && rx.numbers.size() == 2) {
+        // Past the file system's time stamp granularity.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        c.change(path);
+        changed = true;
+      }
+      const std::size_t before = h.writes.size();
+      h.Tick();
+      const std::size_t end = h.writes.size();
+      for (std::size_t k = before; k < end; ++k) h.Feed(rx.Take(h.writes[k]));
+    }
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(rx.eots, 0);
+    EXPECT_EQ(rx.numbers.size(), 2u);
+    EXPECT_EQ(h.State(), TUpgradeState::UpIdle);
+    EXPECT_FALSE(h.Timer().IsActive());
+    EXPECT_FALSE(h.progressVisible);
+    EXPECT_FALSE(h.upgrade->HasImage());
+    EXPECT_EQ(h.log.Count(LogColour::Error), 1);
+    EXPECT_FALSE(h.log.Has(LogColour::Info, "Firmware upgrade success"));
+  }
 }
 
 TEST(UpgradeImage, ReleasedAtCloseAndWhenFinished) {
