@@ -22,6 +22,17 @@ int OpenDescriptors() {
   return n;
 }
 
+// A transfer stopped for a bad image: idle, timer and bar gone, image
+// released, one red line and no success.
+void ExpectStoppedInRed(UpgradeHarness& h) {
+  EXPECT_EQ(h.State(), TUpgradeState::UpIdle);
+  EXPECT_FALSE(h.Timer().IsActive());
+  EXPECT_FALSE(h.progressVisible);
+  EXPECT_FALSE(h.upgrade->HasImage());
+  EXPECT_EQ(h.log.Count(LogColour::Error), 1);
+  EXPECT_FALSE(h.log.Has(LogColour::Info, "Firmware upgrade success"));
+}
+
 TEST(UpgradeImage, PortMustBeOpenBeforeTheDialog) {
   UpgradeHarness h;
   h.portOpen = false;
@@ -121,12 +132,7 @@ TEST(UpgradeImage, ReadErrorStopsTheTransferWithoutEot) {
   h.Feed("C");
   ASSERT_EQ(h.State(), TUpgradeState::UpSendNext);
   EXPECT_EQ(h.TickWrites(), "");
-  EXPECT_EQ(h.State(), TUpgradeState::UpIdle);
-  EXPECT_FALSE(h.Timer().IsActive());
-  EXPECT_FALSE(h.progressVisible);
-  EXPECT_FALSE(h.upgrade->HasImage());
-  EXPECT_EQ(h.log.Count(LogColour::Error), 1);
-  EXPECT_FALSE(h.log.Has(LogColour::Info, "Firmware upgrade success"));
+  ExpectStoppedInRed(h);
 }
 
 // Another image chosen under way must not be spliced into the running
@@ -202,12 +208,7 @@ TEST(UpgradeImage, FileChangedDuringTheTransferStopsItWithoutEot) {
     ASSERT_TRUE(changed);
     EXPECT_EQ(rx.eots, 0);
     EXPECT_EQ(rx.numbers.size(), 2u);
-    EXPECT_EQ(h.State(), TUpgradeState::UpIdle);
-    EXPECT_FALSE(h.Timer().IsActive());
-    EXPECT_FALSE(h.progressVisible);
-    EXPECT_FALSE(h.upgrade->HasImage());
-    EXPECT_EQ(h.log.Count(LogColour::Error), 1);
-    EXPECT_FALSE(h.log.Has(LogColour::Info, "Firmware upgrade success"));
+    ExpectStoppedInRed(h);
   }
 }
 
