@@ -235,9 +235,13 @@ std::string ConfigFilePath(const std::string& folder) {
 }
 
 std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup& setup) {
-  auto ini = std::make_unique<TIniFile>(ConfigFilePath(setup.Folder));
+  return LoadConfigFileAt(form, ConfigFilePath(setup.Folder), setup.ListPorts);
+}
+
+std::unique_ptr<TIniFile> LoadConfigFileAt(TFrm_Main& form, const std::string& path, const TPortLister& listPorts) {
+  auto ini = std::make_unique<TIniFile>(path);
   LoadSystem(form, *ini);
-  LoadOpenUart(form, *ini, setup.ListPorts);
+  LoadOpenUart(form, *ini, listPorts);
   ApplyWorkMode(form, ini->ReadString("WKMOD", "WKMOD", "NET"));
   LoadSockets(form, *ini);
   LoadHeart(form, *ini);
@@ -249,6 +253,13 @@ std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup
 }
 
 bool SaveConfigFile(TFrm_Main& form, TIniFile& configFile) {
+  WriteConfigKeys(form, configFile);
+  const TIniSaveResult result = configFile.UpdateFile();
+  if (!result.ok && form.Services.ShowMessage) form.Services.ShowMessage(result.message);
+  return result.ok;
+}
+
+void WriteConfigKeys(TFrm_Main& form, TIniFile& configFile) {
   SaveSystem(form, configFile);
   SaveOpenUart(form, configFile);
   SaveWorkMode(form, configFile);
@@ -258,9 +269,6 @@ bool SaveConfigFile(TFrm_Main& form, TIniFile& configFile) {
   SaveHttpd(form, configFile);
   SaveSms(form, configFile);
   SaveBase(form, configFile);
-  const TIniSaveResult result = configFile.UpdateFile();
-  if (!result.ok && form.Services.ShowMessage) form.Services.ShowMessage(result.message);
-  return result.ok;
 }
 
 }  // namespace dtu

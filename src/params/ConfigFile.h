@@ -37,6 +37,10 @@ std::string ConfigFilePath(const std::string& folder = {});
 // until SaveConfigFile has run, then released.
 std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup& setup = {});
 
+// The same rules for a file of this format at any path (the command-line
+// tool's configuration files).
+std::unique_ptr<TIniFile> LoadConfigFileAt(TFrm_Main& form, const std::string& path, const TPortLister& listPorts = {});
+
 // Writes every key from the form's current state into `configFile` in the
 // save order (keys of lists without a selection, and "WKMOD" with no mode,
 // are left as the file had them), then replaces the file on disk in one
@@ -44,5 +48,9 @@ std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup
 // "Unable to write to <path>" through form.Services.ShowMessage and returns
 // false; the content stays in `configFile`, so a later call can retry.
 bool SaveConfigFile(TFrm_Main& form, TIniFile& configFile);
+
+// The key writes of SaveConfigFile alone, into memory: the file on disk is
+// not touched (TIniFile::Content() gives the text).
+void WriteConfigKeys(TFrm_Main& form, TIniFile& configFile);
 
 }  // namespace dtu

@@ -206,6 +206,8 @@ TIniFile::TIniFile(std::string path) : path_(AbsolutePath(path)) {
   }
 }
 
+TIniFile::TIniFile(std::string path, TStartEmpty) : path_(AbsolutePath(path)) { sections_.emplace_back(); }
+
 void TIniFile::Parse(std::string_view bytes) {
   std::size_t current = 0;
   while (!bytes.empty()) {

@@ -47,6 +47,9 @@ class TIniFile {
   // exists but cannot be read also reads as empty and is then never
   // overwritten (UpdateFile fails), so its content is not lost.
   explicit TIniFile(std::string path);
+  // Starts empty whatever the file holds now; UpdateFile then replaces it.
+  struct TStartEmpty {};
+  TIniFile(std::string path, TStartEmpty);
 
   // The file's full path, as used in the error message.
   const std::string& FileName() const { return path_; }

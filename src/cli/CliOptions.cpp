@@ -1,0 +1,243 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+#include <map>
+
+namespace dtu::cli {
+namespace {
+
+const std::map<std::string, TCommand>& CommandNames() {
+  static const std::map<std::string, TCommand> names{{"ports", TCommand::Ports},
+                                                     {"query", TCommand::Query},
+                                                     {"apply", TCommand::Apply},
+                                                     {"send", TCommand::Send},
+                                                     {"upgrade", TCommand::Upgrade}};
+  return names;
+}
+
+const char kLineHelp[] =
+    "  --port P         serial port: a device path (/dev/ttyUSB0) or a name as\n"
+    "                   'dtuctl ports' lists it (ttyUSB0); repeat for several\n"
+    "                   modules, which are handled at the same time\n"
+    "  --baud B         baud rate, one the window offers (default 115200)\n"
+    "  --parity N|O|E   parity (default N)\n"
+    "  --data 7|8       data bits (default 8)\n"
+    "  --stop 1|2       stop bits (default 1)\n"
+    "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
+    "  --json           one JSON document on stdout instead of text\n"
+    "  -v, --verbose    every line sent and received on stderr\n"
+    "  -h, --help       this text\n";
+
+const char kExitHelp[] =
+    "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
+    "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
+    "(the system's reason on stderr). With several ports the highest applies.\n";
+
+bool ParseInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace
+
+std::string HelpText(std::optional<TCommand> command) {
+  if (!command) {
+    return std::string(
+               "Usage: dtuctl COMMAND [options]\n"
+               "Provisions data-terminal modules over serial lines from scripts, with the\n"
+               "same engine as the dtuconf window.\n\n"
+               "Commands:\n"
+               "  ports     list the serial ports the window would offer\n"
+               "  query     read every parameter (\"Query all parameters\") into a Cfg.ini file\n"
+               "  apply     write a Cfg.ini file's parameters (\"Save current parameters\")\n"
+               "  send      send AT texts and print each reply\n"
+               "  upgrade   transfer a firmware image through the boot loader\n\n"
+               "'dtuctl COMMAND --help' describes a command.\n") +
+           kExitHelp;
+  }
+  switch (*command) {
+    case TCommand::Ports:
+      return "Usage: dtuctl ports [--json]\n"
+             "Lists the serial ports the window's port list would show, one a line.\n";
+    case TCommand::Query:
+      return std::string(
+                 "Usage: dtuctl query --port P [line options] [-o FILE]\n"
+                 "Enters the configuration state (\"+++\", \"a\"), then runs the version query and\n"
+                 "the query script as \"Query all parameters\" does, and writes the parameters\n"
+                 "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
+                 "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
+                 "                   which becomes the port's name (pts_3, ttyUSB0)\n") +
+             kLineHelp + kExitHelp;
+    case TCommand::Apply:
+      return std::string(
+                 "Usage: dtuctl apply --port P [line options] --config FILE [--save-default] [--restart]\n"
+                 "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
+                 "configuration state and runs the set script as \"Save current parameters\"\n"
+                 "does. Every \"+ERR:\" answer is reported.\n\n"
+                 "  --config FILE    the parameters to write (Cfg.ini format)\n"
+                 "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
+                 "  --restart        then restart the module (AT+Z)\n") +
+             kLineHelp + kExitHelp;
+    case TCommand::Send:
+      return std::string(
+                 "Usage: dtuctl send --port P [line options] TEXT...\n"
+                 "Sends each TEXT as the console does with its automatic line end (CR LF is\n"
+                 "added to texts starting with AT, so \"+++\" and \"a\" go out bare) and prints\n"
+                 "each reply block. Stops at the first \"+ERR:\" or missing reply.\n") +
+             kLineHelp + kExitHelp;
+    case TCommand::Upgrade:
+      return std::string(
+                 "Usage: dtuctl upgrade --port P [line options] IMAGE [--no-restart] [--wait S]\n"
+                 "Waits for the module's boot loader (restart the module when asked), answers\n"
+                 "its menu and transfers IMAGE with XModem-CRC.\n\n"
+                 "  --no-restart     do not send the restart command after the transfer\n"
+                 "  --wait S         give up when the boot loader has not asked for the image\n"
+                 "                   within S seconds (default 120; 0 waits for ever)\n") +
+             kLineHelp + kExitHelp;
+  }
+  return {};
+}
+
+TParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  TParseResult result;
+  if (args.empty()) {
+    result.Error = "no command given";
+    return result;
+  }
+  if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+    result.HelpText = HelpText(std::nullopt);
+    return result;
+  }
+  const auto named = CommandNames().find(args[0]);
+  if (named == CommandNames().end()) {
+    result.Error = "unknown command '" + args[0] + "'";
+    return result;
+  }
+  TCliOptions options;
+  options.Command = named->second;
+  const TCommand command = options.Command;
+  const bool usesPort = command != TCommand::Ports;
+
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        result.Error = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "-h" || arg == "--help") {
+      result.HelpText = HelpText(command);
+      return result;
+    } else if (arg == "--json") {
+      options.Json = true;
+    } else if (usesPort && (arg == "-v" || arg == "--verbose")) {
+      options.Verbose = true;
+    } else if (usesPort && arg == "--port") {
+      if (!value(text)) return result;
+      if (text.empty()) {
+        result.Error = "--port needs a port name";
+        return result;
+      }
+      options.Ports.push_back(text);
+    } else if (usesPort && arg == "--baud") {
+      if (!value(options.Line.Baud)) return result;
+    } else if (usesPort && arg == "--parity") {
+      if (!value(text)) return result;
+      if (text == "N" || text == "n") options.Line.Parity = "NONE";
+      else if (text == "O" || text == "o") options.Line.Parity = "ODD";
+      else if (text == "E" || text == "e") options.Line.Parity = "EVEN";
+      else {
+        result.Error = "--parity takes N, O or E";
+        return result;
+      }
+    } else if (usesPort && arg == "--data") {
+      if (!value(options.Line.Data)) return result;
+      if (options.Line.Data != "7" && options.Line.Data != "8") {
+        result.Error = "--data takes 7 or 8";
+        return result;
+      }
+    } else if (usesPort && arg == "--stop") {
+      if (!value(options.Line.Stop)) return result;
+      if (options.Line.Stop != "1" && options.Line.Stop != "2") {
+        result.Error = "--stop takes 1 or 2";
+        return result;
+      }
+    } else if (usesPort && arg == "--reply-timeout") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.ReplyTimeoutMs) || options.ReplyTimeoutMs < 1 ||
+          options.ReplyTimeoutMs > 3600000) {
+        result.Error = "--reply-timeout takes milliseconds from 1 to 3600000";
+        return result;
+      }
+    } else if (command == TCommand::Query && (arg == "-o" || arg == "--output")) {
+      if (!value(options.Output)) return result;
+    } else if (command == TCommand::Apply && arg == "--config") {
+      if (!value(options.ConfigPath)) return result;
+    } else if (command == TCommand::Apply && arg == "--save-default") {
+      options.SaveDefault = true;
+    } else if (command == TCommand::Apply && arg == "--restart") {
+      options.Restart = true;
+    } else if (command == TCommand::Upgrade && arg == "--no-restart") {
+      options.NoRestart = true;
+    } else if (command == TCommand::Upgrade && arg == "--wait") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.WaitSeconds) || options.WaitSeconds < 0 || options.WaitSeconds > 86400) {
+        result.Error = "--wait takes seconds from 0 to 86400";
+        return result;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      result.Error = "unknown option '" + arg + "' for " + args[0];
+      return result;
+    } else if (command == TCommand::Send) {
+      // "--" lets a text start with '-'.
+      if (arg == "--") {
+        options.Texts.insert(options.Texts.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        break;
+      }
+      options.Texts.push_back(arg);
+    } else if (command == TCommand::Upgrade && options.Image.empty()) {
+      options.Image = arg;
+    } else {
+      result.Error = "unexpected argument '" + arg + "' for " + args[0];
+      return result;
+    }
+  }
+
+  if (usesPort && options.Ports.empty()) result.Error = args[0] + " needs --port";
+  else if (command == TCommand::Apply && options.ConfigPath.empty()) result.Error = "apply needs --config FILE";
+  else if (command == TCommand::Send && options.Texts.empty()) result.Error = "send needs at least one TEXT";
+  else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
+  else if (command == TCommand::Query && options.Ports.size() > 1 && !options.Output.empty() &&
+           options.Output.find("{port}") == std::string::npos)
+    result.Error = "with several ports, -o FILE must hold {port}";
+  if (result.Error.empty()) {
+    for (std::size_t a = 0; a < options.Ports.size(); ++a)
+      for (std::size_t b = a + 1; b < options.Ports.size(); ++b)
+        if (options.Ports[a] == options.Ports[b]) result.Error = "port " + options.Ports[a] + " given twice";
+  }
+  if (result.Error.empty()) result.Options = std::move(options);
+  return result;
+}
+
+std::string PortFileTag(const std::string& port) {
+  std::string tag = port.rfind("/dev/", 0) == 0 ? port.substr(5) : port;
+  while (!tag.empty() && tag.front() == '/') tag.erase(0, 1);
+  for (char& c : tag)
+    if (c == '/') c = '_';
+  return tag.empty() ? "port" : tag;
+}
+
+std::string OutputPathFor(const std::string& pattern, const std::string& port) {
+  std::string path = pattern;
+  const std::string tag = PortFileTag(port);
+  for (std::size_t at = path.find("{port}"); at != std::string::npos; at = path.find("{port}", at + tag.size()))
+    path.replace(at, 6, tag);
+  return path;
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,55 @@
+#pragma once
+// The command line of dtuctl: the command, its ports and line settings, its
+// own options, and the help texts.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dtu::cli {
+
+enum class TCommand { Ports, Query, Apply, Send, Upgrade };
+
+// The port tool bar's selections, as the window's lists name them.
+struct TLineSettings {
+  std::string Baud = "115200";
+  std::string Parity = "NONE";  // NONE, ODD, EVEN
+  std::string Data = "8";
+  std::string Stop = "1";
+};
+
+struct TCliOptions {
+  TCommand Command = TCommand::Ports;
+  std::vector<std::string> Ports;  // --port, in order given
+  TLineSettings Line;
+  bool Json = false;
+  bool Verbose = false;          // every dialog line on stderr
+  int ReplyTimeoutMs = 5000;     // the reply timer of the command run
+  std::string Output;            // query -o; "{port}" stands for the port
+  std::string ConfigPath;        // apply --config
+  bool SaveDefault = false;      // apply --save-default
+  bool Restart = false;          // apply --restart
+  std::vector<std::string> Texts;  // send
+  std::string Image;             // upgrade
+  bool NoRestart = false;        // upgrade --no-restart
+  int WaitSeconds = 120;         // upgrade --wait: for the boot loader; 0 waits for ever
+};
+
+// What the command line asks for: run, show a help text, or a usage error.
+struct TParseResult {
+  std::optional<TCliOptions> Options;  // set when the command is to run
+  std::string HelpText;                // set for --help (exit 0)
+  std::string Error;                   // set for a usage error (exit 2)
+};
+
+TParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The help of the program (no command) or of one command.
+std::string HelpText(std::optional<TCommand> command);
+
+// A port name as a file-name part: "/dev/pts/3" -> "pts_3", "ttyUSB0" -> "ttyUSB0".
+std::string PortFileTag(const std::string& port);
+
+// The output path for one port: "{port}" replaced by its file-name part.
+std::string OutputPathFor(const std::string& pattern, const std::string& port);
+
+}  // namespace dtu::cli

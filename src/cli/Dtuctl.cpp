@@ -1,0 +1,457 @@
+#include "cli/Dtuctl.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "cli/CliLanguage.h"
+#include "cli/CliOptions.h"
+#include "cli/JsonText.h"
+#include "cli/PortSession.h"
+#include "params/ConfigFile.h"
+#include "params/IniFile.h"
+#include "serial/PortList.h"
+#include "support/EventLoop.h"
+#include "support/Gbk.h"
+
+namespace dtu::cli {
+namespace {
+
+// What became of one port.
+struct TOutcome {
+  std::string Port;
+  int Code = kExitDone;
+  std::string Failure;  // English
+  std::vector<TErrorReply> Errors;
+  std::string Config;      // query: the Cfg.ini text (GBK)
+  std::string OutputFile;  // query -o
+  std::vector<std::pair<std::string, std::string>> Replies;  // send: text, reply block (GBK)
+  double Seconds = 0;      // upgrade
+};
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
+  return std::string(text);
+}
+
+// One line of text for a terminal: the GBK bytes as UTF-8, line breaks shown.
+std::string Printable(std::string_view gbk) {
+  std::string out;
+  for (char c : GbkToUtf8(Trimmed(gbk))) {
+    if (c == '\r') continue;
+    out += c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
+// A reply block's lines as UTF-8, the blank ones left out.
+std::vector<std::string> ReplyLines(std::string_view gbk) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : GbkToUtf8(gbk) + "\n") {
+    if (c != '\r' && c != '\n') {
+      line += c;
+    } else if (!line.empty()) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+// Empty when `path` is a regular file that can be read, else why not.
+std::string UnreadableFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+// A configuration file must hold at least one key of the format: a file of
+// something else would otherwise apply the defaults without a word.
+bool LooksLikeConfiguration(const std::string& path) {
+  const TIniFile ini(path);
+  static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
+      {"WKMOD", "WKMOD"}, {"Base", "UART"},    {"Base", "APN"},     {"Socket", "SOCKA"},
+      {"HTTPD", "HTPSV"}, {"SMS", "DSTNUM"},   {"Heart", "HEARTEN"}, {"Reg", "REGEN"},
+      {"System", "HdVerSign"}};
+  const std::string absent = "\x01";
+  for (const auto& [section, key] : kKeys)
+    if (ini.ReadString(section, key, absent) != absent) return true;
+  return false;
+}
+
+class TProgressLine;
+
+// Runs one command over every port at once on one event loop.
+class TRun {
+ public:
+  explicit TRun(const TCliOptions& options) : options_(options) {}
+
+  int Execute();
+
+ private:
+  using TNext = std::function<void()>;
+
+  void StartQuery(std::size_t i);
+  void StartApply(std::size_t i);
+  void StartSend(std::size_t i, std::size_t text);
+  void StartUpgrade(std::size_t i);
+  // Records a finished step; false when the chain stops here.
+  bool Absorb(std::size_t i, const TStepResult& result);
+  void Done(std::size_t i);
+  void DrawProgress();
+  void DrainWrites();
+  void Print();
+  void PrintJson();
+  std::string Header(std::size_t i) const;
+
+  const TCliOptions& options_;
+  TEventLoop loop_;
+  std::vector<std::unique_ptr<TPortSession>> sessions_;
+  std::vector<TOutcome> outcomes_;
+  std::vector<bool> running_;
+  std::size_t runningCount_ = 0;
+  std::unique_ptr<ITimer> progressTimer_;
+  bool progressShown_ = false;
+};
+
+std::string TRun::Header(std::size_t i) const { return outcomes_[i].Port + ": "; }
+
+int TRun::Execute() {
+  const std::size_t n = options_.Ports.size();
+  outcomes_.resize(n);
+  running_.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    outcomes_[i].Port = options_.Ports[i];
+    sessions_.push_back(std::make_unique<TPortSession>(loop_, options_.Ports[i], options_));
+    TPortSession& session = *sessions_.back();
+    if (options_.Verbose) {
+      session.OnDialogLine = [this, i](const TDialogLine& line) {
+        static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
+        std::cerr << Header(i) << kMarks[static_cast<int>(line.colour)] << ' ' << Printable(line.text) << '\n';
+      };
+    }
+    // The file first: its port tool bar section is then replaced by the command line.
+    if (options_.Command == TCommand::Apply) session.LoadConfiguration(options_.ConfigPath);
+    if (const std::string wrong = session.SelectLine(); !wrong.empty()) {
+      std::cerr << "dtuctl: " << wrong << "\n";
+      return kExitUsage;
+    }
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    if (sessions_[i]->Open()) {
+      running_[i] = true;
+      ++runningCount_;
+      continue;
+    }
+    outcomes_[i].Code = kExitPortFailed;
+    outcomes_[i].Failure = "cannot open: " + sessions_[i]->OpenFailure();
+    std::cerr << "dtuctl: " << Header(i) << outcomes_[i].Failure << '\n';
+  }
+
+  if (isatty(STDERR_FILENO) && !options_.Verbose) {
+    progressTimer_ = loop_.CreateTimer();
+    progressTimer_->SetInterval(200);
+    progressTimer_->OnTimeout = [this] { DrawProgress(); };
+    progressTimer_->Start();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!running_[i]) continue;
+    switch (options_.Command) {
+      case TCommand::Query: StartQuery(i); break;
+      case TCommand::Apply: StartApply(i); break;
+      case TCommand::Send: StartSend(i, 0); break;
+      case TCommand::Upgrade: StartUpgrade(i); break;
+      case TCommand::Ports: break;
+    }
+  }
+  if (runningCount_ > 0) loop_.Run();
+  progressTimer_.reset();
+  DrainWrites();
+  if (progressShown_) std::cerr << "\r\033[K" << std::flush;
+
+  if (options_.Json) PrintJson();
+  else Print();
+
+  int code = kExitDone;
+  for (const TOutcome& outcome : outcomes_) code = std::max(code, outcome.Code);
+  return code;
+}
+
+bool TRun::Absorb(std::size_t i, const TStepResult& result) {
+  TOutcome& outcome = outcomes_[i];
+  outcome.Errors.insert(outcome.Errors.end(), result.Errors.begin(), result.Errors.end());
+  if (!result.Ok) {
+    outcome.Code = kExitModuleFailed;
+    outcome.Failure = result.Failure;
+    return false;
+  }
+  if (!result.Errors.empty()) outcome.Code = kExitModuleFailed;
+  return true;
+}
+
+void TRun::Done(std::size_t i) {
+  if (!running_[i]) return;
+  running_[i] = false;
+  if (--runningCount_ == 0) loop_.Quit();
+}
+
+void TRun::StartQuery(std::size_t i) {
+  TPortSession& session = *sessions_[i];
+  TFrm_Main& form = session.Core().Form();
+  session.RunButton(form.btnPPPA, [this, i, &session, &form](const TStepResult& entered) {
+    if (!Absorb(i, entered)) return Done(i);
+    session.RunButton(form.btnAskAll, [this, i, &form](const TStepResult& queried) {
+      if (!Absorb(i, queried)) return Done(i);
+      TOutcome& outcome = outcomes_[i];
+      if (options_.Output.empty()) {
+        TIniFile ini("Cfg.ini", TIniFile::TStartEmpty{});
+        WriteConfigKeys(form, ini);
+        outcome.Config = ini.Content();
+      } else {
+        outcome.OutputFile = OutputPathFor(options_.Output, outcome.Port);
+        TIniFile ini(outcome.OutputFile, TIniFile::TStartEmpty{});
+        std::string refused;
+        form.Services.ShowMessage = [&refused](const std::string& message) { refused = message; };
+        if (!SaveConfigFile(form, ini)) {
+          outcome.Code = std::max(outcome.Code, kExitModuleFailed);
+          outcome.Failure = refused.empty() ? "cannot write " + outcome.OutputFile : refused;
+        }
+        form.Services.ShowMessage = nullptr;
+      }
+      Done(i);
+    });
+  });
+}
+
+void TRun::StartApply(std::size_t i) {
+  TPortSession& session = *sessions_[i];
+  TFrm_Main& form = session.Core().Form();
+  // The steps after the set script run only when every value was taken:
+  // saving a half-applied set as the user default would make it stick.
+  auto restart = [this, i, &session, &form] {
+    if (!options_.Restart) return Done(i);
+    session.RunButton(form.btnZ, [this, i](const TStepResult& restarted) {
+      Absorb(i, restarted);
+      Done(i);
+    });
+  };
+  auto saveDefault = [this, i, &session, &form, restart] {
+    if (!options_.SaveDefault) return restart();
+    session.RunButton(form.btnCFGTF, [this, i, restart](const TStepResult& saved) {
+      if (!Absorb(i, saved) || !saved.Errors.empty()) return Done(i);
+      restart();
+    });
+  };
+  session.RunButton(form.btnPPPA, [this, i, &session, &form, saveDefault](const TStepResult& entered) {
+    if (!Absorb(i, entered)) return Done(i);
+    session.RunButton(form.btnSetAll, [this, i, saveDefault](const TStepResult& set) {
+      if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
+      saveDefault();
+    });
+  });
+}
+
+void TRun::StartSend(std::size_t i, std::size_t text) {
+  if (text >= options_.Texts.size()) return Done(i);
+  // The command line speaks UTF-8; the module speaks GBK.
+  const std::string gbk = Utf8ToGbk(options_.Texts[text]);
+  sessions_[i]->SendConsole(gbk, [this, i, text](const TStepResult& result) {
+    const bool goOn = Absorb(i, result);
+    if (result.Ok) outcomes_[i].Replies.emplace_back(options_.Texts[text], result.Reply);
+    if (!goOn || !result.Errors.empty()) return Done(i);
+    StartSend(i, text + 1);
+  });
+}
+
+void TRun::StartUpgrade(std::size_t i) {
+  std::cerr << Header(i) << "waiting for the boot loader: restart the module now"
+            << " (hold its Reload key and power it on again if the upgrade does not start)\n";
+  sessions_[i]->Upgrade(options_.Image, !options_.NoRestart, options_.WaitSeconds, [this, i](const TStepResult& result) {
+    if (Absorb(i, result)) outcomes_[i].Seconds = sessions_[i]->UpgradeSeconds();
+    Done(i);
+  });
+}
+
+// What the core handed to a transmit thread last (the upgrade's restart
+// command, a final line) must reach the line before the ports close.
+void TRun::DrainWrites() {
+  const auto drained = [this] {
+    for (const auto& session : sessions_)
+      if (!session->Core().cm1().SendQueueEmpty()) return false;
+    return true;
+  };
+  if (drained()) return;
+  constexpr int kTickMs = 10;
+  constexpr int kMaxTicks = 500;
+  int ticks = 0;
+  auto timer = loop_.CreateTimer();
+  timer->SetInterval(kTickMs);
+  timer->OnTimeout = [&] {
+    if (drained() || ++ticks >= kMaxTicks) loop_.Quit();
+  };
+  timer->Start();
+  loop_.Run();
+}
+
+void TRun::DrawProgress() {
+  std::string line;
+  for (std::size_t i = 0; i < sessions_.size(); ++i) {
+    if (!running_[i] || !sessions_[i]->ProgressVisible()) continue;
+    const TPortSession& s = *sessions_[i];
+    const int total = std::max(1, s.ProgressTotal());
+    line += (line.empty() ? "" : "  ") + outcomes_[i].Port + " " + std::to_string(s.ProgressDone()) + "/" +
+            std::to_string(total) + " (" + std::to_string(s.ProgressDone() * 100 / total) + "%)";
+  }
+  if (line.empty() && !progressShown_) return;
+  std::cerr << "\r\033[K" << line << std::flush;
+  progressShown_ = true;
+}
+
+void TRun::Print() {
+  const bool several = outcomes_.size() > 1;
+  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+    const TOutcome& o = outcomes_[i];
+    for (const TErrorReply& e : o.Errors)
+      std::cout << Header(i) << Printable(e.Sent) << " -> " << Printable(e.Reply) << '\n';
+    switch (options_.Command) {
+      case TCommand::Query:
+        if (!o.Config.empty()) {
+          if (several) std::cout << "; " << o.Port << "\r\n";
+          std::cout << o.Config;  // the file's own bytes: GBK, CR LF
+        } else if (!o.OutputFile.empty() && o.Failure.empty()) {
+          std::cout << Header(i) << "parameters written to " << o.OutputFile << '\n';
+        }
+        break;
+      case TCommand::Send:
+        for (const auto& [text, reply] : o.Replies) {
+          const std::string prefix = several ? Header(i) : "";
+          std::cout << prefix << "> " << text << '\n';
+          for (const std::string& line : ReplyLines(reply)) std::cout << prefix << line << '\n';
+        }
+        break;
+      case TCommand::Apply:
+        if (o.Code == kExitDone) std::cout << Header(i) << "parameters applied\n";
+        break;
+      case TCommand::Upgrade:
+        if (o.Code == kExitDone) {
+          char seconds[32];
+          std::snprintf(seconds, sizeof seconds, "%.1f", o.Seconds);
+          std::cout << Header(i) << "firmware upgraded in " << seconds << " s\n";
+        }
+        break;
+      case TCommand::Ports:
+        break;
+    }
+    if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << Header(i) << o.Failure << '\n';
+  }
+  std::cout << std::flush;
+  if (several) {
+    std::size_t ok = 0;
+    std::string list;
+    for (const TOutcome& o : outcomes_) {
+      ok += o.Code == kExitDone;
+      list += "\n  " + o.Port + ": " +
+              (o.Code == kExitDone ? std::string("done")
+               : o.Code == kExitPortFailed ? "port not opened"
+               : !o.Failure.empty() ? "failed (" + o.Failure + ")"
+                                    : "failed (error answers)");
+    }
+    std::cerr << "dtuctl: " << ok << " of " << outcomes_.size() << " modules done:" << list << '\n';
+  }
+}
+
+void TRun::PrintJson() {
+  static constexpr const char* kNames[] = {"ports", "query", "apply", "send", "upgrade"};
+  bool allOk = true;
+  std::ostringstream out;
+  out << "{\"command\":\"" << kNames[static_cast<int>(options_.Command)] << "\",\"results\":[";
+  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+    const TOutcome& o = outcomes_[i];
+    allOk = allOk && o.Code == kExitDone;
+    out << (i ? "," : "") << "{\"port\":" << JsonString(o.Port) << ",\"ok\":" << (o.Code == kExitDone ? "true" : "false")
+        << ",\"exit\":" << o.Code;
+    if (!o.Failure.empty()) out << ",\"failure\":" << JsonString(o.Failure);
+    out << ",\"errors\":[";
+    for (std::size_t e = 0; e < o.Errors.size(); ++e)
+      out << (e ? "," : "") << "{\"sent\":" << JsonString(GbkToUtf8(o.Errors[e].Sent))
+          << ",\"reply\":" << JsonString(GbkToUtf8(o.Errors[e].Reply)) << "}";
+    out << "]";
+    if (!o.Config.empty()) out << ",\"config\":" << JsonString(GbkToUtf8(o.Config));
+    if (!o.OutputFile.empty()) out << ",\"file\":" << JsonString(o.OutputFile);
+    if (options_.Command == TCommand::Send) {
+      out << ",\"replies\":[";
+      for (std::size_t r = 0; r < o.Replies.size(); ++r)
+        out << (r ? "," : "") << "{\"text\":" << JsonString(o.Replies[r].first)
+            << ",\"reply\":" << JsonString(GbkToUtf8(o.Replies[r].second)) << "}";
+      out << "]";
+    }
+    if (options_.Command == TCommand::Upgrade && o.Code == kExitDone) out << ",\"seconds\":" << o.Seconds;
+    out << "}";
+  }
+  out << "],\"ok\":" << (allOk ? "true" : "false") << "}\n";
+  std::cout << out.str() << std::flush;
+  for (const TOutcome& o : outcomes_)
+    if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << o.Port << ": " << o.Failure << '\n';
+}
+
+int ListPorts(const TCliOptions& options) {
+  const std::vector<std::string> ports = EnumSerialPorts();
+  if (options.Json) {
+    std::cout << "{\"ports\":[";
+    for (std::size_t i = 0; i < ports.size(); ++i) std::cout << (i ? "," : "") << JsonString(ports[i]);
+    std::cout << "]}\n";
+  } else {
+    for (const std::string& port : ports) std::cout << port << '\n';
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunDtuctl(const std::vector<std::string>& args) {
+  const TParseResult parsed = ParseCommandLine(args);
+  if (!parsed.HelpText.empty()) {
+    std::cout << parsed.HelpText;
+    return kExitDone;
+  }
+  if (!parsed.Error.empty()) {
+    std::cerr << "dtuctl: " << parsed.Error << "\nTry 'dtuctl --help'.\n";
+    return kExitUsage;
+  }
+  const TCliOptions& options = *parsed.Options;
+  if (options.Command == TCommand::Ports) return ListPorts(options);
+
+  if (options.Command == TCommand::Apply) {
+    if (const std::string why = UnreadableFile(options.ConfigPath); !why.empty()) {
+      std::cerr << "dtuctl: cannot read " << options.ConfigPath << ": " << why << '\n';
+      return kExitUsage;
+    }
+    if (!LooksLikeConfiguration(options.ConfigPath)) {
+      std::cerr << "dtuctl: " << options.ConfigPath << " holds no parameters in the Cfg.ini format\n";
+      return kExitUsage;
+    }
+  }
+  if (options.Command == TCommand::Upgrade) {
+    if (const std::string why = UnreadableFile(options.Image); !why.empty()) {
+      std::cerr << "dtuctl: cannot read " << options.Image << ": " << why << '\n';
+      return kExitUsage;
+    }
+  }
+
+  TCliLanguage language;
+  TRun run(options);
+  return run.Execute();
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,243 @@
+#include "cli/PortSession.h"
+
+#include <algorithm>
+
+#include "lang/LangTable.h"
+#include "params/ConfigFile.h"
+#include "support/Gbk.h"
+#include "ui/Lifecycle.h"
+#include "ui/StoreOps.h"
+#include "ui/WindowTexts.h"
+
+namespace dtu::cli {
+namespace {
+
+// A transfer under way waits this many reply time-outs for the boot loader.
+constexpr int kTransferSilenceFactor = 3;
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions& options)
+    : loop_(loop), port_(std::move(port)), options_(options), core_(std::make_unique<TAppCore>(loop, loop)) {
+  TAppCore& core = *core_;
+  // The creation sequence of the window without its files: no lang.txt and
+  // no Cfg.ini of the user, so every run starts from the same defaults.
+  TFormCreateSteps steps;
+  steps.ApplyLanguage = [&core] { ApplyLanguage(core.Form()); };
+  steps.CreateOrderList = [&core] { core.Orders().ClearOrders(); };
+  FormCreate(core.Form(), steps);
+
+  core.DialogLog().AddObserver(this);
+  // Every block still goes to the core's dispatcher; the session only looks
+  // at what the dispatch did.
+  auto dispatch = core.CommControl().OnReceive;
+  core.CommControl().OnReceive = [this, dispatch](const char* buffer, std::uint16_t length) {
+    errorInBlock_ = false;
+    if (dispatch) dispatch(buffer, length);
+    Received(buffer, length);
+  };
+  core.PortHandlers().AfterPortLost = [this] { Finish(false, "connection lost"); };
+
+  watchdog_ = loop.CreateTimer();
+  watchdog_->SetSingleShot(true);
+  watchdog_->OnTimeout = [this] { WatchdogFired(); };
+
+  completionText_ = LangText("info_DoOver");
+  upgradeDoneText_ = LangText("info_FwUpOver");
+}
+
+TPortSession::~TPortSession() {
+  watchdog_.reset();
+  core_->DialogLog().RemoveObserver(this);
+  core_->PortHandlers().AfterPortLost = nullptr;
+}
+
+void TPortSession::LoadConfiguration(const std::string& path) { LoadConfigFileAt(core_->Form(), path); }
+
+std::string TPortSession::SelectLine() {
+  TFrm_Main& form = core_->Form();
+  // The same as typing the port into the port box.
+  core_->PortHandlers().cbbOpenComTextEntered(port_);
+  ApplyComboText(form.cbbOpenBaud, options_.Line.Baud);
+  ApplyComboText(form.cbbOpenP, options_.Line.Parity);
+  ApplyComboText(form.cbbOpenD, options_.Line.Data);
+  ApplyComboText(form.cbbOpenS, options_.Line.Stop);
+  if (form.cbbOpenCom.ItemIndex() < 0) return "port '" + port_ + "' cannot be selected";
+  if (form.cbbOpenBaud.ItemIndex() < 0) {
+    std::string offered;
+    for (int i = 0; i < form.cbbOpenBaud.ItemCount(); ++i) offered += " " + form.cbbOpenBaud.ItemText(i);
+    return "baud rate " + options_.Line.Baud + " is not offered; choose one of" + offered;
+  }
+  return {};
+}
+
+bool TPortSession::Open() {
+  TButton& button = core_->Form().btnOpenClose;
+  button.Click();
+  if (!core_->CommControl().PortIsOpen()) return false;
+  // The run's reply timer, as opening left it (5000 ms) unless asked otherwise.
+  core_->Sequencer().tmrRcv().SetInterval(options_.ReplyTimeoutMs);
+  return true;
+}
+
+std::string TPortSession::OpenFailure() const { return core_->CommControl().LastOpenFailure(); }
+
+bool TPortSession::ProgressVisible() const { return core_->Form().rzpbWhile.Visible(); }
+int TPortSession::ProgressDone() const { return core_->Form().rzpbWhile.PartsComplete(); }
+int TPortSession::ProgressTotal() const { return core_->Form().rzpbWhile.TotalParts(); }
+
+void TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) {
+  step_ = kind;
+  done_ = std::move(done);
+  result_ = TStepResult{};
+  completionLogged_ = false;
+  upgradeSucceeded_ = false;
+  transferStarted_ = false;
+}
+
+void TPortSession::RunButton(TButton& button, std::function<void(TStepResult)> done) {
+  Begin(TStepKind::Run, std::move(done));
+  RestartWatchdog();
+  button.Click();
+}
+
+void TPortSession::SendConsole(const std::string& text, std::function<void(TStepResult)> done) {
+  TFrm_Main& form = core_->Form();
+  Begin(TStepKind::Reply, std::move(done));
+  // The console's automatic carriage return decides the line end.
+  if (!form.mniAutoCR.Checked()) form.mniAutoCR.Click();
+  form.edtSend.SetText(text);
+  RestartWatchdog();
+  form.btnSend.Click();
+}
+
+void TPortSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds,
+                           std::function<void(TStepResult)> done) {
+  TFrm_Main& form = core_->Form();
+  Begin(TStepKind::Upgrade, std::move(done));
+  if (form.mniOverRestart.Checked() != restartAfter) form.mniOverRestart.Click();
+  core_->ChooseFirmwareFile = [imagePath](const FirmwareDialogTexts&) { return std::optional<std::string>(imagePath); };
+  form.btnFwUp.Click();
+  core_->ChooseFirmwareFile = nullptr;
+  if (step_ != TStepKind::Upgrade) return;  // already finished by a red line
+  if (!core_->Upgrade().HasImage()) {
+    Finish(false, "the image could not be opened");
+    return;
+  }
+  if (waitSeconds > 0) {
+    watchdog_->Stop();
+    watchdog_->SetInterval(waitSeconds * 1000);
+    watchdog_->Start();
+  }
+}
+
+void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
+  if (pane != TDialogPaneId::Dialog) return;
+  if (OnDialogLine) OnDialogLine(line);
+  if (step_ == TStepKind::None) return;
+  switch (line.colour) {
+    case TLineColour::Sent:
+      if (step_ != TStepKind::Upgrade) RestartWatchdog();
+      break;
+    case TLineColour::Error:
+      if (Contains(line.text, "+ERR:")) {
+        errorInBlock_ = true;
+        // Logged before the run moves on: the last text sent is the one refused.
+        result_.Errors.push_back({core_->Port().LastSentText(), line.text});
+      } else if (step_ == TStepKind::Upgrade) {
+        // The upgrade reports a refused image or a transfer it had to stop in red.
+        Finish(false, GbkToUtf8(line.text));
+      }
+      break;
+    case TLineColour::WindowText:
+      if (line.text == completionText_) completionLogged_ = true;
+      if (step_ == TStepKind::Upgrade && line.text == upgradeDoneText_) upgradeSucceeded_ = true;
+      break;
+    case TLineColour::Received:
+      break;
+  }
+}
+
+void TPortSession::Received(const char* buffer, std::uint16_t length) {
+  if (step_ == TStepKind::None) return;
+  if (step_ != TStepKind::Upgrade || transferStarted_) RestartWatchdog();
+  CheckEnd(std::string_view(buffer, length));
+}
+
+void TPortSession::CheckEnd(std::string_view block) {
+  switch (step_) {
+    case TStepKind::None:
+      return;
+    case TStepKind::Run: {
+      const TOrderList& orders = core_->Orders();
+      // An error reply to the last entry ends the run without the completion line.
+      if (completionLogged_ || (errorInBlock_ && orders.OrderIndex >= orders.OrderCount())) Finish(true);
+      return;
+    }
+    case TStepKind::Reply:
+      if (block == core_->Port().LastSentText()) return;  // the module's echo
+      result_.Reply = std::string(block);
+      Finish(true);
+      return;
+    case TStepKind::Upgrade: {
+      const TUpgradeState state = core_->Upgrade().UpgradeState();
+      if (upgradeSucceeded_) {
+        upgradeSeconds_ =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - transferStart_).count();
+        Finish(true);
+      } else if (!transferStarted_ && state != TUpgradeState::UpIdle && state != TUpgradeState::UpAwaitStart) {
+        transferStarted_ = true;
+        transferStart_ = std::chrono::steady_clock::now();
+        RestartWatchdog();
+      } else if (transferStarted_ && state == TUpgradeState::UpIdle) {
+        Finish(false, "the boot loader ended the transfer");
+      }
+      return;
+    }
+  }
+}
+
+void TPortSession::Finish(bool ok, std::string failure) {
+  if (step_ == TStepKind::None) return;
+  step_ = TStepKind::None;
+  watchdog_->Stop();
+  result_.Ok = ok;
+  result_.Failure = std::move(failure);
+  // The next step starts from the loop, not from inside the core's handler.
+  loop_.Post([done = std::move(done_), result = std::move(result_)] { done(result); });
+  done_ = nullptr;
+  result_ = TStepResult{};
+}
+
+void TPortSession::RestartWatchdog() {
+  watchdog_->Stop();
+  const int factor = step_ == TStepKind::Upgrade ? kTransferSilenceFactor : 1;
+  watchdog_->SetInterval(options_.ReplyTimeoutMs * factor);
+  watchdog_->Start();
+}
+
+void TPortSession::WatchdogFired() {
+  switch (step_) {
+    case TStepKind::None:
+      return;
+    case TStepKind::Run:
+      // The run's own reply timer acts first: it resends through "+++" and "a".
+      if (core_->Sequencer().tmrRcv().IsActive()) {
+        RestartWatchdog();
+        return;
+      }
+      Finish(false, "no reply");
+      return;
+    case TStepKind::Reply:
+      Finish(false, "no reply");
+      return;
+    case TStepKind::Upgrade:
+      Finish(false, transferStarted_ ? "the boot loader stopped answering"
+                                     : "the boot loader did not ask for the image in time");
+      return;
+  }
+}
+
+}  // namespace dtu::cli

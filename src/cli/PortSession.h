@@ -1,0 +1,106 @@
+#pragma once
+// One module on one serial port, driven through the same application core as
+// the window: the tool bar's selections, the window's buttons, the console
+// and the upgrade button. Each step runs asynchronously on the event loop and
+// reports when the core says it is over: the completion line of a run, an
+// error reply past the end of the list, the reply block of a console send,
+// the upgrade's success line, or a watchdog when the module stays silent.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "support/EventLoop.h"
+#include "ui/AppCore.h"
+#include "ui/DialogLog.h"
+
+namespace dtu::cli {
+
+// An "+ERR:" answer and the text it answered (both GBK, as on the line).
+struct TErrorReply {
+  std::string Sent;
+  std::string Reply;
+};
+
+// How a step ended.
+struct TStepResult {
+  bool Ok = true;
+  std::string Failure;                 // why not, in English ("no reply", "connection lost", ...)
+  std::vector<TErrorReply> Errors;     // every "+ERR:" answer, in order
+  std::string Reply;                   // a console send: the reply block (GBK)
+};
+
+class TPortSession : IDialogLogObserver {
+ public:
+  TPortSession(TEventLoop& loop, std::string port, const TCliOptions& options);
+  ~TPortSession() override;
+  TPortSession(const TPortSession&) = delete;
+  TPortSession& operator=(const TPortSession&) = delete;
+
+  const std::string& Port() const { return port_; }
+  TAppCore& Core() { return *core_; }
+
+  // Loads a configuration file into the window's controls with the Cfg.ini
+  // rules; the port tool bar is set afterwards by SelectLine.
+  void LoadConfiguration(const std::string& path);
+  // Sets the port tool bar from the command line. Empty when every setting
+  // names an item of its list, else what is wrong.
+  std::string SelectLine();
+  // The open button. False: OpenFailure() says why, in the system's words.
+  bool Open();
+  std::string OpenFailure() const;
+
+  // A command button (btnPPPA, btnAskAll, btnSetAll, btnCFGTF, btnZ...): done
+  // when its run completes or stops.
+  void RunButton(TButton& button, std::function<void(TStepResult)> done);
+  // The console's send with the automatic line end: done with the first
+  // block that is not the echo of the text.
+  void SendConsole(const std::string& text, std::function<void(TStepResult)> done);
+  // Selects the image through the upgrade button and waits for the boot
+  // loader; done when the transfer finished or stopped.
+  void Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, std::function<void(TStepResult)> done);
+  // Seconds from the boot loader's request to the end of the transfer.
+  double UpgradeSeconds() const { return upgradeSeconds_; }
+
+  // The progress bar under the dialog pane: visible, done, total.
+  bool ProgressVisible() const;
+  int ProgressDone() const;
+  int ProgressTotal() const;
+
+  // Every dialog line (GBK) with its colour, for --verbose.
+  std::function<void(const TDialogLine& line)> OnDialogLine;
+
+ private:
+  enum class TStepKind { None, Run, Reply, Upgrade };
+
+  void LineAppended(TDialogPaneId pane, const TDialogLine& line) override;
+  void PaneCleared(TDialogPaneId) override {}
+  void Received(const char* buffer, std::uint16_t length);
+  void Begin(TStepKind kind, std::function<void(TStepResult)> done);
+  void CheckEnd(std::string_view block);
+  void Finish(bool ok, std::string failure = {});
+  void RestartWatchdog();
+  void WatchdogFired();
+
+  TEventLoop& loop_;
+  std::string port_;
+  const TCliOptions& options_;
+  std::unique_ptr<TAppCore> core_;
+  std::unique_ptr<ITimer> watchdog_;
+
+  TStepKind step_ = TStepKind::None;
+  std::function<void(TStepResult)> done_;
+  TStepResult result_;
+  bool completionLogged_ = false;
+  bool errorInBlock_ = false;
+  bool upgradeSucceeded_ = false;
+  bool transferStarted_ = false;
+  std::chrono::steady_clock::time_point transferStart_;
+  double upgradeSeconds_ = 0;
+  std::string completionText_;
+  std::string upgradeDoneText_;
+};
+
+}  // namespace dtu::cli

@@ -1,0 +1,107 @@
+#pragma once
+// Runs build/bin/dtuctl as a process, its output captured in files, and
+// starts dtusim modules for it to talk to.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "SimPeer.h"
+#include "common/TempDir.h"
+
+namespace dtu::cli::test {
+
+inline const std::string kCtlProgram = std::string(DTUCONF_BIN_DIR) + "/dtuctl";
+inline const std::string kSimProgram = std::string(DTUCONF_BIN_DIR) + "/dtusim";
+// Generous: the suite runs under sanitizers on a loaded two-core machine.
+inline constexpr int kRunMs = 120000;
+inline constexpr int kWaitMs = 20000;
+
+struct CtlResult {
+  int exitCode = -1;  // -1: killed or did not end in time
+  std::string out;
+  std::string err;
+};
+
+inline CtlResult RunCtl(const dtu::test::TempDir& dir, const std::vector<std::string>& args) {
+  static int runs = 0;
+  const std::string outPath = dir.File("ctl" + std::to_string(++runs) + ".out");
+  const std::string errPath = dir.File("ctl" + std::to_string(runs) + ".err");
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::vector<std::string> argv{kCtlProgram};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = simpeer::Spawn(argv, in, out, err);
+  close(in);
+  close(out);
+  close(err);
+  CtlResult result;
+  if (pid > 0) {
+    const int status = simpeer::WaitExit(pid, kRunMs);
+    if (status >= 0 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  }
+  result.out = dtu::test::ReadFileBytes(outPath);
+  result.err = dtu::test::ReadFileBytes(errPath);
+  return result;
+}
+
+// A dtusim with its own terminal for seeding and probing the module's store
+// around a dtuctl run (the module keeps its state while nobody holds the line).
+class Module {
+ public:
+  explicit Module(const std::vector<std::string>& args) { started_ = sim_.Start(kSimProgram, args, kWaitMs); }
+  bool Ok() const { return started_; }
+  const std::string& Path() const { return sim_.Path(); }
+
+  // Opens the line, enters the configuration state, runs `lines` and gives
+  // every answer; the line is closed again afterwards.
+  std::vector<std::string> Talk(const std::vector<std::string>& lines) {
+    std::vector<std::string> answers;
+    const int fd = simpeer::OpenRawTerminal(sim_.Path());
+    if (fd < 0) return answers;
+    simpeer::WriteAll(fd, "+++");
+    simpeer::ReadUntilContains(fd, "a", kWaitMs);
+    simpeer::WriteAll(fd, "a");
+    simpeer::ReadUntilContains(fd, "\r\n", kWaitMs);
+    for (const std::string& line : lines) {
+      simpeer::WriteAll(fd, line);
+      answers.push_back(simpeer::ReadUntil(
+          fd,
+          [](const std::string& r) {
+            return r.ends_with("\r\nOK\r\n\r\n") || (r.find("+ERR:") != std::string::npos && r.ends_with("\r\n\r\n"));
+          },
+          kWaitMs));
+    }
+    close(fd);
+    return answers;
+  }
+
+  // The values the module holds for `names`, in order ("?" + answer when unreadable).
+  std::vector<std::string> Values(const std::vector<std::string>& names) {
+    std::vector<std::string> lines;
+    for (const std::string& name : names) lines.push_back("AT+" + name + "?\r\n");
+    const std::vector<std::string> answers = Talk(lines);
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string answer = i < answers.size() ? answers[i] : "";
+      const std::string head = "\r\n+" + names[i] + ":";
+      const std::size_t at = answer.find(head);
+      if (at == std::string::npos) {
+        values.push_back("? " + answer);
+        continue;
+      }
+      const std::size_t end = answer.find("\r\n\r\n", at + head.size());
+      values.push_back(answer.substr(at + head.size(), end - at - head.size()));
+    }
+    return values;
+  }
+
+ private:
+  simpeer::SimProcess sim_;
+  bool started_ = false;
+};
+
+}  // namespace dtu::cli::test

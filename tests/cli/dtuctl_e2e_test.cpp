@@ -1,0 +1,250 @@
+// dtuctl end to end: the program run as a process against dtusim modules,
+// its exit status, output and the modules' stores checked afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CtlProcess.h"
+#include "cli/CliOptions.h"
+#include "params/IniFile.h"
+#include "support/Gbk.h"
+
+namespace dtu::cli::test {
+namespace {
+
+using dtu::test::ReadFileBytes;
+using dtu::test::TempDir;
+using dtu::test::WriteFileBytes;
+using Lines = std::vector<std::string>;
+
+const std::string kMessage = Gbk("模块已上线，欢迎使用");
+
+// Values the query script reads and that the set script writes back in NET
+// mode with the advanced parameters shown.
+const Lines kNetNames = {"WKMOD",  "SOCKAEN", "SOCKA",  "SOCKASL", "SOCKATO", "SOCKBEN", "SOCKB",   "SOCKBTO",
+                         "SOCKCEN", "SOCKDEN", "HEARTEN", "HEARTTM", "HEARTDT", "HEARTSND", "REGEN",  "SOCKIND",
+                         "UART",   "UARTFT",  "UARTFL", "RFCEN",   "E",       "CMDPW",   "STMSG",   "APN"};
+
+Lines SeedLines() {
+  return {"AT+WKMOD=NET\r\n",      "AT+SOCKA=UDP,10.1.2.3,4059\r\n", "AT+SOCKBEN=ON\r\n",
+          "AT+SOCKB=TCP,host.example,80\r\n", "AT+SOCKBTO=17\r\n",     "AT+HEARTTM=77\r\n",
+          "AT+HEARTDT=414243\r\n", "AT+UARTFT=120\r\n",             "AT+STMSG=" + kMessage + "\r\n",
+          "AT+APN=CMIOT,user,pw\r\n"};
+}
+
+bool AllOk(const Lines& answers) {
+  for (const std::string& a : answers)
+    if (!a.ends_with("\r\nOK\r\n\r\n")) return false;
+  return !answers.empty();
+}
+
+TEST(DtuctlEndToEnd, QueryWritesTheModulesParametersAsCfgIni) {
+  TempDir dir;
+  Module module({});
+  ASSERT_TRUE(module.Ok());
+  ASSERT_TRUE(AllOk(module.Talk(SeedLines())));
+
+  const std::string file = dir.File("a.ini");
+  const CtlResult run = RunCtl(dir, {"query", "--port", module.Path(), "-o", file});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("parameters written to " + file), std::string::npos) << run.out;
+
+  const TIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("WKMOD", "WKMOD", ""), "NET");
+  EXPECT_EQ(ini.ReadString("Socket", "SOCKA", ""), "UDP,10.1.2.3,4059");
+  EXPECT_EQ(ini.ReadString("Socket", "SOCKBEN", ""), "ON");
+  EXPECT_EQ(ini.ReadString("Socket", "SOCKB", ""), "TCP,host.example,80");
+  EXPECT_EQ(ini.ReadString("Socket", "SOCKBTO", ""), "17");
+  EXPECT_EQ(ini.ReadString("Heart", "HEARTTM", ""), "77");
+  // The query ticks the hex box, so the data stays in its hex form.
+  EXPECT_EQ(ini.ReadString("Heart", "HEARTDT", ""), "414243");
+  EXPECT_EQ(ini.ReadString("System", "HeartDtHex", ""), "ON");
+  EXPECT_EQ(ini.ReadString("Base", "UARTFT", ""), "120");
+  EXPECT_EQ(ini.ReadString("Base", "STMSG", ""), kMessage);  // GBK bytes in the file
+  EXPECT_EQ(ini.ReadString("Base", "APN", ""), "CMIOT,user,pw");
+  EXPECT_EQ(ini.ReadString("OpenUart", "ComName", ""), module.Path());
+
+  // Without -o the same file goes to stdout.
+  const CtlResult printed = RunCtl(dir, {"query", "--port", module.Path()});
+  ASSERT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_EQ(printed.out, ReadFileBytes(file));
+}
+
+TEST(DtuctlEndToEnd, ApplyCopiesAChangedFileIntoASecondModule) {
+  TempDir dir;
+  Module first({});
+  Module second({"--transcript", dir.File("second.txt")});
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  ASSERT_TRUE(AllOk(first.Talk(SeedLines())));
+
+  const std::string file = dir.File("first.ini");
+  ASSERT_EQ(RunCtl(dir, {"query", "--port", first.Path(), "-o", file}).exitCode, 0);
+  // The engineer's edits: a heartbeat interval, a new start-up message, and
+  // the advanced parameters switched on so they are written too.
+  {
+    TIniFile ini(file);
+    ini.WriteString("Heart", "HEARTTM", "45");
+    ini.WriteString("Base", "STMSG", Gbk("二号模块"));
+    ini.WriteString("System", "ShowMore", "ON");
+    ASSERT_TRUE(ini.UpdateFile().ok);
+  }
+  const CtlResult run = RunCtl(dir, {"apply", "--port", second.Path(), "--config", file, "--save-default"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+  Lines expected = first.Values(kNetNames);
+  for (std::size_t i = 0; i < kNetNames.size(); ++i) {
+    if (kNetNames[i] == "HEARTTM") expected[i] = "45";
+    if (kNetNames[i] == "STMSG") expected[i] = Gbk("二号模块");
+  }
+  const Lines actual = second.Values(kNetNames);
+  for (std::size_t i = 0; i < kNetNames.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << kNetNames[i];
+
+  // Saved as the user default, after the set script.
+  const std::string transcript = ReadFileBytes(dir.File("second.txt"));
+  const std::size_t lastSet = transcript.rfind("RX AT+APN=");
+  const std::size_t save = transcript.find("RX AT+CFGTF\\r\\n");
+  ASSERT_NE(lastSet, std::string::npos);
+  EXPECT_NE(save, std::string::npos);
+  EXPECT_GT(save, lastSet);
+}
+
+TEST(DtuctlEndToEnd, ApplyReportsEveryErrorAnswerAndSkipsSavingTheDefault) {
+  TempDir dir;
+  Module module({"--err", "HEARTTM", "--err", "UARTFT:4", "--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  const std::string file = dir.File("cfg.ini");
+  WriteFileBytes(file, "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTTM=60\r\n");
+
+  const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", file, "--save-default", "--json"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  // Each refused line with the answer (behind the module's echo).
+  const std::size_t heart = run.out.find("{\"sent\":\"AT+HEARTTM=60\\r\\n\",\"reply\":\"");
+  ASSERT_NE(heart, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("+ERR:6", heart), run.out.find("+ERR:"));
+  const std::size_t uart = run.out.find("{\"sent\":\"AT+UARTFT=50\\r\\n\",\"reply\":\"");
+  ASSERT_NE(uart, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("+ERR:4", uart), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"ok\":false"), std::string::npos);
+  // The run went on after each error; nothing was saved as the default.
+  const std::string transcript = ReadFileBytes(dir.File("t.txt"));
+  EXPECT_NE(transcript.find("RX AT+UARTFL="), std::string::npos);
+  EXPECT_EQ(transcript.find("CFGTF"), std::string::npos);
+}
+
+TEST(DtuctlEndToEnd, SendPrintsEachReplyAndStopsAtAnErrorAnswer) {
+  TempDir dir;
+  Module module({"--err", "WKMOD", "--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  const CtlResult run = RunCtl(dir, {"send", "--port", module.Path(), "+++", "a", "AT+VER?", "at+wkmod?", "AT+E?"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  // Each text, then its reply block line by line.
+  EXPECT_NE(run.out.find("> +++\na\n> a\n+ok\n> AT+VER?\n"), std::string::npos) << run.out;
+  const std::size_t version = run.out.find("+VER:V2.2.6\n");
+  const std::size_t query = run.out.find("> at+wkmod?\n");
+  ASSERT_NE(version, std::string::npos) << run.out;
+  ASSERT_NE(query, std::string::npos) << run.out;
+  EXPECT_LT(version, query);
+  EXPECT_NE(run.out.find("+ERR:6\n", query), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("AT+E?"), std::string::npos) << run.out;
+
+  const std::string transcript = ReadFileBytes(dir.File("t.txt"));
+  // The console's line end: "+++" and "a" bare, AT texts with CR LF.
+  EXPECT_NE(transcript.find("RX +++\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("RX at+wkmod?\\r\\n"), std::string::npos);
+  EXPECT_EQ(transcript.find("AT+E?"), std::string::npos) << "sent after the error";
+}
+
+TEST(DtuctlEndToEnd, SendToASilentModuleFailsAfterTheReplyTimeout) {
+  TempDir dir;
+  Module module({});  // in the communication state: AT text is data, nothing answers
+  ASSERT_TRUE(module.Ok());
+  const CtlResult run = RunCtl(dir, {"send", "--port", module.Path(), "--reply-timeout", "500", "AT+VER?"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("no reply"), std::string::npos) << run.err;
+}
+
+TEST(DtuctlEndToEnd, UpgradeTransfersTheImageToTheBootLoader) {
+  TempDir dir;
+  Module module({"--boot", "--image", dir.File("saved.bin"), "--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  std::string image;
+  for (int i = 0; i < 300; ++i) image += static_cast<char>(i * 7 + 3);
+  WriteFileBytes(dir.File("fw.bin"), image);
+
+  const CtlResult run = RunCtl(dir, {"upgrade", "--port", module.Path(), dir.File("fw.bin")});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("firmware upgraded in "), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("restart the module"), std::string::npos) << run.err;
+  // Three blocks, the last padded with 0x1A.
+  EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), image + std::string(84, '\x1A'));
+  // The restart command follows the final reply.
+  const std::string transcript = ReadFileBytes(dir.File("t.txt"));
+  EXPECT_NE(transcript.find("RX R\n"), std::string::npos) << transcript;
+}
+
+TEST(DtuctlEndToEnd, PortsThatCannotBeOpenedExitWithTheSystemsReason) {
+  struct Case {
+    std::string port;
+    std::string reason;
+  };
+  TempDir dir;
+  WriteFileBytes(dir.File("plain"), "x");
+  const Case cases[] = {{dir.File("absent-tty"), "No such file or directory"},
+                        {"ttyNoSuchPort9", "No such file or directory"},
+                        {dir.File("plain"), "not a serial device"}};
+  for (const Case& c : cases) {
+    const CtlResult run = RunCtl(dir, {"query", "--port", c.port});
+    EXPECT_EQ(run.exitCode, 3) << c.port << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.port << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+TEST(DtuctlEndToEnd, SeveralPortsAreHandledAtOnceWithASummary) {
+  TempDir dir;
+  Module a({});
+  Module b({"--family", "kind1"});
+  ASSERT_TRUE(a.Ok() && b.Ok());
+  ASSERT_TRUE(AllOk(a.Talk({"AT+HEARTTM=11\r\n"})));
+  ASSERT_TRUE(AllOk(b.Talk({"AT+HEARTTM=22\r\n"})));
+  const std::string missing = dir.File("gone");
+
+  const CtlResult run = RunCtl(dir, {"query", "--port", a.Path(), "--port", missing, "--port", b.Path(), "-o",
+                                     dir.File("{port}.ini")});
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  const TIniFile iniA(dir.File(PortFileTag(a.Path()) + ".ini"));
+  const TIniFile iniB(dir.File(PortFileTag(b.Path()) + ".ini"));
+  EXPECT_EQ(iniA.ReadString("Heart", "HEARTTM", ""), "11");
+  EXPECT_EQ(iniB.ReadString("Heart", "HEARTTM", ""), "22");
+  // Each module's own family.
+  EXPECT_EQ(iniA.ReadString("System", "HdVerSign", ""), "HdKind3");
+  EXPECT_EQ(iniB.ReadString("System", "HdVerSign", ""), "HdKind1");
+  EXPECT_NE(run.err.find("2 of 3 modules done"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(a.Path() + ": done"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(missing + ": port not opened"), std::string::npos) << run.err;
+}
+
+TEST(DtuctlEndToEnd, UsageErrorsExitWithTwoBeforeTouchingAPort) {
+  TempDir dir;
+  Module module({"--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  WriteFileBytes(dir.File("binary.ini"), std::string("\x00\x01\x02garbage", 10));
+  const std::vector<Lines> cases = {
+      {"query"},
+      {"query", "--port", module.Path(), "--baud", "12345"},
+      {"apply", "--port", module.Path(), "--config", dir.File("missing.ini")},
+      {"apply", "--port", module.Path(), "--config", dir.File("binary.ini")},
+      {"upgrade", "--port", module.Path(), dir.Path()},
+      {"frobnicate"},
+  };
+  for (const Lines& args : cases) {
+    const CtlResult run = RunCtl(dir, args);
+    EXPECT_EQ(run.exitCode, 2) << args[0] << " " << run.err;
+    EXPECT_NE(run.err.find("dtuctl: "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("t.txt")).find("RX "), std::string::npos) << "a port was used";
+}
+
+}  // namespace
+}  // namespace dtu::cli::test

@@ -1,0 +1,106 @@
+// dtuctl's command line and its JSON quoting, in-process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/JsonText.h"
+
+namespace dtu::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(DtuctlOptions, UsageErrorsNameWhatIsWrong) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "no command"},
+      {{"reboot"}, "unknown command 'reboot'"},
+      {{"query"}, "query needs --port"},
+      {{"query", "--port"}, "--port needs a value"},
+      {{"query", "--port", "p", "--parity", "X"}, "--parity takes N, O or E"},
+      {{"query", "--port", "p", "--data", "9"}, "--data takes 7 or 8"},
+      {{"query", "--port", "p", "--stop", "3"}, "--stop takes 1 or 2"},
+      {{"query", "--port", "p", "--reply-timeout", "0"}, "--reply-timeout"},
+      {{"query", "--port", "p", "--reply-timeout", "5s"}, "--reply-timeout"},
+      {{"query", "--port", "a", "--port", "b", "-o", "x.ini"}, "must hold {port}"},
+      {{"query", "--port", "a", "--port", "a"}, "given twice"},
+      {{"query", "--port", "p", "--config", "x"}, "unknown option '--config'"},
+      {{"apply", "--port", "p"}, "apply needs --config"},
+      {{"send", "--port", "p"}, "send needs at least one TEXT"},
+      {{"upgrade", "--port", "p"}, "upgrade needs an IMAGE"},
+      {{"upgrade", "--port", "p", "a.bin", "b.bin"}, "unexpected argument 'b.bin'"},
+      {{"upgrade", "--port", "p", "a.bin", "--wait", "-1"}, "--wait"},
+      {{"ports", "--port", "p"}, "unknown option '--port'"},
+  };
+  for (const Case& c : cases) {
+    const TParseResult r = ParseCommandLine(c.args);
+    EXPECT_FALSE(r.Options.has_value()) << c.error;
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << "got: " << r.Error;
+  }
+}
+
+TEST(DtuctlOptions, EveryCommandParsesItsOwnOptions) {
+  TParseResult r = ParseCommandLine({"query", "--port", "/dev/ttyUSB0", "--port", "ttyUSB1", "--baud", "9600",
+                                     "--parity", "E", "--data", "7", "--stop", "2", "-o", "{port}.ini", "--json"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->Command, TCommand::Query);
+  EXPECT_EQ(r.Options->Ports, (Args{"/dev/ttyUSB0", "ttyUSB1"}));
+  EXPECT_EQ(r.Options->Line.Baud, "9600");
+  EXPECT_EQ(r.Options->Line.Parity, "EVEN");
+  EXPECT_EQ(r.Options->Line.Data, "7");
+  EXPECT_EQ(r.Options->Line.Stop, "2");
+  EXPECT_TRUE(r.Options->Json);
+
+  r = ParseCommandLine({"apply", "--config", "c.ini", "--port", "p", "--save-default", "--restart"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->ConfigPath, "c.ini");
+  EXPECT_TRUE(r.Options->SaveDefault && r.Options->Restart);
+
+  // "--" lets a text start with '-'.
+  r = ParseCommandLine({"send", "--port", "p", "AT+VER?", "--", "-x", "--json"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->Texts, (Args{"AT+VER?", "-x", "--json"}));
+  EXPECT_FALSE(r.Options->Json);
+
+  r = ParseCommandLine({"upgrade", "fw.bin", "--port", "p", "--no-restart", "--wait", "0"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->Image, "fw.bin");
+  EXPECT_TRUE(r.Options->NoRestart);
+  EXPECT_EQ(r.Options->WaitSeconds, 0);
+}
+
+TEST(DtuctlOptions, HelpIsGivenForTheProgramAndEachCommand) {
+  EXPECT_NE(ParseCommandLine({"--help"}).HelpText.find("Commands:"), std::string::npos);
+  for (const char* command : {"ports", "query", "apply", "send", "upgrade"}) {
+    // --help wins over anything missing or wrong around it.
+    const TParseResult r = ParseCommandLine({command, "--help", "--bogus"});
+    EXPECT_NE(r.HelpText.find(std::string("Usage: dtuctl ") + command), std::string::npos) << command;
+    EXPECT_TRUE(r.Error.empty());
+  }
+}
+
+TEST(DtuctlOptions, OutputPathsTakeThePortsName) {
+  EXPECT_EQ(OutputPathFor("out/{port}.ini", "/dev/pts/3"), "out/pts_3.ini");
+  EXPECT_EQ(OutputPathFor("{port}-{port}", "ttyUSB0"), "ttyUSB0-ttyUSB0");
+  EXPECT_EQ(OutputPathFor("fixed.ini", "/dev/ttyS1"), "fixed.ini");
+  EXPECT_EQ(PortFileTag("/dev/serial/by-id/usb-x"), "serial_by-id_usb-x");
+}
+
+TEST(DtuctlJson, StringsAreQuotedAndAlwaysValidUtf8) {
+  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(JsonString("\r\n\t\x01\x7f"), "\"\\r\\n\\t\\u0001\\u007f\"");
+  EXPECT_EQ(JsonString("模块"), "\"模块\"");
+  // Stray bytes, a cut sequence, an overlong form and a surrogate.
+  EXPECT_EQ(JsonString("\xff"), "\"\\ufffd\"");
+  EXPECT_EQ(JsonString("x\xe6\xa8"), "\"x\\ufffd\\ufffd\"");
+  EXPECT_EQ(JsonString("\xc0\xaf"), "\"\\ufffd\\ufffd\"");
+  EXPECT_EQ(JsonString("\xed\xa0\x80"), "\"\\ufffd\\ufffd\\ufffd\"");
+}
+
+}  // namespace
+}  // namespace dtu::cli
