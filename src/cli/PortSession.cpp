@@ -54,7 +54,11 @@ TPortSession::~TPortSession() {
   core_->PortHandlers().AfterPortLost = nullptr;
 }
 
-void TPortSession::LoadConfiguration(const std::string& path) { LoadConfigFileAt(core_->Form(), path); }
+void TPortSession::LoadConfiguration(const std::string& path) {
+  LoadConfigFileAt(core_->Form(), path);
+  // The file's language flag would switch the texts the sessions wait for.
+  if (LangTable != nullptr) LangTable->IsChinese = false;
+}
 
 std::string TPortSession::SelectLine() {
   TFrm_Main& form = core_->Form();
@@ -67,7 +71,10 @@ std::string TPortSession::SelectLine() {
   if (form.cbbOpenCom.ItemIndex() < 0) return "port '" + port_ + "' cannot be selected";
   if (form.cbbOpenBaud.ItemIndex() < 0) {
     std::string offered;
-    for (int i = 0; i < form.cbbOpenBaud.ItemCount(); ++i) offered += " " + form.cbbOpenBaud.ItemText(i);
+    for (int i = 0; i < form.cbbOpenBaud.ItemCount(); ++i) {
+      offered += ' ';
+      offered += form.cbbOpenBaud.ItemText(i);
+    }
     return "baud rate " + options_.Line.Baud + " is not offered; choose one of" + offered;
   }
   return {};

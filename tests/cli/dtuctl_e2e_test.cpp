@@ -80,10 +80,12 @@ TEST(DtuctlEndToEnd, ApplyCopiesAChangedFileIntoASecondModule) {
 
   const std::string file = dir.File("first.ini");
   ASSERT_EQ(RunCtl(dir, {"query", "--port", first.Path(), "-o", file}).exitCode, 0);
-  // The engineer's edits: a heartbeat interval, a new start-up message, and
-  // the advanced parameters switched on so they are written too.
+  // The engineer's edits: a heartbeat interval, a new start-up message, the
+  // advanced parameters switched on so they are written too, and the window's
+  // language, which must not change what the tool waits for.
   {
     TIniFile ini(file);
+    ini.WriteString("System", "Language", "1");
     ini.WriteString("Heart", "HEARTTM", "45");
     ini.WriteString("Base", "STMSG", Gbk("二号模块"));
     ini.WriteString("System", "ShowMore", "ON");
