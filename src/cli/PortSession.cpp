@@ -23,8 +23,14 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
     : loop_(loop), port_(std::move(port)), options_(options), core_(std::make_unique<TAppCore>(loop, loop)) {
   TAppCore& core = *core_;
   // The creation sequence of the window without its files: no lang.txt and
-  // no Cfg.ini of the user, so every run starts from the same defaults.
+  // no Cfg.ini of the user, so every run starts from the defaults the window
+  // has when it finds no Cfg.ini.
   TFormCreateSteps steps;
+  steps.LoadConfigFile = [&core] {
+    ApplyConfigFile(core.Form(), TIniFile("Cfg.ini", TIniFile::TStartEmpty{}));
+    // The system's language would switch the texts the session waits for.
+    if (LangTable != nullptr) LangTable->IsChinese = false;
+  };
   steps.ApplyLanguage = [&core] { ApplyLanguage(core.Form()); };
   steps.CreateOrderList = [&core] { core.Orders().ClearOrders(); };
   FormCreate(core.Form(), steps);

@@ -240,16 +240,20 @@ std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup
 
 std::unique_ptr<TIniFile> LoadConfigFileAt(TFrm_Main& form, const std::string& path, const TPortLister& listPorts) {
   auto ini = std::make_unique<TIniFile>(path);
-  LoadSystem(form, *ini);
-  LoadOpenUart(form, *ini, listPorts);
-  ApplyWorkMode(form, ini->ReadString("WKMOD", "WKMOD", "NET"));
-  LoadSockets(form, *ini);
-  LoadHeart(form, *ini);
-  LoadReg(form, *ini);
-  LoadHttpd(form, *ini);
-  LoadSms(form, *ini);
-  LoadBase(form, *ini);
+  ApplyConfigFile(form, *ini, listPorts);
   return ini;
+}
+
+void ApplyConfigFile(TFrm_Main& form, const TIniFile& ini, const TPortLister& listPorts) {
+  LoadSystem(form, ini);
+  LoadOpenUart(form, ini, listPorts);
+  ApplyWorkMode(form, ini.ReadString("WKMOD", "WKMOD", "NET"));
+  LoadSockets(form, ini);
+  LoadHeart(form, ini);
+  LoadReg(form, ini);
+  LoadHttpd(form, ini);
+  LoadSms(form, ini);
+  LoadBase(form, ini);
 }
 
 bool SaveConfigFile(TFrm_Main& form, TIniFile& configFile) {

@@ -40,6 +40,8 @@ std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup
 // The same rules for a file of this format at any path (the command-line
 // tool's configuration files).
 std::unique_ptr<TIniFile> LoadConfigFileAt(TFrm_Main& form, const std::string& path, const TPortLister& listPorts = {});
+// The loader's work on a file already read (an empty one gives every default).
+void ApplyConfigFile(TFrm_Main& form, const TIniFile& ini, const TPortLister& listPorts = {});
 
 // Writes every key from the form's current state into `configFile` in the
 // save order (keys of lists without a selection, and "WKMOD" with no mode,

@@ -64,6 +64,8 @@ TEST(DtuctlEndToEnd, QueryWritesTheModulesParametersAsCfgIni) {
   EXPECT_EQ(ini.ReadString("Base", "STMSG", ""), kMessage);  // GBK bytes in the file
   EXPECT_EQ(ini.ReadString("Base", "APN", ""), "CMIOT,user,pw");
   EXPECT_EQ(ini.ReadString("OpenUart", "ComName", ""), module.Path());
+  // What the module does not hold comes as the window has it with no Cfg.ini.
+  EXPECT_EQ(ini.ReadString("System", "ReadTimeHelp", ""), "1");
 
   // Without -o the same file goes to stdout.
   const CtlResult printed = RunCtl(dir, {"query", "--port", module.Path()});
