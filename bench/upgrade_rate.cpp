@@ -205,8 +205,9 @@ ToolResult RunTool(const std::string& dtusim, int baud, const Paths& paths, cons
   UpgradeSeams seams;
   seams.WritePortData = [&](const std::uint8_t* data, std::size_t length) {
     writes.emplace_back(Clock::now(), length);
-    cm1.WritePortData(data, static_cast<std::uint16_t>(length));
+    return cm1.WritePortData(data, static_cast<std::uint16_t>(length));
   };
+  seams.SetTransferLine = [&](bool on) { control.SetTransferLine(on); };
   seams.SendText = [&](std::string_view text) { control.SendText(text); };
   seams.LastSentText = [&] { return control.LastSentText(); };
   seams.PortIsOpen = [&] { return control.PortIsOpen(); };

@@ -13,8 +13,15 @@ namespace dtu {
 
 struct UpgradeSeams {
   // cm1.WritePortData: raw bytes (blocks, EOT, "R"); neither logged nor
-  // remembered as LastSentText. Its result is not used. Default: nothing.
-  std::function<void(const std::uint8_t* data, std::size_t length)> WritePortData;
+  // remembered as LastSentText. True when the bytes were handed to the
+  // transmit thread: a block sent at once on a reply that could not be
+  // handed over is left to the next tick. Default: nothing, false.
+  std::function<bool(const std::uint8_t* data, std::size_t length)> WritePortData;
+  // Called with true when the upgrade leaves UpIdle and with false when it
+  // returns there (or is destroyed while under way): the port then cuts
+  // replies after a short gap and asks for the driver's low-latency mode.
+  // Default: nothing.
+  std::function<void(bool on)> SetTransferLine;
   // SendText of the connection control, for the handshake answers. Default: nothing.
   std::function<void(std::string_view text)> SendText;
   // LastSentText of the connection control. Default: empty.
