@@ -17,10 +17,11 @@ struct UpgradeSeams {
   // transmit thread: a block sent at once on a reply that could not be
   // handed over is left to the next tick. Default: nothing, false.
   std::function<bool(const std::uint8_t* data, std::size_t length)> WritePortData;
-  // Called with true when the upgrade leaves UpIdle and with false when it
-  // returns there (or is destroyed while under way): the port then cuts
-  // replies after a short gap and asks for the driver's low-latency mode.
-  // Default: nothing.
+  // True while a transfer can run (the upgrade is not UpIdle and has an
+  // image), false once it cannot (back in UpIdle by any path, image
+  // released, upgrade destroyed); called on each change only. While true the
+  // port cuts replies after a short gap and asks for the driver's
+  // low-latency mode. Default: nothing.
   std::function<void(bool on)> SetTransferLine;
   // SendText of the connection control, for the handshake answers. Default: nothing.
   std::function<void(std::string_view text)> SendText;
