@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -327,10 +329,16 @@ struct DtusimUpgrade {
   std::string transcriptPath = dir.File("transcript.txt");
   ToolRig tool;  // after the process: its port closes first
 
-  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200") {
+  // `settleMs` > 0: the port opens that much later, when the power-on menu has
+  // gone out to nobody, so only the menu for the new peer arrives. On a slow
+  // line the two menus and the question could otherwise be cut into blocks
+  // in which the question follows a menu and goes unanswered.
+  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200", int settleMs = 0) {
     std::vector<std::string> args = {"--boot", "--image", savedPath, "--transcript", transcriptPath};
     args.insert(args.end(), options.begin(), options.end());
-    return sim.Start(kSimProgram, args, kWaitMs) && tool.Open(sim.Path(), baud);
+    if (!sim.Start(kSimProgram, args, kWaitMs)) return false;
+    if (settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    return tool.Open(sim.Path(), baud);
   }
   // Writes the image file and selects it in the tool.
   bool Select(const std::string& image) {
@@ -530,13 +538,14 @@ TEST(UpgradeWithDtusim, SlowAndFastLinesWithNaksRestartAndASplitFinalReply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.baud) + " baud");
     DtusimUpgrade run;
+    // The power-on menu takes 0.3 s at 2400 baud: 2 s leave it gone.
     ASSERT_TRUE(run.Start({"--baud", c.baud, "--nak-block", "2", "--restart-at-block", "3", "--nak-eot",
                            "--split-final", "50"},
-                          c.baud));
+                          c.baud, 2000));
     ToolRig& tool = run.tool;
     const std::string image = RandomImage(c.imageSize, 31);
     ASSERT_TRUE(run.Select(image));
-    ASSERT_TRUE(tool.RunToSuccess()) << run.Sent(image);
+    ASSERT_TRUE(tool.RunToSuccess()) << run.Sent(image) << ReadFileBytes(run.transcriptPath);
 
     const std::size_t pieces = (c.imageSize + 127) / 128;
     std::vector<std::string> frames = TransferFrames(run.Wire());
