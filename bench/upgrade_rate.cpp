@@ -1,16 +1,15 @@
 // How fast the tool's firmware upgrade sends an image to dtusim's boot loader
 // under line-rate emulation, as a ratio to the line limit
 // (bytes x 133/128 x 10 / baud), beside lrzsz's sx sending the same image to
-// the same boot loader in the same run.
+// the same boot loader in the same run. Target: a ratio of at most 1.15 and
+// no worse than sx's.
 //
-//   bench_upgrade_rate [--baud N] [--kib N] [--dtusim PATH]
+//   bench_upgrade_rate [--case KIB@BAUD]... [--dtusim PATH]
 //
-// The tool's side is the serial component, the connection control and
-// TFirmwareUpgrade on one event loop with a real 10 ms transfer timer. It runs
-// twice: with the port opened as the window opens it (the read interval for
-// the baud rate, which holds every received block until the line has been
-// quiet that long), and with a read interval of 0 (every read is a block of
-// its own), which leaves the line, the hand-over and the 10 ms tick.
+// Without --case it runs 256 KiB and 64 KiB at 115200 baud and 64 KiB at
+// 9600 baud. The tool's side is the serial component, the connection control
+// and TFirmwareUpgrade wired as the window wires them, on one event loop with
+// real timers.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,7 +204,11 @@ ToolResult RunTool(const std::string& dtusim, int baud, const Paths& paths, cons
   UpgradeSeams seams;
   seams.WritePortData = [&](const std::uint8_t* data, std::size_t length) {
     writes.emplace_back(Clock::now(), length);
-    cm1.WritePortData(data, static_cast<std::uint16_t>(length));
+    return cm1.WritePortData(data, static_cast<std::uint16_t>(length));
+  };
+  seams.SetTransferLine = [&](bool on) {
+    control.SetTransferLine(on);
+    if (on) result.readInterval = cm1.ReadIntervalTimeout();
   };
   seams.SendText = [&](std::string_view text) { control.SendText(text); };
   seams.LastSentText = [&] { return control.LastSentText(); };
@@ -223,7 +226,6 @@ ToolResult RunTool(const std::string& dtusim, int baud, const Paths& paths, cons
     return result;
   }
   if (readInterval >= 0) cm1.SetReadIntervalTimeout(static_cast<std::uint32_t>(readInterval));
-  result.readInterval = cm1.ReadIntervalTimeout();
   if (!upgrade.BeginImageSelection() || !upgrade.OpenImage(paths.image)) {
     result.errors = log.errors;
     return result;
@@ -297,7 +299,7 @@ SxResult RunSx(const std::string& dtusim, const std::string& sx, int baud, const
 }
 
 void PrintTool(const char* title, const ToolResult& r, double limit, double lineBlockMs) {
-  std::printf("  tool, %s (read interval %u ms)\n", title, r.readInterval);
+  std::printf("  tool, %s (read interval during the transfer %u ms)\n", title, r.readInterval);
   if (!r.finished) {
     std::printf("    did not finish%s%s\n", r.errors.empty() ? "" : ": ", r.errors.empty() ? "" : r.errors[0].c_str());
     return;
@@ -308,10 +310,10 @@ void PrintTool(const char* title, const ToolResult& r, double limit, double line
               r.blockToAck.count);
   std::printf("      block handed over -> its ACK handled  %6.2f ms (max %6.2f): line %.2f (133 + 1 bytes)\n",
               r.blockToAck.mean, r.blockToAck.max, lineBlockMs);
-  std::printf("                                            + %.2f read interval, hand-over and dtusim\n",
+  std::printf("                                            + %.2f read gap, hand-over and dtusim\n",
               r.blockToAck.mean - lineBlockMs);
-  std::printf("      ACK handled -> next block handed over %6.2f ms (max %6.2f): waiting for the 10 ms tick\n",
-              r.ackToNext.mean, r.ackToNext.max);
+  std::printf("      ACK handled -> next block handed over %6.2f ms (max %6.2f)\n", r.ackToNext.mean,
+              r.ackToNext.max);
 }
 
 int Fail(const char* what) {
@@ -319,60 +321,107 @@ int Fail(const char* what) {
   return 1;
 }
 
+struct Case {
+  std::size_t kib;
+  int baud;
+};
+
+struct Outcome {
+  Case c;
+  double tool = -1, sx = -1;  // ratios to the line limit; < 0: no figure
+  bool ok = false;
+};
+
+Outcome RunCase(const Case& c, const std::string& dtusim, const std::string& sx, const Paths& paths) {
+  Outcome out{c};
+  std::string image(c.kib * 1024, '\0');
+  std::mt19937 random(42);
+  for (auto& b : image) b = static_cast<char>(random() & 0xFF);
+  std::ofstream(paths.image, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+
+  const double limit = static_cast<double>(image.size()) * 133.0 / 128.0 * 10.0 / c.baud;
+  const double lineBlockMs = 134.0 * 10.0 / c.baud * 1000.0;
+  std::printf("\n%zu KiB (%zu blocks) at %d baud (10 bits per byte): line limit %.3f s\n", c.kib,
+              (image.size() + 127) / 128, c.baud, limit);
+  std::fflush(stdout);
+
+  const ToolResult tool = RunTool(dtusim, c.baud, paths, image, -1);
+  PrintTool("as the window runs it", tool, limit, lineBlockMs);
+  std::fflush(stdout);
+  if (tool.finished && tool.intact && tool.transfer > 0) out.tool = tool.transfer / limit;
+
+  bool sxOk = true;
+  if (sx.empty()) {
+    std::printf("  lrzsz sx         not installed\n");
+  } else {
+    const SxResult s = RunSx(dtusim, sx, c.baud, paths, image);
+    sxOk = s.intact && s.transfer > 0;
+    if (!s.error.empty()) {
+      std::printf("  lrzsz sx         %s\n", s.error.c_str());
+    } else {
+      std::printf("  lrzsz sx -X      transfer %8.3f s   ratio %.3f   image intact %s\n", s.transfer,
+                  s.transfer / limit, s.intact ? "yes" : "NO");
+    }
+    if (sxOk) out.sx = s.transfer / limit;
+  }
+  std::fflush(stdout);
+  out.ok = out.tool > 0 && sxOk;
+  return out;
+}
+
+bool ParseCase(const std::string& text, Case& c) {
+  const std::size_t at = text.find('@');
+  if (at == std::string::npos) return false;
+  const long kib = std::atol(text.substr(0, at).c_str());
+  const long baud = std::atol(text.substr(at + 1).c_str());
+  if (kib <= 0 || baud <= 0 || kib > 65536) return false;
+  c = {static_cast<std::size_t>(kib), static_cast<int>(baud)};
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int baud = 115200;
-  std::size_t kib = 256;
+  std::vector<Case> cases;
   std::string dtusim = dtu::ProgramFolder() + "dtusim";
   for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--baud") baud = std::atoi(argv[i + 1]);
-    else if (option == "--kib") kib = static_cast<std::size_t>(std::atoi(argv[i + 1]));
-    else if (option == "--dtusim") dtusim = argv[i + 1];
+    const std::string option = argv[i];
+    if (option == "--case") {
+      Case c{};
+      if (!ParseCase(argv[i + 1], c)) return Fail("--case takes KIB@BAUD, e.g. 64@9600");
+      cases.push_back(c);
+    } else if (option == "--dtusim") {
+      dtusim = argv[i + 1];
+    } else {
+      return Fail("unknown option (use --case KIB@BAUD and --dtusim PATH)");
+    }
   }
-  if (baud <= 0 || kib == 0) return Fail("bad --baud or --kib");
+  if (cases.empty()) cases = {{256, 115200}, {64, 115200}, {64, 9600}};
   const std::string sx = FindProgram("sx");
 
   char folderTemplate[] = "/tmp/bench_upgrade_rate_XXXXXX";
   if (!mkdtemp(folderTemplate)) return Fail("cannot make a temporary folder");
   const Paths paths(folderTemplate);
 
-  std::string image(kib * 1024, '\0');
-  std::mt19937 random(42);
-  for (auto& b : image) b = static_cast<char>(random() & 0xFF);
-  std::ofstream(paths.image, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
-
-  const double limit = static_cast<double>(image.size()) * 133.0 / 128.0 * 10.0 / baud;
-  const double lineBlockMs = 134.0 * 10.0 / baud * 1000.0;
   std::printf("Firmware upgrade to the dtusim boot loader, line-rate emulation\n");
-  std::printf("  image            %zu KiB (%zu blocks)\n", kib, (image.size() + 127) / 128);
-  std::printf("  baud             %d (10 bits per byte)\n", baud);
-  std::printf("  line limit       %.3f s  (bytes x 133/128 x 10 / baud)\n", limit);
-  std::fflush(stdout);
+  std::printf("ratio = transfer time (dtusim's view: first block received to final reply sent) / line limit\n");
+  std::vector<Outcome> outcomes;
+  for (const Case& c : cases) outcomes.push_back(RunCase(c, dtusim, sx, paths));
 
-  const ToolResult asOpened = RunTool(dtusim, baud, paths, image, -1);
-  PrintTool("port as the window opens it", asOpened, limit, lineBlockMs);
-  std::fflush(stdout);
-  const ToolResult noInterval = RunTool(dtusim, baud, paths, image, 0);
-  PrintTool("every read a block", noInterval, limit, lineBlockMs);
-  std::fflush(stdout);
-
-  bool sxOk = true;
-  if (sx.empty()) {
-    std::printf("  lrzsz sx         not installed\n");
-  } else {
-    const SxResult s = RunSx(dtusim, sx, baud, paths, image);
-    sxOk = s.intact && s.transfer > 0;
-    if (!s.error.empty()) std::printf("  lrzsz sx         %s\n", s.error.c_str());
-    else
-      std::printf("  lrzsz sx -X      transfer %8.3f s   ratio %.3f   image intact %s\n", s.transfer,
-                  s.transfer / limit, s.intact ? "yes" : "NO");
+  std::printf("\n%-8s %-8s %-12s %-12s %s\n", "image", "baud", "tool ratio", "sx ratio", "target (<= 1.15, <= sx)");
+  bool allOk = true;
+  for (const Outcome& o : outcomes) {
+    char tool[32] = "-", sxText[32] = "-";
+    if (o.tool > 0) std::snprintf(tool, sizeof tool, "%.3f", o.tool);
+    if (o.sx > 0) std::snprintf(sxText, sizeof sxText, "%.3f", o.sx);
+    const bool met = o.tool > 0 && o.tool <= 1.15 && (o.sx <= 0 || o.tool <= o.sx);
+    std::printf("%-8s %-8d %-12s %-12s %s\n", (std::to_string(o.c.kib) + " KiB").c_str(), o.c.baud, tool, sxText,
+                met ? "met" : "NOT met");
+    allOk = allOk && o.ok;
   }
 
   paths.Clean();
   std::remove(paths.image.c_str());
   rmdir(paths.folder.c_str());
-  const bool ok = asOpened.finished && asOpened.intact && noInterval.finished && noInterval.intact && sxOk;
-  return ok ? 0 : 1;
+  return allOk ? 0 : 1;
 }

@@ -80,7 +80,13 @@ void BootLoader::Signals(const std::vector<XModemReceiver::Signal>& signals, Mic
         break;
       case Signal::Finished:
         if (SaveImage()) {
-          out_.Send(now, std::string(kTransferDone));
+          if (config_.finalReplyGap) {
+            out_.Send(now, std::string(kTransferDone.substr(0, 1)));
+            out_.Send(now + *config_.finalReplyGap, std::string(kTransferDone.substr(1)));
+            out_.Note("final reply split (fault)");
+          } else {
+            out_.Send(now, std::string(kTransferDone));
+          }
           phase_ = Phase::Menu;
           menuAnswered_ = true;  // the prompt '>' ends the final reply
         } else {

@@ -23,6 +23,8 @@ class BootLoader {
     std::string imagePath;                    // empty: the image is not kept
     Micros eraseTime = 500 * kMillis;         // between "Y" and the first 'C'
     Micros menuAfterCancel = 1 * kSeconds;    // pause before the menu comes back
+    // Set: the final reply leaves as ACK, then CR LF '>' this much later.
+    std::optional<Micros> finalReplyGap;
     XModemReceiver::Config xmodem;
   };
   enum class Exit { None, RunApplication, Restart };

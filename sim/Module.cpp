@@ -12,6 +12,7 @@ BootLoader::Config BootConfig(const SimOptions& options) {
   config.xmodem.nakBlockOnce = options.nakBlockOnce;
   config.xmodem.nakEotOnce = options.nakEotOnce;
   config.xmodem.restartAtBlockOnce = options.restartAtBlock;
+  if (options.splitFinalMs >= 0) config.finalReplyGap = options.splitFinalMs * kMillis;
   return config;
 }
 

@@ -110,6 +110,7 @@ class Parser {
     if (arg == "--split-replies") return Number(arg, 0, 600000, o.splitGapMs);
     if (arg == "--nak-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.nakBlockOnce);
     if (arg == "--nak-eot") return Flag(arg, o.nakEotOnce);
+    if (arg == "--split-final") return Number(arg, 0, 600000, o.splitFinalMs);
     if (arg == "--restart-at-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.restartAtBlock);
     if (arg == "--garbage") return Number(arg, 1, 65536, o.garbageBytes);
     if (arg == "--c-interval") return Number(arg, 10, 60000, o.crcRequestIntervalMs);
@@ -212,6 +213,8 @@ Faults on demand:
                        reply); repeatable
   --nak-block N        answer block N of every transfer once with NAK
   --nak-eot            answer the first EOT of every transfer with NAK
+  --split-final MS     answer EOT with ACK at once and CR LF '>' MS later
+                       (the flash written in between), in two writes
   --restart-at-block N answer block N of every transfer once with 'C': the
                        received blocks are dropped and block 1 is expected
   --garbage N          send N random bytes (never '+') before every AT reply

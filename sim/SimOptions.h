@@ -29,6 +29,7 @@ struct SimOptions {
   std::map<std::string, int> silentNames;  // upper-case name -> requests ignored
   int nakBlockOnce = 0;    // NAK this block of every transfer once; 0 = off
   bool nakEotOnce = false; // NAK the first EOT of every transfer
+  int splitFinalMs = -1;   // final reply as ACK, then CR LF '>' this much later; <0 = off
   int restartAtBlock = 0;  // answer this block of every transfer once with 'C'; 0 = off
   int garbageBytes = 0;    // random bytes sent before every reply
   unsigned seed = 1;       // for the garbage bytes

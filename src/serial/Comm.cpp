@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "serial/LineSettings.h"
+#include "serial/LowLatencyMode.h"
 #include "serial/PortLink.h"
 #include "serial/ReadThread.h"
 #include "serial/WriteThread.h"
@@ -140,6 +141,7 @@ void TComm::OpenPort() {
   poster_ = std::move(poster);
   reader_ = std::move(reader);
   writer_ = std::move(writer);
+  ApplyLowLatency();
 }
 
 void TComm::ClosePort() {
@@ -154,8 +156,30 @@ void TComm::ClosePort() {
   writer_.reset();
   poster_.reset();
   link_.reset();
+  RestoreLowLatency();  // the mode belongs to the device and outlives this open
   ReleasePort(fd_);
   fd_ = -1;
+}
+
+void TComm::SetLowLatency(bool on) {
+  if (lowLatency_ == on) return;
+  lowLatency_ = on;
+  if (on) {
+    ApplyLowLatency();
+  } else {
+    RestoreLowLatency();
+  }
+}
+
+void TComm::ApplyLowLatency() {
+  if (!lowLatency_ || fd_ < 0 || lowLatencyBefore_) return;
+  lowLatencyBefore_ = SwitchLowLatencyMode(fd_, true);
+}
+
+void TComm::RestoreLowLatency() {
+  if (!lowLatencyBefore_) return;
+  if (fd_ >= 0) SwitchLowLatencyMode(fd_, *lowLatencyBefore_);
+  lowLatencyBefore_.reset();
 }
 
 bool TComm::WritePortData(const void* data, std::uint16_t length) {
@@ -178,6 +202,7 @@ void TComm::ApplyLineSettings() {
 void TComm::ApplyTimeouts() {
   if (!link_) return;
   link_->Live.Store(timeouts_);
+  link_->SettingsChanged.Set();  // the receive thread may be waiting on the old interval
 }
 
 void TComm::DeliverData(const std::shared_ptr<char[]>& block, std::uint16_t count) {

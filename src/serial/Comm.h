@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "serial/CommError.h"
@@ -118,6 +119,13 @@ class TComm {
   void SetWriteTotalTimeoutMultiplier(std::uint32_t v) { SetTimeout(&TTimeouts::WriteTotalTimeoutMultiplier, v); }
   void SetWriteTotalTimeoutConstant(std::uint32_t v) { SetTimeout(&TTimeouts::WriteTotalTimeoutConstant, v); }
 
+  // The driver's low-latency mode while the port is open, for transfers
+  // whose pace depends on how soon each reply is seen. The setting the
+  // device had is restored when this is switched off and before the port
+  // closes. Drivers without the mode, and pseudo-terminals, are left alone.
+  bool LowLatency() const { return lowLatency_; }
+  void SetLowLatency(bool on);
+
   const TLineSettings& LineSettings() const { return line_; }
   const TTimeouts& Timeouts() const { return timeouts_; }
 
@@ -141,6 +149,8 @@ class TComm {
   void ApplyLineSettings();
   void ApplyTimeouts();
   void ReleasePort(int fd);
+  void ApplyLowLatency();
+  void RestoreLowLatency();
 
   // Main-thread ends of the workers' notifications.
   void DeliverData(const std::shared_ptr<char[]>& block, std::uint16_t count);
@@ -155,6 +165,9 @@ class TComm {
   TLineSettings line_;
   TTimeouts timeouts_;
   std::string hangupReason_;
+
+  bool lowLatency_ = false;
+  std::optional<bool> lowLatencyBefore_;  // set while this component changed the driver's mode
 
   int fd_ = -1;
   std::uint64_t session_ = 0;  // counts opens; notifications of an older open are stale

@@ -32,6 +32,19 @@ std::uint32_t ReadIntervalForBaud(std::uint32_t baud) {
   return 60;
 }
 
+std::uint32_t TransferReadInterval(const TLineSettings& line) {
+  if (line.BaudRate == 0) return ReadIntervalForBaud(line.BaudRate);
+  // In half bits, so that 1.5 stop bits stay exact.
+  std::uint64_t halfBits = 2 * (1 + static_cast<std::uint64_t>(line.ByteSize) + 5);
+  if (line.Parity != TParity::None) halfBits += 2;
+  halfBits += line.StopBits == TStopBits::_1 ? 2 : line.StopBits == TStopBits::_1_5 ? 3 : 4;
+  // 3.5 characters = 7 half characters; ms = 7 * halfBits / 2 / 2 * 1000 / baud.
+  const std::uint64_t numerator = 7 * halfBits * 1000;
+  const std::uint64_t denominator = 4 * std::uint64_t{line.BaudRate};
+  const std::uint64_t ms = (numerator + denominator - 1) / denominator;
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(2, ms));
+}
+
 TCommControl::TCommControl(TComm& cm1, IDialogLog& log) : cm1_(cm1), log_(log) {
   cm1_.OnReceiveData = [this](TComm* s, const char* b, std::uint16_t n) { cm1ReceiveData(s, b, n); };
   cm1_.OnReceiveError = [this](TComm* s, std::uint32_t mask) { cm1ReceiveError(s, mask); };
@@ -77,6 +90,9 @@ void TCommControl::ApplySelections() {
   }
 
   cm1_.SetReadIntervalTimeout(ReadIntervalForBaud(baud));
+  // Before the open, so that a transfer under way starts on the new port
+  // with its short gap (the baud rate may have changed).
+  if (transferLine_) cm1_.SetReadIntervalTimeout(TransferReadInterval(cm1_.LineSettings()));
   cm1_.SetRtsControl(TRtsControl::RtsDisable);
   if (ReplyTimer != nullptr) {
     ReplyTimer->SetInterval(5000);
@@ -99,6 +115,18 @@ bool TCommControl::OpenComPort() {
     lastOpenFailure_ = e.what();
   }
   return portIsOpen_;
+}
+
+void TCommControl::SetTransferLine(bool on) {
+  if (transferLine_ == on) return;
+  transferLine_ = on;
+  ApplyTransferLine();
+}
+
+void TCommControl::ApplyTransferLine() {
+  cm1_.SetReadIntervalTimeout(transferLine_ ? TransferReadInterval(cm1_.LineSettings())
+                                            : ReadIntervalForBaud(cm1_.BaudRate()));
+  cm1_.SetLowLatency(transferLine_);
 }
 
 void TCommControl::CloseComPort() {

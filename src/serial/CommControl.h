@@ -54,6 +54,13 @@ class TCommControl {
   // "info_ComNoOpen". An empty text does nothing.
   void SendText(std::string_view text);
 
+  // While a firmware transfer runs, replies are cut after a short gap
+  // (TransferReadInterval) and the driver's low-latency mode is asked for;
+  // switched off, the read interval for the baud rate is back. Kept over a
+  // reopen: a line error in mid-transfer does not slow the rest of it.
+  void SetTransferLine(bool on);
+  bool TransferLine() const { return transferLine_; }
+
   // The open/close button's two actions with their dialog lines. A failed
   // open logs "info_ComOpenNo" and then the system's reason in red.
   bool OpenComPortAndReport();
@@ -66,15 +73,22 @@ class TCommControl {
 
  private:
   void ApplySelections();
+  void ApplyTransferLine();
 
   TComm& cm1_;
   IDialogLog& log_;
   bool portIsOpen_ = false;
+  bool transferLine_ = false;
   std::string lastSentText_;
   std::string lastOpenFailure_;
 };
 
 // The read interval that cuts replies at a given baud rate.
 std::uint32_t ReadIntervalForBaud(std::uint32_t baud);
+
+// The gap that ends a reply during a firmware transfer: 3.5 character times
+// (start, data, parity and stop bits) at the line's baud rate, rounded up to
+// whole milliseconds, and never below 2 ms.
+std::uint32_t TransferReadInterval(const TLineSettings& line);
 
 }  // namespace dtu

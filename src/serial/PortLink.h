@@ -46,6 +46,7 @@ struct TLiveSettings {
 struct TPortLink {
   int Fd = -1;            // owned by the component; valid while the workers run
   TFdEvent Stop;          // set once: both workers end
+  TFdEvent SettingsChanged;  // the receive thread looks at Live again at once
   TTransmitQueue Queue;
   TLiveSettings Live;
 };

@@ -123,8 +123,8 @@ void TReadThread::Body() {
       waitp = &wait;
     }
 
-    pollfd fds[2] = {{link_.Stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
-    const int r = ::ppoll(fds, 2, waitp, nullptr);
+    pollfd fds[3] = {{link_.Stop.Fd(), POLLIN, 0}, {link_.SettingsChanged.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    const int r = ::ppoll(fds, 3, waitp, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
       hangup(SystemReason("waiting for input", errno));
@@ -135,11 +135,17 @@ void TReadThread::Body() {
       deliver();
       continue;
     }
-    if (fds[1].revents & POLLNVAL) {
+    if (fds[1].revents != 0) {
+      // A new read interval counts for the block being gathered too: the end
+      // is worked out again, and bytes already waiting are read as usual.
+      link_.SettingsChanged.Clear();
+      if (fds[2].revents == 0) continue;
+    }
+    if (fds[2].revents & POLLNVAL) {
       hangup("the port was closed under the receive thread");
       return;
     }
-    const bool lineDown = (fds[1].revents & (POLLHUP | POLLERR)) != 0;
+    const bool lineDown = (fds[2].revents & (POLLHUP | POLLERR)) != 0;
 
     // Take what the driver holds until it is empty or a block is complete;
     // then back to the poll, so that a flood cannot hold off the stop signal.

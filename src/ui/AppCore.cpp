@@ -82,13 +82,16 @@ UpgradeSeams TAppCore::MakeUpgradeSeams() {
   UpgradeSeams seams;
   seams.WritePortData = [this](const std::uint8_t* data, std::size_t length) {
     // Blocks are 133 bytes; the component takes at most 65535 at once.
+    bool handed = length > 0;
     while (length > 0) {
       const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
-      cm1_.WritePortData(data, n);
+      handed = cm1_.WritePortData(data, n) && handed;
       data += n;
       length -= n;
     }
+    return handed;
   };
+  seams.SetTransferLine = [this](bool on) { commControl_.SetTransferLine(on); };
   seams.SendText = [this](std::string_view text) { commControl_.SendText(text); };
   seams.LastSentText = [this] { return commControl_.LastSentText(); };
   seams.PortIsOpen = [this] { return commControl_.PortIsOpen(); };

@@ -13,10 +13,14 @@ namespace dtu {
 namespace {
 
 constexpr int XModemTickMs = 10;
+// The boot loader answers EOT with ACK at once and CR LF '>' after writing
+// its flash: with a short read gap the two may come as separate blocks.
+constexpr int FinalReplyGatherMs = 200;
 constexpr std::string_view Separator = "-------------------------------";
 
 void FillDefaults(UpgradeSeams& s) {
-  if (!s.WritePortData) s.WritePortData = [](const std::uint8_t*, std::size_t) {};
+  if (!s.WritePortData) s.WritePortData = [](const std::uint8_t*, std::size_t) { return false; };
+  if (!s.SetTransferLine) s.SetTransferLine = [](bool) {};
   if (!s.SendText) s.SendText = [](std::string_view) {};
   if (!s.LastSentText) s.LastSentText = [] { return std::string(); };
   if (!s.PortIsOpen) s.PortIsOpen = [] { return false; };
@@ -39,19 +43,45 @@ std::string_view AsText(const std::uint8_t* data, std::size_t length) {
   return {reinterpret_cast<const char*>(data), length};
 }
 
+// The first one to three bytes of the final reply.
+bool BeginsFinalReply(std::string_view bytes) {
+  return !bytes.empty() && bytes.size() < UpgradeFinalReply.size() && UpgradeFinalReply.starts_with(bytes);
+}
+
 }  // namespace
 
 TFirmwareUpgrade::TFirmwareUpgrade(UpgradeSeams seams, IDialogLog& log, ITimerFactory& timers)
-    : seams_(std::move(seams)), log_(log), timer_(timers.CreateTimer()) {
+    : seams_(std::move(seams)), log_(log), timer_(timers.CreateTimer()), gatherTimer_(timers.CreateTimer()) {
   FillDefaults(seams_);
   timer_->SetInterval(XModemTickMs);
   timer_->SetSingleShot(false);
   timer_->OnTimeout = [this] { tmrXModemTxTimer(); };
+  gatherTimer_->SetInterval(FinalReplyGatherMs);
+  gatherTimer_->SetSingleShot(true);
+  gatherTimer_->OnTimeout = [this] { GatherTimeout(); };
 }
 
 TFirmwareUpgrade::~TFirmwareUpgrade() {
   timer_->Stop();
   timer_->OnTimeout = nullptr;
+  gatherTimer_->Stop();
+  gatherTimer_->OnTimeout = nullptr;
+  if (transferLine_) seams_.SetTransferLine(false);
+}
+
+void TFirmwareUpgrade::SetState(TUpgradeState state) {
+  state_ = state;
+  if (state_ != TUpgradeState::UpAwaitFinish) StopGathering();
+  UpdateTransferLine();
+}
+
+// The port runs its transfer settings while a transfer can run: under way
+// (not UpIdle) and with an image to send.
+void TFirmwareUpgrade::UpdateTransferLine() {
+  const bool wanted = state_ != TUpgradeState::UpIdle && image_.IsOpen();
+  if (wanted == transferLine_) return;
+  transferLine_ = wanted;
+  seams_.SetTransferLine(wanted);
 }
 
 std::string TFirmwareUpgrade::Text(std::string_view key) const { return seams_.LangText(key); }
@@ -91,6 +121,7 @@ bool TFirmwareUpgrade::OpenImage(const std::string& path) {
   log_.LogInfo("[ File name ]: " + shown);
   log_.LogInfo("[ File size ]: " + std::to_string(image_.Size()) + " Bytes");
   log_.LogInfo(Text("info_ReloadRepower"));
+  UpdateTransferLine();
   return true;
 }
 
@@ -99,11 +130,12 @@ void TFirmwareUpgrade::ReleaseImage() {
   // Without its image a transfer cannot go on; the next 'C' starts over.
   if (state_ == TUpgradeState::UpSendNext || state_ == TUpgradeState::UpAwaitAck ||
       state_ == TUpgradeState::UpAwaitFinish) {
-    state_ = TUpgradeState::UpAwaitStart;
+    SetState(TUpgradeState::UpAwaitStart);
     blockNumber_ = 0;
     blocksSent_ = 0;
     seams_.SetProgressVisible(false);
   }
+  UpdateTransferLine();
 }
 
 // ---------------------------------------------------------------- receiving
@@ -135,7 +167,7 @@ bool TFirmwareUpgrade::DispatchUpgradeBlock(std::string_view rx) {
 }
 
 void TFirmwareUpgrade::StartAwaitingTransfer() {
-  state_ = TUpgradeState::UpAwaitStart;
+  SetState(TUpgradeState::UpAwaitStart);
   timer_->Start();
 }
 
@@ -145,23 +177,76 @@ void TFirmwareUpgrade::HandleUpgradeReply(std::string_view block) {
     log_.LogReceived("[ Rcv ]:");
     log_.LogReceived(TextToHex(block, ""));
   }
+  if (state_ == TUpgradeState::UpAwaitFinish) {
+    GatherFinalReply(block);
+  } else {
+    ApplyReply(block);
+  }
+}
+
+// The final reply may come in pieces: they are gathered for up to 200 ms.
+// Whatever does not make the whole reply keeps the meaning it has alone.
+void TFirmwareUpgrade::GatherFinalReply(std::string_view block) {
+  if (gathered_.empty() && !BeginsFinalReply(block)) {
+    ApplyReply(block);
+    return;
+  }
+  std::string joined = gathered_ + std::string(block);
+  if (joined == UpgradeFinalReply) {
+    Finish(joined);
+    return;
+  }
+  if (BeginsFinalReply(joined)) {
+    gathered_ = std::move(joined);
+    if (!gatherTimer_->IsActive()) gatherTimer_->Start();
+    return;
+  }
+  // This piece does not go on with the final reply: what came before counts
+  // as it would have alone, then this piece is taken afresh.
+  const std::string earlier = gathered_;
+  StopGathering();
+  ApplyReply(earlier);
+  if (state_ == TUpgradeState::UpAwaitFinish) {
+    GatherFinalReply(block);
+  } else {
+    ApplyReply(block);
+  }
+}
+
+void TFirmwareUpgrade::GatherTimeout() {
+  if (state_ != TUpgradeState::UpAwaitFinish || gathered_.empty()) return;
+  const std::string earlier = gathered_;
+  StopGathering();
+  ApplyReply(earlier);
+}
+
+void TFirmwareUpgrade::StopGathering() {
+  gatherTimer_->Stop();
+  gathered_.clear();
+}
+
+void TFirmwareUpgrade::ApplyReply(std::string_view block) {
+  if (state_ == TUpgradeState::UpIdle) return;
   if (block.size() == 1) {
     switch (static_cast<std::uint8_t>(block[0])) {
       case XmAck:
         if (state_ == TUpgradeState::UpAwaitAck) {
           AdvanceBlock();
           pending_ = TPending::NextBlock;
-          state_ = TUpgradeState::UpSendNext;
+          SetState(TUpgradeState::UpSendNext);
+          SendPending(true);
         }
         break;
       case XmNak:
         // Before any block there is nothing to repeat, so a NAK then is ignored.
         if (state_ == TUpgradeState::UpAwaitAck) {
           pending_ = TPending::SameBlock;
-          state_ = TUpgradeState::UpSendNext;
+          SetState(TUpgradeState::UpSendNext);
+          SendPending(true);
         } else if (state_ == TUpgradeState::UpAwaitFinish) {
           pending_ = TPending::Eot;
-          state_ = TUpgradeState::UpSendNext;
+          SetState(TUpgradeState::UpSendNext);
+          SendPending(true);
         }
         break;
       case XmCrcRequest:
@@ -187,7 +272,7 @@ void TFirmwareUpgrade::HandleUpgradeReply(std::string_view block) {
     return;
   }
   // Any other length: the transfer is over as far as this side can tell.
-  state_ = TUpgradeState::UpIdle;
+  SetState(TUpgradeState::UpIdle);
 }
 
 void TFirmwareUpgrade::StartTransfer() {
@@ -208,7 +293,7 @@ void TFirmwareUpgrade::StartTransfer() {
   blocksSent_ = 0;
   AdvanceBlock();
   pending_ = TPending::NextBlock;
-  state_ = TUpgradeState::UpSendNext;
+  SetState(TUpgradeState::UpSendNext);
 }
 
 void TFirmwareUpgrade::AdvanceBlock() {
@@ -217,7 +302,7 @@ void TFirmwareUpgrade::AdvanceBlock() {
 }
 
 void TFirmwareUpgrade::Finish(std::string_view reply) {
-  state_ = TUpgradeState::UpIdle;
+  SetState(TUpgradeState::UpIdle);
   blockNumber_ = 0;
   blocksSent_ = 0;
   seams_.SetProgressVisible(false);
@@ -235,12 +320,13 @@ void TFirmwareUpgrade::Finish(std::string_view reply) {
     if (seams_.ShowDataStream()) LogStream("52");
   }
   image_.Close();
+  UpdateTransferLine();
 }
 
 // The boot loader closed its receive before our EOT: whatever it printed, the
 // image did not arrive whole, so this must not read as a success.
 void TFirmwareUpgrade::EndedEarly(std::string_view reply) {
-  state_ = TUpgradeState::UpIdle;
+  SetState(TUpgradeState::UpIdle);
   blockNumber_ = 0;
   blocksSent_ = 0;
   seams_.SetProgressVisible(false);
@@ -251,7 +337,7 @@ void TFirmwareUpgrade::EndedEarly(std::string_view reply) {
 }
 
 void TFirmwareUpgrade::AbandonForReadError(const std::string& reason) {
-  state_ = TUpgradeState::UpIdle;
+  SetState(TUpgradeState::UpIdle);
   blockNumber_ = 0;
   blocksSent_ = 0;
   seams_.SetProgressVisible(false);
@@ -263,8 +349,8 @@ void TFirmwareUpgrade::AbandonForReadError(const std::string& reason) {
 
 // ---------------------------------------------------------------- sending
 
-void TFirmwareUpgrade::SendRaw(const std::uint8_t* data, std::size_t length) {
-  seams_.WritePortData(data, length);
+bool TFirmwareUpgrade::SendRaw(const std::uint8_t* data, std::size_t length) {
+  return seams_.WritePortData(data, length);
 }
 
 void TFirmwareUpgrade::LogStream(std::string_view hex) {
@@ -272,10 +358,12 @@ void TFirmwareUpgrade::LogStream(std::string_view hex) {
   log_.LogSent(hex);
 }
 
-void TFirmwareUpgrade::tmrXModemTxTimer() {
+void TFirmwareUpgrade::tmrXModemTxTimer() { SendPending(false); }
+
+void TFirmwareUpgrade::SendPending(bool fromReply) {
   if (state_ != TUpgradeState::UpSendNext) return;
   if (!image_.IsOpen()) {  // released under way; wait for a new 'C'
-    state_ = TUpgradeState::UpAwaitStart;
+    SetState(TUpgradeState::UpAwaitStart);
     return;
   }
 
@@ -301,17 +389,19 @@ void TFirmwareUpgrade::tmrXModemTxTimer() {
     }
   }
 
+  // A tick does not look at the hand-over: a block that went nowhere is
+  // waited for like any other (a port closed under way stalls the transfer).
   if (pending_ == TPending::Eot) {
-    SendRaw(&XmEot, 1);
+    if (!SendRaw(&XmEot, 1) && fromReply) return;
     if (seams_.ShowDataStream()) LogStream("04");
-    state_ = TUpgradeState::UpAwaitFinish;
+    SetState(TUpgradeState::UpAwaitFinish);
     return;
   }
 
+  if (!SendRaw(lastBlock_.data(), lastBlock_.size()) && fromReply) return;
   seams_.SetProgressPosition(blocksSent_);
-  SendRaw(lastBlock_.data(), lastBlock_.size());
   if (seams_.ShowDataStream()) LogStream(TextToHex(AsText(lastBlock_.data(), lastBlock_.size()), ""));
-  state_ = TUpgradeState::UpAwaitAck;
+  SetState(TUpgradeState::UpAwaitAck);
 }
 
 }  // namespace dtu

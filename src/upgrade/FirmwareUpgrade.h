@@ -1,7 +1,10 @@
 #pragma once
 // Firmware upgrade through the module's boot loader: answers the boot menu,
-// then sends the selected image with XModem-CRC, one 133-byte block per tick
-// of the 10 ms timer tmrXModemTx, each after the previous one was acknowledged.
+// then sends the selected image with XModem-CRC, one 133-byte block after
+// the other, each after the previous one was acknowledged. The first block
+// after the boot loader's 'C' goes on a tick of the 10 ms timer tmrXModemTx;
+// every later block (and a repeat after a NAK) goes at once from the reply
+// that asks for it, and the tick is the fallback when that hand-over fails.
 // Everything runs on the main thread.
 //
 // Wiring:
@@ -43,7 +46,8 @@ struct FirmwareDialogTexts {
 
 class TFirmwareUpgrade {
  public:
-  // Creates tmrXModemTx (10 ms, periodic, stopped) from `timers`.
+  // Creates tmrXModemTx (10 ms, periodic, stopped) and the 200 ms
+  // single-shot timer that gathers the final reply, from `timers`.
   TFirmwareUpgrade(UpgradeSeams seams, IDialogLog& log, ITimerFactory& timers);
   ~TFirmwareUpgrade();
   TFirmwareUpgrade(const TFirmwareUpgrade&) = delete;
@@ -88,12 +92,23 @@ class TFirmwareUpgrade {
  private:
   enum class TPending : std::uint8_t { NextBlock, SameBlock, Eot };
 
+  void SetState(TUpgradeState state);
+  void UpdateTransferLine();
+  // A reply under the rules of every state, the final reply gathering aside.
+  void ApplyReply(std::string_view block);
+  // In UpAwaitFinish: gathers the final reply when it comes in pieces.
+  void GatherFinalReply(std::string_view block);
+  void GatherTimeout();
+  void StopGathering();
+  // Sends what UpSendNext waits for. `fromReply`: a failed hand-over leaves
+  // everything as it was for the next tick.
+  void SendPending(bool fromReply);
   void StartTransfer();
   void AdvanceBlock();
   void Finish(std::string_view reply);
   void EndedEarly(std::string_view reply);
   void AbandonForReadError(const std::string& reason);
-  void SendRaw(const std::uint8_t* data, std::size_t length);
+  bool SendRaw(const std::uint8_t* data, std::size_t length);
   void LogStream(std::string_view hex);
   std::string Text(std::string_view key) const;
   std::string TextOr(std::string_view key, std::string_view fallback) const;
@@ -101,6 +116,7 @@ class TFirmwareUpgrade {
   UpgradeSeams seams_;
   IDialogLog& log_;
   std::unique_ptr<ITimer> timer_;
+  std::unique_ptr<ITimer> gatherTimer_;
   TFirmwareImage image_;
 
   TUpgradeState state_ = TUpgradeState::UpIdle;
@@ -111,6 +127,8 @@ class TFirmwareUpgrade {
   TPending pending_ = TPending::NextBlock;
   TImageStamp imageStamp_;     // the image as the transfer started with it
   TXModemBlock lastBlock_{};  // kept for a NAK, so a repeat carries the same bytes
+  std::string gathered_;      // pieces of the final reply so far
+  bool transferLine_ = false;  // what SetTransferLine was last told
 };
 
 }  // namespace dtu

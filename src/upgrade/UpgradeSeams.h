@@ -13,8 +13,16 @@ namespace dtu {
 
 struct UpgradeSeams {
   // cm1.WritePortData: raw bytes (blocks, EOT, "R"); neither logged nor
-  // remembered as LastSentText. Its result is not used. Default: nothing.
-  std::function<void(const std::uint8_t* data, std::size_t length)> WritePortData;
+  // remembered as LastSentText. True when the bytes were handed to the
+  // transmit thread: a block sent at once on a reply that could not be
+  // handed over is left to the next tick. Default: nothing, false.
+  std::function<bool(const std::uint8_t* data, std::size_t length)> WritePortData;
+  // True while a transfer can run (the upgrade is not UpIdle and has an
+  // image), false once it cannot (back in UpIdle by any path, image
+  // released, upgrade destroyed); called on each change only. While true the
+  // port cuts replies after a short gap and asks for the driver's
+  // low-latency mode. Default: nothing.
+  std::function<void(bool on)> SetTransferLine;
   // SendText of the connection control, for the handshake answers. Default: nothing.
   std::function<void(std::string_view text)> SendText;
   // LastSentText of the connection control. Default: empty.

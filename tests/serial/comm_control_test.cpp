@@ -233,5 +233,69 @@ TEST_F(CommControlOnPty, LostDeviceClosesThePortAndSaysWhy) {
   EXPECT_EQ(lost, 1);
 }
 
+TEST(TransferReadInterval, ThreeAndAHalfCharacterTimesRoundedUpAndAtLeast2Ms) {
+  struct Case {
+    std::uint32_t baud;
+    TByteSize size;
+    TParity parity;
+    TStopBits stop;
+    std::uint32_t ms;
+  };
+  const Case cases[] = {
+      {2400, TByteSize::_8, TParity::None, TStopBits::_1, 15},    // 10 bits: 14.58 ms
+      {1200, TByteSize::_7, TParity::Even, TStopBits::_2, 33},    // 11 bits: 32.08 ms
+      {1200, TByteSize::_8, TParity::None, TStopBits::_1_5, 31},  // 10.5 bits: 30.63 ms
+      {4800, TByteSize::_8, TParity::Odd, TStopBits::_1, 9},      // 11 bits: 8.02 ms
+      {9600, TByteSize::_8, TParity::None, TStopBits::_1, 4},     // 3.65 ms
+      {19200, TByteSize::_8, TParity::None, TStopBits::_1, 2},    // 1.82 ms: the floor
+      {115200, TByteSize::_8, TParity::None, TStopBits::_1, 2},
+      {460800, TByteSize::_7, TParity::None, TStopBits::_1, 2},
+      {3500, TByteSize::_5, TParity::None, TStopBits::_1, 7},     // 7 bits: exactly 7 ms
+  };
+  for (const Case& c : cases) {
+    TLineSettings line;
+    line.BaudRate = c.baud;
+    line.ByteSize = c.size;
+    line.Parity = c.parity;
+    line.StopBits = c.stop;
+    EXPECT_EQ(TransferReadInterval(line), c.ms) << c.baud << " baud";
+  }
+}
+
+TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRatesBack) {
+  std::vector<std::string> got;
+  control_.OnReceive = [&](const char* b, std::uint16_t n) { got.emplace_back(b, n); };
+  control_.Toolbar.BaudText = "2400";
+  ASSERT_TRUE(control_.OpenComPort());
+  ASSERT_EQ(cm1_.ReadIntervalTimeout(), 200u);
+
+  control_.SetTransferLine(true);
+  EXPECT_EQ(cm1_.ReadIntervalTimeout(), 15u);
+  EXPECT_TRUE(cm1_.LowLatency());
+  // The short gap cuts at once: two writes 120 ms apart are two replies.
+  pty_.Write("\x06");
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  pty_.Write("\x06");
+  ASSERT_TRUE(RunUntil([&] { return got.size() == 2; })) << got.size();
+
+  // A reopen (after a line error, say) at another rate keeps the transfer's gap, for that rate.
+  control_.Toolbar.BaudText = "9600";
+  ASSERT_TRUE(control_.OpenComPort());
+  EXPECT_EQ(cm1_.ReadIntervalTimeout(), 4u);
+  EXPECT_TRUE(cm1_.LowLatency());
+
+  control_.SetTransferLine(false);
+  EXPECT_EQ(cm1_.ReadIntervalTimeout(), 60u);
+  EXPECT_FALSE(cm1_.LowLatency());
+  // Ended while closed: the next open has the interval for its rate.
+  control_.SetTransferLine(true);
+  control_.CloseComPort();
+  control_.SetTransferLine(false);
+  control_.Toolbar.BaudText = "4800";
+  ASSERT_TRUE(control_.OpenComPort());
+  EXPECT_EQ(cm1_.ReadIntervalTimeout(), 80u);
+  EXPECT_FALSE(cm1_.LowLatency());
+}
+
 }  // namespace
 }  // namespace dtu

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/ManualLoop.h"
 #include "common/TempDir.h"
 #include "serial/Comm.h"
+#include "serial/LowLatencyMode.h"
 #include "serial/PtyPair.h"
 
 namespace dtu {
@@ -419,6 +421,82 @@ TEST_F(CommOnPty, LineSettingsAreAppliedAtOpenAndAtOnceWhenChangedWhileOpen) {
   comm_.SetByteSize(TByteSize::_8);
   pty_.Write("after\x11\x13"s);
   ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "after\x11\x13"s; }));
+}
+
+// The read interval changed while the port is open counts at once, also for
+// the block the receive thread is gathering, with no byte lost or doubled.
+TEST_F(CommOnPty, ReadIntervalChangedWhileOpenCountsAtOnce) {
+  constexpr std::uint32_t kTenMinutes = 600000;  // far beyond every wait of this test
+  comm_.SetReadIntervalTimeout(kTenMinutes);
+  comm_.OpenPort();
+
+  // A block begun under the long interval ends soon after a short one is set.
+  pty_.Write("first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the thread take it in
+  comm_.SetReadIntervalTimeout(5);
+  ASSERT_TRUE(RunUntil([&] { return !rec_.blocks.empty(); })) << "the old interval still held the block";
+  EXPECT_EQ(rec_.blocks, std::vector<std::string>{"first"});
+
+  // And back to a long one: bytes well apart stay one block until it is shortened.
+  comm_.SetReadIntervalTimeout(kTenMinutes);
+  pty_.Write("a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  pty_.Write("b");
+  Settle(150);
+  EXPECT_EQ(rec_.blocks.size(), 1u) << "the short interval still cut the input";
+  comm_.SetReadIntervalTimeout(5);
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 2; }));
+  EXPECT_EQ(rec_.blocks[1], "ab");
+
+  // A stream while the interval changes again and again: every byte once, in order.
+  std::string stream(48 * 1024, '\0');
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < stream.size(); at += 700) {
+      pty_.Write(std::string_view(stream).substr(at, 700));
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    written = true;
+  });
+  const std::uint32_t intervals[] = {1, 40, 2, 0, 15, 3};
+  for (int i = 0; !written; ++i) {
+    comm_.SetReadIntervalTimeout(intervals[i % 6]);
+    main_.RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  writer.join();
+  comm_.SetReadIntervalTimeout(2);
+  const std::string before = "firstab";
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined().size() >= before.size() + stream.size(); }));
+  Settle(100);
+  EXPECT_TRUE(rec_.Joined() == before + stream) << "received " << rec_.Joined().size() << " bytes";
+  for (const auto& b : rec_.blocks) EXPECT_LE(b.size(), 4096u);
+  EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
+}
+
+// Pseudo-terminals have no low-latency mode: asking for it changes nothing
+// and the port works on, through a reopen too.
+TEST_F(CommOnPty, LowLatencyOnADriverWithoutItIsLeftAloneSilently) {
+  comm_.SetReadIntervalTimeout(5);
+  comm_.SetLowLatency(true);
+  comm_.OpenPort();
+  EXPECT_TRUE(comm_.LowLatency());
+  pty_.Write("in");
+  ASSERT_TRUE(comm_.WritePortData("out", 3));
+  EXPECT_EQ(pty_.Read(3, kWaitMs), "out");
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "in"; }));
+
+  comm_.SetLowLatency(false);
+  comm_.ClosePort();
+  comm_.SetLowLatency(true);
+  comm_.OpenPort();
+  pty_.Write("again");
+  ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "inagain"; }));
+  comm_.ClosePort();
+  EXPECT_EQ(rec_.hangups, 0);
+  EXPECT_TRUE(rec_.errors.empty());
+  EXPECT_FALSE(SwitchLowLatencyMode(pty_.Master(), true).has_value());
 }
 
 }  // namespace

@@ -29,9 +29,15 @@ TEST(CoreUpgradeEndToEnd, ImageChosenThroughTheCoreReachesTheBootLoader) {
   ASSERT_TRUE(tool.core.Upgrade().HasImage()) << tool.DialogText();
   EXPECT_EQ(offeredTitle, LangText("info_SlctFwFile"));
 
+  // Under way the port cuts replies after the short gap; finished, the AT interval is back.
+  ASSERT_TRUE(tool.RunUntil([&] { return tool.core.Upgrade().BlocksSent() >= 2; }, 60000)) << tool.DialogText();
+  EXPECT_TRUE(tool.core.CommControl().TransferLine());
+  EXPECT_EQ(tool.core.cm1().ReadIntervalTimeout(), 2u);
   const std::string over = LangText("info_FwUpOver");
   ASSERT_TRUE(tool.RunUntil([&] { return tool.CountLines(TLineColour::WindowText, over) == 1; }, 60000))
       << tool.DialogText();
+  EXPECT_FALSE(tool.core.CommControl().TransferLine());
+  EXPECT_EQ(tool.core.cm1().ReadIntervalTimeout(), 60u);
   EXPECT_EQ(tool.CountLines(TLineColour::Error), 0) << tool.DialogText();
   EXPECT_FALSE(tool.form.rzpbWhile.Visible());
   EXPECT_EQ(tool.core.CommControl().LastSentText(), "Y");  // the handshake went through SendText

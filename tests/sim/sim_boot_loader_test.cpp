@@ -107,6 +107,21 @@ TEST(SimBootLoader, TransferSavesTheImageAndAnswersEotInOneWrite) {
   EXPECT_EQ(d.Send("+++"), "a");
 }
 
+TEST(SimBootLoader, SplitFinalReplyLeavesAsAckThenTheRestAfterTheGap) {
+  TempDir dir;
+  SimOptions options = BootOptions(dir.File("fw.bin"));
+  options.splitFinalMs = 50;
+  ModuleDriver d = Receiving(options);
+  EXPECT_EQ(d.Send(Block(1, "data")), kAckByte);
+  EXPECT_EQ(d.Send(std::string(1, kEot)), std::string(kTransferDone));
+  ASSERT_EQ(d.LastChunks().size(), 2u);
+  EXPECT_EQ(d.LastChunks()[0].bytes, kAckByte);
+  EXPECT_EQ(d.LastChunks()[1].bytes, "\r\n>");
+  EXPECT_EQ(d.LastChunks()[1].due - d.LastChunks()[0].due, 50 * kMillis);
+  EXPECT_EQ(ReadFileBytes(dir.File("fw.bin")), "data" + std::string(124, '\x1A'));
+  EXPECT_EQ(d.Send("R"), "R\r\n");
+}
+
 TEST(SimBootLoader, BlockNumbersWrapAfter255AndEmptyImagesWork) {
   TempDir dir;
   std::string image = Pattern(300 * 128, 2);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -116,7 +118,13 @@ class ToolRig {
   ToolRig() {
     UpgradeSeams seams;
     seams.WritePortData = [this](const std::uint8_t* data, std::size_t length) {
-      if (!cm1.WritePortData(data, static_cast<std::uint16_t>(length))) ++failedWrites;
+      const bool handed = cm1.WritePortData(data, static_cast<std::uint16_t>(length));
+      if (!handed) ++failedWrites;
+      return handed;
+    };
+    seams.SetTransferLine = [this](bool on) {
+      control.SetTransferLine(on);
+      transferIntervals.push_back(cm1.ReadIntervalTimeout());
     };
     seams.SendText = [this](std::string_view text) { control.SendText(text); };
     seams.LastSentText = [this] { return control.LastSentText(); };
@@ -134,9 +142,9 @@ class ToolRig {
     };
   }
 
-  // Opens the port as the toolbar would: 115200 baud, 8 data bits, 1 stop bit, no parity.
-  bool Open(const std::string& path) {
-    control.Toolbar = {path, "115200", 0, 1, 0};
+  // Opens the port as the toolbar would: 115200 baud (or `baud`), 8 data bits, 1 stop bit, no parity.
+  bool Open(const std::string& path, const std::string& baud = "115200") {
+    control.Toolbar = {path, baud, 0, 1, 0};
     return control.OpenComPort();
   }
   // The button, then the file chosen in the dialog.
@@ -158,6 +166,7 @@ class ToolRig {
   int progressTotal = -1;
   int progressPosition = -1;
   int failedWrites = 0;
+  std::vector<std::uint32_t> transferIntervals;  // the read interval after each switch of the transfer line
   std::vector<std::string> blocks;          // every block the component delivered
   std::vector<std::string> dialogueBlocks;  // the blocks the upgrade did not take
   std::unique_ptr<TFirmwareUpgrade> upgrade;
@@ -320,10 +329,16 @@ struct DtusimUpgrade {
   std::string transcriptPath = dir.File("transcript.txt");
   ToolRig tool;  // after the process: its port closes first
 
-  bool Start(const std::vector<std::string>& options) {
+  // `settleMs` > 0: the port opens that much later, when the power-on menu has
+  // gone out to nobody, so only the menu for the new peer arrives. On a slow
+  // line the two menus and the question could otherwise be cut into blocks
+  // in which the question follows a menu and goes unanswered.
+  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200", int settleMs = 0) {
     std::vector<std::string> args = {"--boot", "--image", savedPath, "--transcript", transcriptPath};
     args.insert(args.end(), options.begin(), options.end());
-    return sim.Start(kSimProgram, args, kWaitMs) && tool.Open(sim.Path());
+    if (!sim.Start(kSimProgram, args, kWaitMs)) return false;
+    if (settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    return tool.Open(sim.Path(), baud);
   }
   // Writes the image file and selects it in the tool.
   bool Select(const std::string& image) {
@@ -425,10 +440,6 @@ TEST(UpgradeWithDtusim, ImagesArriveByteForByteWithPadding) {
 TEST(UpgradeWithDtusim, ThreeHundredAndThirteenBlocksWrapTheNumberPast255) {
   DtusimUpgrade run;
   ASSERT_TRUE(run.Start({}));  // no line-rate emulation: the content is the point here
-  // The port opens with a 60 ms read interval, which holds every ACK that long
-  // before the upgrade sees it (the benchmark measures that). A shorter one
-  // keeps 313 blocks quick; one-byte replies are whole blocks either way.
-  run.tool.cm1.SetReadIntervalTimeout(10);
   const std::string image = RandomImage(40000, 11);
   ASSERT_TRUE(run.Select(image));
   ASSERT_TRUE(run.tool.RunToSuccess()) << run.Sent(image);
@@ -483,6 +494,71 @@ TEST(UpgradeWithDtusim, SecondRequestMidTransferRestartsAtBlockOne) {
   EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));  // the first blocks are not kept twice
   EXPECT_EQ(run.tool.log.Count(LogKind::Info, "info_ModuleRTS"), 2);
   EXPECT_EQ(run.tool.log.Count(LogKind::Info, "info_Sending"), 2);
+}
+
+// The boot loader acknowledges EOT at once and prints CR LF '>' 50 ms later,
+// after writing its flash. With the short gap of a transfer the tool sees two
+// blocks; it gathers them into the final reply and reports the success.
+TEST(UpgradeWithDtusim, FinalReplySplitBy50MsIsASuccess) {
+  DtusimUpgrade run;
+  ASSERT_TRUE(run.Start({"--baud", "115200", "--split-final", "50"}));
+  ToolRig& tool = run.tool;
+  const std::string image = RandomImage(1000, 29);
+  ASSERT_TRUE(run.Select(image));
+  ASSERT_TRUE(tool.RunToSuccess()) << run.Sent(image);
+  ASSERT_TRUE(tool.RunUntil([&] { return !tool.dialogueBlocks.empty(); }, kWaitMs));  // the "R" echo
+
+  const auto wire = run.Wire();
+  EXPECT_TRUE(HasNote(wire, "final reply split (fault)"));
+  EXPECT_EQ(AnswerTo(wire, Eot), std::string(1, sim::kAck));
+  // The tool saw the pieces apart (the gap is 25 times its 2 ms), and logged them as one reply.
+  const std::vector<std::string> last(tool.blocks.end() - 3, tool.blocks.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"\x06", "\r\n>", "R\r\n"}));
+  EXPECT_EQ(tool.log.Count(LogKind::Info, kTransferDone), 1);
+  EXPECT_EQ(Describe(TransferFrames(wire), image), Concat({Pieces(1, 8), {"EOT", "R"}}));
+  EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
+  EXPECT_TRUE(tool.log.Errors().empty());
+  EXPECT_EQ(tool.transferIntervals, (std::vector<std::uint32_t>{2, 60}));
+}
+
+// Slow and fast lines, with every reply the boot loader may give on the way:
+// a NAK, a 'C' that starts over, a NAK after EOT and the final reply in two.
+// The gap that cuts replies follows the baud rate during the transfer and
+// the interval for the rate is back afterwards.
+TEST(UpgradeWithDtusim, SlowAndFastLinesWithNaksRestartAndASplitFinalReply) {
+  struct Case {
+    const char* baud;
+    std::size_t imageSize;
+    std::vector<std::uint32_t> intervals;  // during the transfer, after it
+  };
+  const Case cases[] = {
+      {"2400", 3 * 128, {15, 200}},    // 3.5 characters of 10 bits at 2400 baud: 14.6 ms
+      {"460800", 60 * 128 + 7, {2, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.baud) + " baud");
+    DtusimUpgrade run;
+    // The power-on menu takes 0.3 s at 2400 baud: 2 s leave it gone.
+    ASSERT_TRUE(run.Start({"--baud", c.baud, "--nak-block", "2", "--restart-at-block", "3", "--nak-eot",
+                           "--split-final", "50"},
+                          c.baud, 2000));
+    ToolRig& tool = run.tool;
+    const std::string image = RandomImage(c.imageSize, 31);
+    ASSERT_TRUE(run.Select(image));
+    ASSERT_TRUE(tool.RunToSuccess()) << run.Sent(image) << ReadFileBytes(run.transcriptPath);
+
+    const std::size_t pieces = (c.imageSize + 127) / 128;
+    std::vector<std::string> frames = TransferFrames(run.Wire());
+    if (!frames.empty() && frames.back() == "R") frames.pop_back();
+    // Block 2 refused once and sent again, block 3 answered 'C': from block 1 again.
+    EXPECT_EQ(Describe(frames, image), Concat({Pieces(1, 2), Pieces(2, 3), Pieces(1, pieces), {"EOT", "EOT"}}));
+    EXPECT_TRUE(IsPaddedImage(run.SavedImage(), image));
+    EXPECT_EQ(tool.log.Count(LogKind::Info, "info_Sending"), 2);
+    EXPECT_EQ(tool.log.Count(LogKind::Info, kTransferDone), 1);
+    EXPECT_TRUE(tool.log.Errors().empty());
+    EXPECT_EQ(tool.transferIntervals, c.intervals);
+    EXPECT_EQ(tool.cm1.ReadIntervalTimeout(), c.intervals.back());
+  }
 }
 
 TEST(UpgradeWithDtusim, ImageDeletedOrUnreadableAfterSelectionStillArrivesWhole) {
@@ -691,19 +767,37 @@ TEST_F(ScriptedBootLoader, RepliesOfOddLengthsDuringATransfer) {
   EXPECT_TRUE(tool.log.Errors().empty());
 }
 
-TEST_F(ScriptedBootLoader, FinalReplySplitInTwoIsNoSuccess) {
-  StartTransfer();
+// The final reply in two blocks: the pieces are gathered for 200 ms. A rest
+// that comes later than that is a reply of its own, and no success.
+TEST_F(ScriptedBootLoader, FinalReplyInTwoBlocksIsGatheredButNotForEver) {
+  const auto toEot = [&] {
+    StartTransfer();
+    Say("\x06");
+    ASSERT_EQ(Describe({Hear(sim::kBlockSize)}, image), Pieces(2, 2));
+    Say("\x06");
+    ASSERT_EQ(Hear(1), Eot);
+  };
+
+  toEot();
+  if (HasFatalFailure()) return;
   Say("\x06");
-  ASSERT_EQ(Describe({Hear(sim::kBlockSize)}, image), Pieces(2, 2));
-  Say("\x06");
-  ASSERT_EQ(Hear(1), Eot);
-  Say("\x06");  // a lone ACK while waiting for the final reply: ignored
-  EXPECT_EQ(tool.State(), TUpgradeState::UpAwaitFinish);
+  EXPECT_EQ(HearFor(1000), "") << "five times the gathering time";
+  EXPECT_EQ(tool.State(), TUpgradeState::UpAwaitFinish);  // a lone ACK means nothing here
   Say("\r\n>");
   EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
   EXPECT_EQ(HearFor(300), "") << "no restart command";
   EXPECT_FALSE(tool.Succeeded());
   EXPECT_TRUE(tool.upgrade->HasImage());
+
+  toEot();
+  if (HasFatalFailure()) return;
+  Say("\x06");
+  Say("\r\n>");
+  EXPECT_EQ(Hear(1), "R");
+  EXPECT_TRUE(tool.Succeeded());
+  EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
+  EXPECT_EQ(tool.log.Count(LogKind::Info, kTransferDone), 1);
+  EXPECT_EQ(tool.cm1.ReadIntervalTimeout(), 60u) << "the interval for the baud rate is back";
 }
 
 TEST_F(ScriptedBootLoader, BootMenuSplitOverTwoBlocksIsNotAnswered) {

@@ -104,7 +104,7 @@ RxRun SendToRx(const TempDir& dir, const std::string& image, NullLog& log, std::
 
   ManualTimerFactory timers;
   UpgradeSeams seams;
-  seams.WritePortData = [master](const std::uint8_t* data, std::size_t length) { WriteAll(master, data, length); };
+  seams.WritePortData = [master](const std::uint8_t* data, std::size_t length) { return WriteAll(master, data, length); };
   seams.PortIsOpen = [] { return true; };
   seams.RestartAfterUpgrade = [] { return false; };
   {

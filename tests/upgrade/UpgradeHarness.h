@@ -44,8 +44,11 @@ struct UpgradeHarness {
   UpgradeHarness() {
     UpgradeSeams s;
     s.WritePortData = [this](const std::uint8_t* data, std::size_t length) {
-      if (portOpen) writes.emplace_back(reinterpret_cast<const char*>(data), length);
+      if (!portOpen) return false;
+      writes.emplace_back(reinterpret_cast<const char*>(data), length);
+      return true;
     };
+    s.SetTransferLine = [this](bool on) { transferLine.push_back(on); };
     s.SendText = [this](std::string_view text) {
       if (!portOpen) return;
       sentTexts.emplace_back(text);
@@ -67,7 +70,19 @@ struct UpgradeHarness {
   }
 
   ManualTimer& Timer() { return *timers.Timers().at(0); }
+  // The single-shot timer that gathers a final reply in pieces.
+  ManualTimer& GatherTimer() { return *timers.Timers().at(1); }
   void Feed(std::string_view bytes) { upgrade->DispatchUpgradeBlock(bytes); }
+  // Feeds one reply and returns what the upgrade wrote at once in answer.
+  std::string FeedWrites(std::string_view bytes) {
+    const std::size_t before = writes.size();
+    Feed(bytes);
+    std::string out;
+    for (std::size_t i = before; i < writes.size(); ++i) out += writes[i];
+    return out;
+  }
+  // Whether the port was last told to run its transfer settings.
+  bool TransferLineOn() const { return !transferLine.empty() && transferLine.back(); }
   void Tick() { Timer().Fire(); }
   // Fires one tick and returns what it wrote (empty when nothing).
   std::string TickWrites() {
@@ -83,6 +98,7 @@ struct UpgradeHarness {
   UpgradeLog log;
   std::vector<std::string> writes;
   std::vector<std::string> sentTexts;
+  std::vector<bool> transferLine;  // every SetTransferLine call
   std::string lastSent;
   bool portOpen = true;
   bool progressVisible = false;

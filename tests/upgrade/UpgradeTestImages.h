@@ -19,14 +19,14 @@ inline std::string ImageBytes(std::size_t size, unsigned seed = 1) {
 }
 
 // Feeds 'C', then ticks and answers every write with the receiver until the
-// timer stops (the transfer finished) or `maxTicks` ran out.
+// timer stops (the transfer finished) or `maxTicks` ran out. Blocks the
+// answers make the upgrade write at once are answered in turn.
 inline void RunTransfer(UpgradeHarness& h, XModemReceiverModel& rx, int maxTicks = 200000) {
   h.Feed("C");
+  std::size_t answered = h.writes.size();
   for (int i = 0; i < maxTicks && h.Timer().IsActive(); ++i) {
-    const std::size_t before = h.writes.size();
     h.Tick();
-    const std::size_t end = h.writes.size();  // what the answers make us write stays unread
-    for (std::size_t k = before; k < end; ++k) h.Feed(rx.Take(h.writes[k]));
+    while (answered < h.writes.size() && h.Timer().IsActive()) h.Feed(rx.Take(h.writes[answered++]));
   }
 }
 

@@ -193,17 +193,21 @@ TEST(UpgradeImage, FileChangedDuringTheTransferStopsItWithoutEot) {
     XModemReceiverModel rx;
     h.Feed("C");
     bool changed = false;
+    std::size_t answered = 0;
     for (int i = 0; i < 100 && h.Timer().IsActive(); ++i) {
-      if (!changed && rx.numbers.size() == 2) {
-        // Past the file system's time stamp granularity.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        c.change(path);
-        changed = true;
-      }
-      const std::size_t before = h.writes.size();
       h.Tick();
-      const std::size_t end = h.writes.size();
-      for (std::size_t k = before; k < end; ++k) h.Feed(rx.Take(h.writes[k]));
+      // Each ACK sends the next block at once: the file changes between the
+      // second block and the ACK that asks for the third.
+      while (answered < h.writes.size() && h.Timer().IsActive()) {
+        const std::string reply = rx.Take(h.writes[answered++]);
+        if (!changed && rx.numbers.size() == 2) {
+          // Past the file system's time stamp granularity.
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          c.change(path);
+          changed = true;
+        }
+        h.Feed(reply);
+      }
     }
     ASSERT_TRUE(changed);
     EXPECT_EQ(rx.eots, 0);

@@ -5,6 +5,7 @@
 
 #include "UpgradeTestImages.h"
 #include "common/TempDir.h"
+#include "support/TextHelpers.h"
 #include "upgrade/BootLoaderTexts.h"
 
 namespace dtu::test {
@@ -198,36 +199,69 @@ TEST(UpgradeReplies, RepliesWhileIdleAreLeftAlone) {
   EXPECT_FALSE(f.h.log.Has(LogColour::Info, "Firmware upgrade success"));
 }
 
-TEST(UpgradeReplies, FinalReplySplitInTwoDoesNotFinish) {
-  Fixture f;
-  ToAwaitFinish(f.h);
-  ASSERT_EQ(f.h.State(), TUpgradeState::UpAwaitFinish);
-  f.h.Feed("\x06");
-  EXPECT_EQ(f.h.State(), TUpgradeState::UpAwaitFinish);
-  f.h.Feed("\r\n>");
-  EXPECT_EQ(f.h.State(), TUpgradeState::UpIdle);
-  EXPECT_TRUE(f.h.Timer().IsActive());
-  EXPECT_TRUE(f.h.progressVisible);
-  EXPECT_TRUE(f.h.upgrade->HasImage());
-  EXPECT_FALSE(f.h.log.Has(LogColour::Info, "Firmware upgrade success"));
-  EXPECT_EQ(f.h.writes.back(), "\x04");  // no "R"
-}
-
-// The boot loader printing its final reply before our EOT has not received
-// the whole image: that must read as a failure, not as a success.
-TEST(UpgradeReplies, FinalReplyBeforeEotIsReportedAsFailure) {
-  for (const ReachState& setup : {ToAwaitStart, ToSendNext, ToAwaitAck}) {
+// The boot loader acknowledges EOT at once and prints CR LF '>' after
+// writing its flash; with a short read gap the pieces come apart.
+TEST(UpgradeReplies, FinalReplyInPiecesWithinTheGatheringTimeFinishes) {
+  const std::vector<std::vector<std::string>> splits = {
+      {"\x06", "\r\n>"},
+      {"\x06\r", "\n>"},
+      {"\x06\r\n", ">"},
+      {"\x06", "\r", "\n", ">"},
+      {"\x06", FinalReply},  // a lone ACK, then the whole reply
+  };
+  for (const auto& pieces : splits) {
+    SCOPED_TRACE(TextToHex(pieces.front(), "") + " then " + std::to_string(pieces.size() - 1) + " more");
     Fixture f;
-    setup(f.h);
-    const std::size_t writes = f.h.writes.size();
-    f.h.Feed(FinalReply);
+    ToAwaitFinish(f.h);
+    ASSERT_EQ(f.h.State(), TUpgradeState::UpAwaitFinish);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+      EXPECT_EQ(f.h.FeedWrites(pieces[i]), "");
+      EXPECT_EQ(f.h.State(), TUpgradeState::UpAwaitFinish);
+      EXPECT_TRUE(f.h.GatherTimer().IsActive());
+      EXPECT_EQ(f.h.GatherTimer().Interval(), 200);
+    }
+    EXPECT_EQ(f.h.FeedWrites(pieces.back()), "R");
     EXPECT_EQ(f.h.State(), TUpgradeState::UpIdle);
-    EXPECT_FALSE(f.h.log.Has(LogColour::Info, "Firmware upgrade success"));
-    EXPECT_EQ(f.h.log.Count(LogColour::Error), 1);
+    EXPECT_FALSE(f.h.GatherTimer().IsActive());
     EXPECT_FALSE(f.h.Timer().IsActive());
     EXPECT_FALSE(f.h.progressVisible);
-    EXPECT_EQ(f.h.writes.size(), writes);   // no "R" into a half-written module
-    EXPECT_TRUE(f.h.upgrade->HasImage());   // kept for another try
+    EXPECT_FALSE(f.h.upgrade->HasImage());
+    EXPECT_TRUE(f.h.log.Has(LogColour::Info, "Firmware upgrade success"));
+    EXPECT_EQ(f.h.log.lines.back().second, FinalReply);  // the four bytes, as one reply
+    EXPECT_EQ(f.h.log.Count(LogColour::Error), 0);
+  }
+}
+
+TEST(UpgradeReplies, PiecesThatDoNotMakeTheFinalReplyKeepTheirMeaning) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool timeout;            // the gathering time runs out after the pieces
+    std::string later;       // fed after that
+    TUpgradeState after;
+    std::string written;     // what the upgrade wrote in answer
+  };
+  const Case cases[] = {
+      {"lone ACK, time up: ignored as before", {"\x06"}, true, "", TUpgradeState::UpAwaitFinish, ""},
+      {"lone ACK, time up, then the rest: a 3-byte reply", {"\x06"}, true, "\r\n>", TUpgradeState::UpIdle, ""},
+      {"ACK CR, time up: a 2-byte reply", {"\x06\r"}, true, "", TUpgradeState::UpIdle, ""},
+      {"ACK, then NAK: EOT again at once", {"\x06", "\x15"}, false, "", TUpgradeState::UpAwaitFinish, "\x04"},
+      {"ACK, then CAN CAN", {"\x06", "\x18\x18"}, false, "", TUpgradeState::UpIdle, ""},
+      {"ACK CR LF, then '<'", {"\x06\r\n", "<"}, false, "", TUpgradeState::UpIdle, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    ToAwaitFinish(f.h);
+    std::string written;
+    for (const auto& piece : c.pieces) written += f.h.FeedWrites(piece);
+    if (c.timeout) f.h.GatherTimer().Fire();
+    if (!c.later.empty()) written += f.h.FeedWrites(c.later);
+    EXPECT_EQ(f.h.State(), c.after);
+    EXPECT_EQ(written, c.written);
+    EXPECT_FALSE(f.h.GatherTimer().IsActive());
+    EXPECT_FALSE(f.h.log.Has(LogColour::Info, "Firmware upgrade success"));
+    EXPECT_TRUE(f.h.upgrade->HasImage());
   }
 }
 
@@ -235,8 +269,9 @@ TEST(UpgradeReplies, PortClosedMidTransferStallsAndANewHandshakeRecovers) {
   Fixture f;
   UpgradeHarness& h = f.h;
   ToAwaitAck(h);
-  h.Feed("\x06");
   h.portOpen = false;  // the write of block 2 goes nowhere
+  h.Feed("\x06");
+  EXPECT_EQ(h.State(), TUpgradeState::UpSendNext);  // left to the tick
   h.Tick();
   EXPECT_EQ(h.State(), TUpgradeState::UpAwaitAck);
   for (int i = 0; i < 50; ++i) h.Tick();

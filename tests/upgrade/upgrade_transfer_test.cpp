@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "UpgradeTestImages.h"
 #include "common/TempDir.h"
@@ -76,13 +78,12 @@ TEST(UpgradeTransfer, ThreeHundredBlocksWrapTheNumberPast255) {
 }
 
 // Sends blocks and answers ACK until block `n` has been written; returns that write.
+// The first block waits for a tick; each ACK sends the next one at once.
 std::string SendUpToBlock(UpgradeHarness& h, int n) {
   h.Feed("C");
+  EXPECT_EQ(h.writes.size(), 0u) << "nothing before the tick";
   std::string block = h.TickWrites();
-  for (int i = 1; i < n; ++i) {
-    h.Feed("\x06");
-    block = h.TickWrites();
-  }
+  for (int i = 1; i < n; ++i) block = h.FeedWrites("\x06");
   return block;
 }
 
@@ -94,14 +95,13 @@ TEST(UpgradeTransfer, NakRepeatsTheSameBlockThenAckMovesOn) {
   EXPECT_EQ(block5.substr(3, 128), u.image.substr(4 * 128, 128));
 
   for (int repeat = 0; repeat < 3; ++repeat) {  // no limit on repetitions
-    u.h.Feed("\x15");
-    EXPECT_EQ(u.h.State(), TUpgradeState::UpSendNext);
-    EXPECT_EQ(u.h.TickWrites(), block5);
+    EXPECT_EQ(u.h.FeedWrites("\x15"), block5);
+    EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitAck);
+    EXPECT_EQ(u.h.TickWrites(), "") << "sent once, not again on the tick";
     EXPECT_EQ(u.h.upgrade->BlocksSent(), 5);
     EXPECT_EQ(u.h.positions.back(), 5);
   }
-  u.h.Feed("\x06");
-  const std::string block6 = u.h.TickWrites();
+  const std::string block6 = u.h.FeedWrites("\x06");
   ASSERT_EQ(block6.size(), 133u);
   EXPECT_EQ(static_cast<std::uint8_t>(block6[1]), 6);
   EXPECT_EQ(block6.substr(3, 128), u.image.substr(5 * 128, 128));
@@ -110,12 +110,10 @@ TEST(UpgradeTransfer, NakRepeatsTheSameBlockThenAckMovesOn) {
 TEST(UpgradeTransfer, NakAfterEotSendsEotAgain) {
   ReadyUpgrade u(ImageBytes(100, 6));
   SendUpToBlock(u.h, 1);
-  u.h.Feed("\x06");
-  EXPECT_EQ(u.h.TickWrites(), "\x04");
-  u.h.Feed("\x15");
-  EXPECT_EQ(u.h.State(), TUpgradeState::UpSendNext);
-  EXPECT_EQ(u.h.TickWrites(), "\x04");
+  EXPECT_EQ(u.h.FeedWrites("\x06"), "\x04");
+  EXPECT_EQ(u.h.FeedWrites("\x15"), "\x04");
   EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitFinish);
+  EXPECT_EQ(u.h.TickWrites(), "");
   u.h.Feed(std::string("\x06\r\n>", 4));
   EXPECT_EQ(u.h.State(), TUpgradeState::UpIdle);
   EXPECT_TRUE(u.h.log.Has(LogColour::Info, "Firmware upgrade success"));
@@ -195,6 +193,90 @@ TEST(UpgradeTransfer, DataStreamLogsEveryByteInHex) {
   // 'C', the ACK of the block, the final reply.
   const std::vector<std::string> expected = {"[ Rcv ]:", "43", "[ Rcv ]:", "06", "[ Rcv ]:", "060D0A3E"};
   EXPECT_EQ(received, expected);
+}
+
+// A reply whose answer cannot be handed to the port leaves it to the tick,
+// which sends the very same bytes; nothing is logged or counted twice.
+TEST(UpgradeTransfer, FailedHandOverOnAReplyIsLeftToTheTick) {
+  struct Case {
+    const char* name;
+    int acks;           // ACKs before the reply that fails
+    std::string reply;
+    int number;         // block number then sent; 0 for EOT
+  };
+  const Case cases[] = {
+      {"ACK: the next block", 1, "\x06", 3},
+      {"NAK: the same block", 1, "\x15", 2},
+      {"ACK of the last block: EOT", 2, "\x06", 0},
+      {"NAK after EOT: EOT again", 3, "\x15", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadyUpgrade u(ImageBytes(3 * 128 - 20, 12));
+    u.h.showStream = true;
+    SendUpToBlock(u.h, 1);
+    for (int i = 0; i < c.acks; ++i) u.h.Feed("\x06");
+    const std::size_t writes = u.h.writes.size();
+    const std::size_t positions = u.h.positions.size();
+    const std::size_t lines = u.h.log.lines.size();
+
+    u.h.portOpen = false;
+    u.h.Feed(c.reply);
+    EXPECT_EQ(u.h.writes.size(), writes);
+    EXPECT_EQ(u.h.State(), TUpgradeState::UpSendNext);
+    EXPECT_EQ(u.h.positions.size(), positions);
+    EXPECT_EQ(u.h.log.lines.size(), lines + 2) << "only the reply's own stream lines";
+
+    u.h.portOpen = true;
+    const std::string sent = u.h.TickWrites();
+    if (c.number == 0) {
+      EXPECT_EQ(sent, "\x04");
+      EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitFinish);
+    } else {
+      ASSERT_EQ(sent.size(), 133u);
+      EXPECT_EQ(static_cast<std::uint8_t>(sent[1]), c.number);
+      EXPECT_EQ(sent.substr(3, 128), PaddedImage(u.image).substr((c.number - 1) * 128, 128));
+      EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitAck);
+      EXPECT_EQ(u.h.positions.back(), c.number);
+    }
+    EXPECT_EQ(u.h.log.lines.size(), lines + 4) << "the stream lines of one send";
+    EXPECT_EQ(u.h.TickWrites(), "");
+  }
+}
+
+// The port runs its transfer settings exactly while a transfer can run: an
+// upgrade under way with an image to send; every way out gives them back.
+TEST(UpgradeTransfer, TransferLineIsOnWhileATransferCanRunAndOffOnEveryWayOut) {
+  using Step = std::function<void(ReadyUpgrade&)>;
+  struct Case {
+    const char* name;
+    Step end;
+  };
+  const Case cases[] = {
+      {"completed", [](ReadyUpgrade& u) { XModemReceiverModel rx; RunTransfer(u.h, rx); }},
+      {"final reply before EOT", [](ReadyUpgrade& u) { u.h.Feed(std::string("\x06\r\n>", 4)); }},
+      {"reply of another length", [](ReadyUpgrade& u) { u.h.Feed("+ok\r\n"); }},
+      {"image released", [](ReadyUpgrade& u) { u.h.upgrade->ReleaseImage(); }},
+      {"image unreadable", [](ReadyUpgrade& u) { WriteFileBytes(u.dir.File("fw.bin"), "changed"); u.h.Feed("\x06"); }},
+      {"destroyed", [](ReadyUpgrade& u) { u.h.upgrade.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadyUpgrade u(ImageBytes(1000, 14));
+    EXPECT_EQ(u.h.transferLine, std::vector<bool>{true}) << "on with the confirmation";
+    SendUpToBlock(u.h, 2);
+    c.end(u);
+    EXPECT_EQ(u.h.transferLine, (std::vector<bool>{true, false}));
+  }
+
+  // Waiting for the boot loader without an image: off until one is chosen.
+  TempDir dir;
+  UpgradeHarness h;
+  h.upgrade->StartAwaitingTransfer();
+  EXPECT_TRUE(h.transferLine.empty());
+  WriteFileBytes(dir.File("fw.bin"), "image");
+  ASSERT_TRUE(h.upgrade->OpenImage(dir.File("fw.bin")));
+  EXPECT_EQ(h.transferLine, std::vector<bool>{true});
 }
 
 }  // namespace
