@@ -113,6 +113,7 @@ void TComm::OpenPort() {
   link->Fd = fd;
   link->Live.Store(timeouts_);
   link->Live.Store(line_);
+  link->Live.LoneRepliesAtOnce.store(loneRepliesAtOnce_, std::memory_order_relaxed);
   WriteLineSettings(fd, line_);
 
   // A new number even if this open fails: whatever a thread of a failed open
@@ -169,6 +170,13 @@ void TComm::SetLowLatency(bool on) {
   } else {
     RestoreLowLatency();
   }
+}
+
+void TComm::SetLoneRepliesAtOnce(bool on) {
+  loneRepliesAtOnce_ = on;
+  if (!link_) return;
+  link_->Live.LoneRepliesAtOnce.store(on, std::memory_order_relaxed);
+  link_->SettingsChanged.Set();  // a lone byte may already be waiting for its interval
 }
 
 void TComm::ApplyLowLatency() {

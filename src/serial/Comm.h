@@ -126,6 +126,13 @@ class TComm {
   bool LowLatency() const { return lowLatency_; }
   void SetLowLatency(bool on);
 
+  // A block that is a single XModem ACK (06) or NAK (15), with no byte
+  // behind it at the driver, is delivered at once instead of after the read
+  // interval: a stop-and-wait sender loses the whole interval on every block
+  // otherwise. Bytes that follow it later start a block of their own.
+  bool LoneRepliesAtOnce() const { return loneRepliesAtOnce_; }
+  void SetLoneRepliesAtOnce(bool on);
+
   const TLineSettings& LineSettings() const { return line_; }
   const TTimeouts& Timeouts() const { return timeouts_; }
 
@@ -167,6 +174,7 @@ class TComm {
   std::string hangupReason_;
 
   bool lowLatency_ = false;
+  bool loneRepliesAtOnce_ = false;
   std::optional<bool> lowLatencyBefore_;  // set while this component changed the driver's mode
 
   int fd_ = -1;

@@ -127,6 +127,7 @@ void TCommControl::ApplyTransferLine() {
   cm1_.SetReadIntervalTimeout(transferLine_ ? TransferReadInterval(cm1_.LineSettings())
                                             : ReadIntervalForBaud(cm1_.BaudRate()));
   cm1_.SetLowLatency(transferLine_);
+  cm1_.SetLoneRepliesAtOnce(transferLine_);
 }
 
 void TCommControl::CloseComPort() {

@@ -37,6 +37,9 @@ struct TLiveSettings {
   std::atomic<char> ReplacedChar{0};
   std::atomic<bool> IgnoreNullChar{false};
   std::atomic<bool> ParityChecked{false};  // parity on and checked: report parity errors
+  // A lone XModem ACK or NAK, with nothing behind it at the driver, ends its
+  // block at once instead of after the read interval.
+  std::atomic<bool> LoneRepliesAtOnce{false};
 
   void Store(const TTimeouts& t);
   void Store(const TLineSettings& s);

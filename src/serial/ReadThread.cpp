@@ -53,6 +53,9 @@ class TErrorCounters {
 // add; beyond about 34 years a wait is as good as endless.
 constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
 
+// The one-byte answers of an XModem receiver to a block: ACK and NAK.
+bool IsXModemReply(char c) { return c == '\x06' || c == '\x15'; }
+
 timespec ToTimespec(Clock::duration d) {
   if (d < Clock::duration::zero()) d = Clock::duration::zero();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
@@ -101,6 +104,13 @@ void TReadThread::Body() {
   };
 
   for (;;) {
+    // Here the driver held nothing more when last read: a lone XModem reply
+    // need not wait for the gap.
+    if (len == 1 && !marks.HoldsByte() && live.LoneRepliesAtOnce.load(std::memory_order_relaxed) &&
+        IsXModemReply(block[0])) {
+      deliver();
+    }
+
     // When does the block being gathered end?
     timespec wait {};
     timespec* waitp = nullptr;

@@ -272,6 +272,7 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   control_.SetTransferLine(true);
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 15u);
   EXPECT_TRUE(cm1_.LowLatency());
+  EXPECT_TRUE(cm1_.LoneRepliesAtOnce());
   // The short gap cuts at once: two writes 120 ms apart are two replies.
   pty_.Write("\x06");
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -287,6 +288,7 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   control_.SetTransferLine(false);
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 60u);
   EXPECT_FALSE(cm1_.LowLatency());
+  EXPECT_FALSE(cm1_.LoneRepliesAtOnce());
   // Ended while closed: the next open has the interval for its rate.
   control_.SetTransferLine(true);
   control_.CloseComPort();

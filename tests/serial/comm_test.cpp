@@ -475,6 +475,45 @@ TEST_F(CommOnPty, ReadIntervalChangedWhileOpenCountsAtOnce) {
   EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
 }
 
+// A lone ACK or NAK ends its block at once when asked for, even under a long
+// interval; anything else, or an ACK with bytes behind it, waits for the gap.
+TEST_F(CommOnPty, LoneXModemRepliesEndTheirBlockAtOnceWhenAskedFor) {
+  constexpr std::uint32_t kTenMinutes = 600000;  // far beyond every wait of this test
+  comm_.SetReadIntervalTimeout(kTenMinutes);
+  comm_.SetLoneRepliesAtOnce(true);
+  comm_.OpenPort();
+
+  pty_.Write("\x06");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 1; })) << "the ACK waited for the interval";
+  pty_.Write("\x15");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 2; })) << "the NAK waited for the interval";
+  EXPECT_EQ(rec_.blocks, (std::vector<std::string>{"\x06", "\x15"}));
+
+  // Other lone bytes and longer replies keep to the interval.
+  pty_.Write("C");
+  Settle(200);
+  pty_.Write("\x06\r\n>");
+  Settle(200);
+  EXPECT_EQ(rec_.blocks.size(), 2u) << "a block was cut before its gap";
+  comm_.SetReadIntervalTimeout(5);
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 3; }));
+  EXPECT_EQ(rec_.blocks[2], "C\x06\r\n>");
+
+  // Switched off (and kept so over a reopen), a lone ACK waits like any byte;
+  // switching it on releases one that is already waiting.
+  comm_.SetLoneRepliesAtOnce(false);
+  comm_.ClosePort();
+  comm_.SetReadIntervalTimeout(kTenMinutes);
+  comm_.OpenPort();
+  pty_.Write("\x06");
+  Settle(200);
+  EXPECT_EQ(rec_.blocks.size(), 3u) << "switched off, the ACK was still cut at once";
+  comm_.SetLoneRepliesAtOnce(true);
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 4; })) << "the waiting ACK was not released";
+  EXPECT_EQ(rec_.blocks[3], "\x06");
+  EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
+}
+
 // Pseudo-terminals have no low-latency mode: asking for it changes nothing
 // and the port works on, through a reopen too.
 TEST_F(CommOnPty, LowLatencyOnADriverWithoutItIsLeftAloneSilently) {
