@@ -55,7 +55,8 @@ class TCommControl {
   void SendText(std::string_view text);
 
   // While a firmware transfer runs, replies are cut after a short gap
-  // (TransferReadInterval) and the driver's low-latency mode is asked for;
+  // (TransferReadInterval), a lone ACK or NAK is handed over at once and
+  // the driver's low-latency mode is asked for;
   // switched off, the read interval for the baud rate is back. Kept over a
   // reopen: a line error in mid-transfer does not slow the rest of it.
   void SetTransferLine(bool on);

@@ -20,8 +20,8 @@ struct UpgradeSeams {
   // True while a transfer can run (the upgrade is not UpIdle and has an
   // image), false once it cannot (back in UpIdle by any path, image
   // released, upgrade destroyed); called on each change only. While true the
-  // port cuts replies after a short gap and asks for the driver's
-  // low-latency mode. Default: nothing.
+  // port cuts replies after a short gap, hands a lone ACK or NAK over at
+  // once and asks for the driver's low-latency mode. Default: nothing.
   std::function<void(bool on)> SetTransferLine;
   // SendText of the connection control, for the handshake answers. Default: nothing.
   std::function<void(std::string_view text)> SendText;
