@@ -4,38 +4,6 @@
 
 namespace dtu {
 
-class TEventLoop::Timer final : public ITimer {
- public:
-  explicit Timer(TEventLoop& loop) : loop_(loop), state_(std::make_shared<TimerState>()) {
-    state_->onTimeout = &OnTimeout;
-  }
-  ~Timer() override {
-    state_->alive = false;
-    state_->onTimeout = nullptr;
-  }
-  Timer(const Timer&) = delete;
-  Timer& operator=(const Timer&) = delete;
-
-  void SetInterval(int ms) override { state_->interval = ms; }
-  int Interval() const override { return state_->interval; }
-  void SetSingleShot(bool singleShot) override { state_->singleShot = singleShot; }
-  void Start() override {
-    if (state_->active) return;  // a running timer keeps its interval
-    state_->active = true;
-    ++state_->generation;
-    loop_.Schedule(state_);
-  }
-  void Stop() override {
-    state_->active = false;
-    ++state_->generation;
-  }
-  bool IsActive() const override { return state_->active; }
-
- private:
-  TEventLoop& loop_;
-  std::shared_ptr<TimerState> state_;
-};
-
 TEventLoop::~TEventLoop() = default;
 
 void TEventLoop::Post(std::function<void()> task) {
@@ -46,7 +14,10 @@ void TEventLoop::Post(std::function<void()> task) {
   wake_.notify_one();
 }
 
-std::unique_ptr<ITimer> TEventLoop::CreateTimer() { return std::make_unique<Timer>(*this); }
+std::unique_ptr<ITimer> TEventLoop::CreateTimer() {
+  return std::make_unique<TScheduledTimer>(
+      [this](const TTimerFiring& firing, int intervalMs) { Schedule(firing, intervalMs); });
+}
 
 void TEventLoop::Quit(int code) {
   {
@@ -57,25 +28,8 @@ void TEventLoop::Quit(int code) {
   wake_.notify_one();
 }
 
-void TEventLoop::Schedule(const std::shared_ptr<TimerState>& state) {
-  const auto due = Clock::now() + std::chrono::milliseconds(state->interval < 0 ? 0 : state->interval);
-  schedule_.emplace(due, Due{state, state->generation});
-}
-
-void TEventLoop::Fire(const Due& due) {
-  const std::shared_ptr<TimerState> state = due.state.lock();
-  if (!state || !state->alive || !state->active || state->generation != due.generation) return;
-  if (state->singleShot) {
-    state->active = false;
-    ++state->generation;
-  } else {
-    Schedule(state);
-  }
-  if (state->onTimeout != nullptr && *state->onTimeout) {
-    // A copy: the handler may replace itself or drop the timer.
-    const std::function<void()> handler = *state->onTimeout;
-    handler();
-  }
+void TEventLoop::Schedule(const TTimerFiring& firing, int intervalMs) {
+  schedule_.emplace(Clock::now() + std::chrono::milliseconds(intervalMs), firing);
 }
 
 bool TEventLoop::RunOneTask() {
@@ -101,9 +55,9 @@ int TEventLoop::Run() {
     while (RunOneTask()) {
     }
     while (!schedule_.empty() && schedule_.begin()->first <= Clock::now()) {
-      const Due due = schedule_.begin()->second;
+      const TTimerFiring firing = schedule_.begin()->second;
       schedule_.erase(schedule_.begin());
-      Fire(due);
+      TScheduledTimer::Fire(firing);
       std::lock_guard<std::mutex> lock(mutex_);
       if (quit_) break;
     }

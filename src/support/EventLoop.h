@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "support/MainThread.h"
+#include "support/ScheduledTimer.h"
 
 namespace dtu {
 
@@ -39,22 +40,7 @@ class TEventLoop final : public IMainThread, public ITimerFactory {
   void Quit(int code = 0);
 
  private:
-  struct TimerState {
-    bool alive = true;  // false once the timer object is gone
-    int interval = 0;
-    bool singleShot = false;
-    bool active = false;
-    std::uint64_t generation = 0;  // each start or stop makes earlier firings stale
-    std::function<void()>* onTimeout = nullptr;
-  };
-  struct Due {
-    std::weak_ptr<TimerState> state;
-    std::uint64_t generation;
-  };
-  class Timer;
-
-  void Schedule(const std::shared_ptr<TimerState>& state);
-  void Fire(const Due& due);
+  void Schedule(const TTimerFiring& firing, int intervalMs);
   bool RunOneTask();
 
   std::mutex mutex_;  // guards tasks_ and quit_
@@ -63,7 +49,7 @@ class TEventLoop final : public IMainThread, public ITimerFactory {
   bool quit_ = false;
   int exitCode_ = 0;
 
-  std::multimap<Clock::time_point, Due> schedule_;  // loop thread only
+  std::multimap<Clock::time_point, TTimerFiring> schedule_;  // loop thread only
 };
 
 }  // namespace dtu
