@@ -15,7 +15,7 @@
 
 #include "gui/DialogPanesView.h"
 #include "support/Gbk.h"
-#include "ui/DialogLog.h"
+#include "app/DialogLog.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "../sim/SimPeer.h"
 #include "../tests/common/RealTimeTimers.h"
 #include "SerialBenchSupport.h"
-#include "ui/AppCore.h"
+#include "app/AppCore.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "CommandProcessor.h"
 
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 #include "support/TextHelpers.h"
 
 namespace dtu::sim {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SimOptions.h"
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 
 namespace dtu::sim {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 #include "support/TextHelpers.h"
 
 namespace dtu::sim {

@@ -5,9 +5,9 @@
 #include "lang/LangTable.h"
 #include "params/ConfigFile.h"
 #include "support/Gbk.h"
-#include "ui/Lifecycle.h"
-#include "ui/StoreOps.h"
-#include "ui/WindowTexts.h"
+#include "app/Lifecycle.h"
+#include "form/StoreOps.h"
+#include "form/WindowTexts.h"
 
 namespace dtu::cli {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "cli/CliOptions.h"
 #include "support/EventLoop.h"
-#include "ui/AppCore.h"
-#include "ui/DialogLog.h"
+#include "app/AppCore.h"
+#include "app/DialogLog.h"
 
 namespace dtu::cli {
 

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "engine/AtLines.h"
+
 namespace dtu {
 
 void TOrderList::ClearOrders() {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 
 namespace dtu {
 

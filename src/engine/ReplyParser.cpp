@@ -6,8 +6,8 @@
 #include "engine/Markers.h"
 #include "lang/LangTable.h"
 #include "support/Version.h"
-#include "ui/MainForm.h"
-#include "ui/StoreOps.h"
+#include "form/MainForm.h"
+#include "form/StoreOps.h"
 
 namespace dtu {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/TextPort.h"
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 
 namespace dtu {
 

@@ -2,11 +2,12 @@
 
 #include <string_view>
 
+#include "engine/AtLines.h"
 #include "engine/EngineState.h"
 #include "engine/Sequencer.h"
 #include "support/TextHelpers.h"
-#include "ui/MainForm.h"
-#include "ui/ParameterModel.h"
+#include "form/MainForm.h"
+#include "form/ParameterModel.h"
 
 namespace dtu {
 namespace {
@@ -70,7 +71,7 @@ void AddRegistration(TOrderList& orders, TFrm_Main& form, bool udc) {
   }
   switch (form.cbbRegTp.ItemIndex()) {
     case 0: orders.AddSet(REGTP, "ICCID"); break;
-    case 1: orders.AddSet(REGTP, CmdName(form.Engine().IdentityCmd)); break;
+    case 1: orders.AddSet(REGTP, CmdName(form.Family().IdentityCmd)); break;
     case 2:
       orders.AddSet(REGTP, "D2DID");
       orders.AddSet(REGID, data);
@@ -149,19 +150,18 @@ void QueueSetScript(TOrderList& orders, TFrm_Main& form) {
   }
 }
 
-TScripts::TScripts(TFrm_Main& form, TOrderList& orders, TSequencer& sequencer)
-    : form_(form), orders_(orders), sequencer_(sequencer) {}
+TScripts::TScripts(TFrm_Main& form, EngineState& engine, TOrderList& orders, TSequencer& sequencer)
+    : form_(form), engine_(engine), orders_(orders), sequencer_(sequencer) {}
 
 void TScripts::btnDoClick(const TButton& sender) {
-  EngineState& engine = form_.Engine();
-  engine.ScriptMode = ScriptNone;
+  engine_.ScriptMode = ScriptNone;
   switch (sender.Tag()) {
     case 10:  // btnAskAll
-      engine.ScriptMode = ScriptQueryAll;
+      engine_.ScriptMode = ScriptQueryAll;
       StartVersionQuery();
       break;
     case 11:  // btnSetAll
-      engine.ScriptMode = ScriptSetAll;
+      engine_.ScriptMode = ScriptSetAll;
       StartVersionQuery();
       break;
     case 12: EnterConfigState(); break;          // btnPPPA
@@ -197,8 +197,8 @@ void TScripts::EnterCommState() {
 }
 
 void TScripts::RunScriptForMode() {
-  switch (form_.Engine().ScriptMode) {
-    case ScriptQueryAll: QueueQueryScript(orders_, form_.Engine().IdentityCmd); break;
+  switch (engine_.ScriptMode) {
+    case ScriptQueryAll: QueueQueryScript(orders_, form_.Family().IdentityCmd); break;
     case ScriptSetAll: QueueSetScript(orders_, form_); break;
     default: break;
   }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/OrderList.h"
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 
 namespace dtu {
 
@@ -15,6 +15,7 @@ class TFrm_Main;
 class TCheckBox;
 class TButton;
 class TSequencer;
+struct EngineState;
 
 // "ON" when the box is ticked, else "OFF".
 std::string OnOffText(const TCheckBox& box);
@@ -32,7 +33,7 @@ void QueueSetScript(TOrderList& orders, TFrm_Main& form);
 
 class TScripts {
  public:
-  TScripts(TFrm_Main& form, TOrderList& orders, TSequencer& sequencer);
+  TScripts(TFrm_Main& form, EngineState& engine, TOrderList& orders, TSequencer& sequencer);
 
   // The click handler of the command buttons, told apart by tag (10 query
   // all, 11 set all, 12 "+++"/"a", 13 ENTM, 16..23 single commands).
@@ -46,6 +47,7 @@ class TScripts {
 
  private:
   TFrm_Main& form_;
+  EngineState& engine_;
   TOrderList& orders_;
   TSequencer& sequencer_;
 };

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "engine/Vocabulary.h"
+#include "engine/AtLines.h"
+#include "vocab/Vocabulary.h"
 #include "lang/LangTable.h"
-#include "ui/Controls.h"
+#include "form/Controls.h"
 
 namespace dtu {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string_view>
 
-#include "ui/AboutForm.h"
+#include "form/AboutForm.h"
 
 namespace dtu {
 

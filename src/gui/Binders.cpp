@@ -16,8 +16,8 @@
 
 #include "gui/BinderKinds.h"
 #include "gui/GbkQString.h"
-#include "ui/Controls.h"
-#include "ui/Menus.h"
+#include "form/Controls.h"
+#include "form/Menus.h"
 
 namespace dtu {
 namespace {

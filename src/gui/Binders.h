@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "ui/Control.h"
+#include "form/Control.h"
 
 class QWidget;
 

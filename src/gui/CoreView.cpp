@@ -7,7 +7,7 @@
 #include "gui/DialogPanesView.h"
 #include "gui/GbkQString.h"
 #include "gui/MainWindow.h"
-#include "ui/AppCore.h"
+#include "app/AppCore.h"
 
 namespace dtu {
 namespace {

@@ -12,7 +12,7 @@
 #include <QTextCharFormat>
 #include <QTimer>
 
-#include "ui/DialogLog.h"
+#include "app/DialogLog.h"
 
 namespace dtu {
 

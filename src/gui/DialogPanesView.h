@@ -4,7 +4,7 @@
 #include <QSplitter>
 
 #include "gui/DialogPaneEdit.h"
-#include "ui/DialogLog.h"
+#include "app/DialogLog.h"
 
 namespace dtu {
 

@@ -31,7 +31,7 @@
 #include "gui/ScrollAreaWidth.h"
 #include "gui/ShortCutKeys.h"
 #include "gui/WindowShortCuts.h"
-#include "ui/MainForm.h"
+#include "form/MainForm.h"
 #include "ui_MainWindow.h"
 #include "ui_NetTranPage.h"
 #include "ui_PortToolBar.h"

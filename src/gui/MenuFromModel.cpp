@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "ui/Menus.h"
+#include "form/Menus.h"
 
 namespace dtu {
 namespace {

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "ui/MainForm.h"
-#include "ui/WheelScroll.h"
+#include "form/MainForm.h"
+#include "form/WheelScroll.h"
 
 namespace dtu {
 namespace {

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QKeySequence>
 
-#include "ui/Menus.h"
+#include "form/Menus.h"
 
 class QKeyEvent;
 

@@ -17,7 +17,7 @@
 #include "gui/BinderKinds.h"
 #include "gui/DropDownComboBox.h"
 #include "gui/GbkQString.h"
-#include "ui/Controls.h"
+#include "form/Controls.h"
 
 namespace dtu {
 namespace {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 
 #include "gui/ShortCutKeys.h"
-#include "ui/MainForm.h"
+#include "form/MainForm.h"
 
 namespace dtu {
 

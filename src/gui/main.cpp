@@ -13,9 +13,9 @@
 #include "gui/QtTimer.h"
 #include "gui/QuitSignals.h"
 #include "support/Version.h"
-#include "ui/AppCore.h"
-#include "ui/PortHandlers.h"
-#include "ui/RunOnce.h"
+#include "app/AppCore.h"
+#include "app/PortHandlers.h"
+#include "app/RunOnce.h"
 
 int main(int argc, char** argv) {
   if (!dtu::DisplayAvailable(argc, argv)) {

@@ -2,15 +2,16 @@
 
 #include <string>
 
-#include "engine/Vocabulary.h"
+#include "vocab/Vocabulary.h"
 #include "lang/LangTable.h"
 #include "support/AppFolder.h"
 #include "support/TextHelpers.h"
-#include "ui/MainForm.h"
-#include "ui/MenuReactions.h"
-#include "ui/ParameterModel.h"
-#include "ui/Reactions.h"
-#include "ui/StoreOps.h"
+#include "form/MainForm.h"
+#include "form/PortBox.h"
+#include "form/MenuReactions.h"
+#include "form/ParameterModel.h"
+#include "form/Reactions.h"
+#include "form/StoreOps.h"
 
 namespace dtu {
 namespace {
@@ -43,15 +44,15 @@ void LoadSystem(TFrm_Main& form, const TIniFile& ini) {
   ApplyOnOff(form.rzchckbxRegDtHex, ini.ReadString("System", "RegDtHex", "OFF"));
   ApplyOnOff(form.rzchckbxMore, ini.ReadString("System", "ShowMore", "OFF"));
 
-  EngineState& engine = form.Engine();
+  TModuleFamily& family = form.Family();
   const std::uint8_t sign =
-      HdVerSignFromName(ini.ReadString("System", "HdVerSign", HdVerSignName(engine.HardwareSign)));
+      HdVerSignFromName(ini.ReadString("System", "HdVerSign", HdVerSignName(family.HardwareSign)));
   // A name of no family keeps the family the engine has.
-  if (sign <= static_cast<std::uint8_t>(THdVerSign::HdKind3)) engine.HardwareSign = static_cast<THdVerSign>(sign);
+  if (sign <= static_cast<std::uint8_t>(THdVerSign::HdKind3)) family.HardwareSign = static_cast<THdVerSign>(sign);
 }
 
 void LoadOpenUart(TFrm_Main& form, const TIniFile& ini, const TPortLister& listPorts) {
-  FillPortList(form, listPorts);
+  FillPortList(form, ListPorts(listPorts));
   if (form.cbbOpenCom.ItemCount() > 0) {
     SelectPortName(form, ini.ReadString("OpenUart", "ComName", form.cbbOpenCom.ItemText(0)));
   } else if (const std::string typed = ini.ReadString("OpenUart", "ComName", "");
@@ -147,7 +148,7 @@ void SaveSystem(TFrm_Main& form, TIniFile& ini) {
   ini.WriteString("System", "HeartDtHex", OnOffWord(form.rzchckbxHeartDtHex));
   ini.WriteString("System", "RegDtHex", OnOffWord(form.rzchckbxRegDtHex));
   ini.WriteString("System", "ShowMore", OnOffWord(form.rzchckbxMore));
-  ini.WriteString("System", "HdVerSign", HdVerSignName(form.Engine().HardwareSign));
+  ini.WriteString("System", "HdVerSign", HdVerSignName(form.Family().HardwareSign));
 }
 
 void SaveOpenUart(TFrm_Main& form, TIniFile& ini) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "params/IniFile.h"
-#include "ui/PortHandlers.h"
+#include "serial/PortList.h"
 
 namespace dtu {
 

@@ -64,4 +64,6 @@ std::vector<std::string> EnumSerialPorts(const std::string& root) {
   return names;
 }
 
+std::vector<std::string> ListPorts(const TPortLister& lister) { return lister ? lister() : EnumSerialPorts(); }
+
 }  // namespace dtu

@@ -1,5 +1,6 @@
 #pragma once
 // The serial ports that exist now, from sysfs.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,12 @@ namespace dtu {
 // ttyUSB2, ttyUSB10. Serial-core ports whose "type" reads 0 (a legacy 8250
 // slot with no UART) are left out. An unreadable root gives an empty list.
 std::vector<std::string> EnumSerialPorts(const std::string& root = "/sys/class/tty");
+
+// The serial ports that exist now, in the order to show them.
+using TPortLister = std::function<std::vector<std::string>()>;
+
+// What `lister` gives, or EnumSerialPorts() when it is empty.
+std::vector<std::string> ListPorts(const TPortLister& lister);
 
 // Orders texts with their digit runs compared as numbers.
 bool NaturalLess(std::string_view a, std::string_view b);

@@ -51,7 +51,7 @@ void SkipBlanks(std::string_view text, size_t& pos) {
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
 }
 
-constexpr std::array<std::string_view, 4> kHdVerSignNames = {"HdUnknown", "HdKind1", "HdKind2", "HdKind3"};
+constexpr std::string_view kCrLf = "\r\n";
 
 }  // namespace
 
@@ -103,8 +103,8 @@ std::string RemoveLineBreaks(std::string_view text) {
   result.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    if (text.substr(pos, LineTerminator.size()) == LineTerminator) {
-      pos += LineTerminator.size();
+    if (text.substr(pos, kCrLf.size()) == kCrLf) {
+      pos += kCrLf.size();
     } else {
       result += text[pos++];
     }
@@ -145,18 +145,6 @@ std::int32_t CountOccurrences(std::u16string_view pattern, std::u16string_view t
     if (unit == pattern.front() && count < INT32_MAX) ++count;
   }
   return count;
-}
-
-std::string_view HdVerSignName(THdVerSign value) {
-  const auto index = static_cast<size_t>(value);
-  return index < kHdVerSignNames.size() ? kHdVerSignNames[index] : std::string_view();
-}
-
-std::uint8_t HdVerSignFromName(std::string_view name) {
-  for (size_t i = 0; i < kHdVerSignNames.size(); ++i) {
-    if (SameTextAscii(kHdVerSignNames[i], name)) return static_cast<std::uint8_t>(i);
-  }
-  return 255;
 }
 
 }  // namespace dtu

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Vocabulary.h"
-
 namespace dtu {
 
 // True when both texts are equal with ASCII letters compared regardless of case.
@@ -30,11 +28,5 @@ std::vector<std::string> SplitCommaText(std::string_view text);
 
 // Number of UTF-16 code units of `text` equal to the first unit of `pattern`.
 std::int32_t CountOccurrences(std::u16string_view pattern, std::u16string_view text);
-
-// "HdUnknown", "HdKind1", "HdKind2", "HdKind3".
-std::string_view HdVerSignName(THdVerSign value);
-
-// The value named (ASCII case ignored), or 255 when the text names none.
-std::uint8_t HdVerSignFromName(std::string_view name);
 
 }  // namespace dtu

@@ -15,8 +15,8 @@
 #include "engine/Scripts.h"
 #include "engine/Sequencer.h"
 #include "engine/TextPort.h"
-#include "ui/FormFixture.h"
-#include "ui/MainForm.h"
+#include "form/FormFixture.h"
+#include "form/MainForm.h"
 
 namespace dtu::test {
 
@@ -69,13 +69,13 @@ class EngineTest : public ::testing::Test {
 
   RecordingLog log;
   EngineState engine;
-  TFrm_Main form{engine, log};
+  TFrm_Main form{log};
   TOrderList orders;
   RecordingPort port{log};
   ManualTimerFactory timers;
   TSequencer sequencer{orders, port, log, form.rzpbWhile, timers};
   TReplyParser parser{form, port};
-  TScripts scripts{form, orders, sequencer};
+  TScripts scripts{form, engine, orders, sequencer};
   TDispatcher dispatcher{sequencer, parser, port, log};
 };
 

@@ -6,7 +6,7 @@
 
 #include "EngineFixture.h"
 #include "support/Gbk.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu::test {
 namespace {
@@ -247,8 +247,8 @@ TEST_F(EngineTest, HardwareFamilyFromVersionReplies) {
     SCOPED_TRACE(c.value);
     const std::size_t from = log.Lines.size();
     parser.HandleReply(Reply(c.name, c.value));
-    EXPECT_EQ(engine.HardwareSign, c.sign);
-    EXPECT_EQ(engine.IdentityCmd, c.identity);
+    EXPECT_EQ(form.Family().HardwareSign, c.sign);
+    EXPECT_EQ(form.Family().IdentityCmd, c.identity);
     EXPECT_EQ(form.cbbRegTp.ItemText(1), c.item1);
     EXPECT_EQ(form.cbbRegTp.ItemIndex(), 3);  // the selection is kept
     const auto lines = LinesSince(from);

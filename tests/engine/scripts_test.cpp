@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu::test {
 namespace {
@@ -129,9 +129,8 @@ TEST_F(EngineTest, SetScriptPerMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EngineState freshEngine;
     RecordingLog freshLog;
-    TFrm_Main fresh{freshEngine, freshLog};
+    TFrm_Main fresh{freshLog};
     c.setup(fresh);
     TOrderList list;
     QueueSetScript(list, fresh);
@@ -164,9 +163,8 @@ TEST_F(EngineTest, SetScriptRegistrationBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " type " + std::to_string(c.type));
-    EngineState freshEngine;
     RecordingLog freshLog;
-    TFrm_Main f{freshEngine, freshLog};
+    TFrm_Main f{freshLog};
     ApplyHardwareSign(f, c.family);
     // The window offers two sending choices; the script also knows a third.
     if (c.send == 2) f.cbbRegSnd.SetItems({"link", "data", "link and data"});

@@ -15,7 +15,7 @@
 #include "gui/QtMainThread.h"
 #include "gui/QtTimer.h"
 #include "lang/LangTable.h"
-#include "ui/AppCore.h"
+#include "app/AppCore.h"
 
 namespace dtu::test {
 

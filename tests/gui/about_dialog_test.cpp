@@ -16,7 +16,7 @@
 #include "lang/Catalogue.h"
 #include "lang/LangTable.h"
 #include "support/Version.h"
-#include "ui/DialogLog.h"
+#include "app/DialogLog.h"
 
 namespace dtu {
 namespace {

@@ -25,7 +25,7 @@
 #include "gui/GbkQString.h"
 #include "gui/ShortCutKeys.h"
 #include "support/Gbk.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu {
 namespace {

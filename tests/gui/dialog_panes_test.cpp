@@ -14,7 +14,7 @@
 #include "gui/GbkQString.h"
 #include "lang/LangTable.h"
 #include "support/Gbk.h"
-#include "ui/DialogLog.h"
+#include "app/DialogLog.h"
 
 namespace dtu {
 namespace {

@@ -21,7 +21,7 @@
 #include "WindowFixture.h"
 #include "gui/GbkQString.h"
 #include "support/Version.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "WindowFixture.h"
 #include "gui/DialogPanesView.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu {
 namespace {

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 
 #include "WindowFixture.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu {
 namespace {

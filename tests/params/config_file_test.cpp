@@ -15,9 +15,9 @@
 #include "params/ConfigFile.h"
 #include "support/AppFolder.h"
 #include "support/Gbk.h"
-#include "ui/FormFixture.h"
-#include "ui/ParameterModel.h"
-#include "ui/StoreOps.h"
+#include "form/FormFixture.h"
+#include "form/ParameterModel.h"
+#include "form/StoreOps.h"
 
 namespace dtu::test {
 namespace {
@@ -84,7 +84,7 @@ TEST_F(ConfigFileTest, NoFileGivesTheDefaultsAndSavingWritesEveryKeyInOrder) {
   EXPECT_EQ(form.Application.HintHidePause(), 600000);
   EXPECT_EQ(form.actSend.ShortCut(), TShortCut::CtrlEnter);
   EXPECT_TRUE(form.mniCtrlEnter.Checked());
-  EXPECT_EQ(engine.HardwareSign, THdVerSign::HdKind3);
+  EXPECT_EQ(form.Family().HardwareSign, THdVerSign::HdKind3);
   EXPECT_FALSE(std::filesystem::exists(dir.File("Cfg.ini"))) << "loading creates nothing";
 
   ASSERT_TRUE(SaveConfigFile(form, *ini));
@@ -115,7 +115,7 @@ void SetEveryStoredControl(TFrm_Main& f, std::string_view mode, int regType) {
   ApplyOnOff(f.rzchckbxHeartDtHex, "ON");
   ApplyOnOff(f.rzchckbxRegDtHex, "ON");
   ApplyOnOff(f.rzchckbxMore, "ON");
-  f.Engine().HardwareSign = THdVerSign::HdKind1;
+  f.Family().HardwareSign = THdVerSign::HdKind1;
 
   f.cbbOpenCom.UserSelect(1);
   f.cbbOpenBaud.UserSelect(3);
@@ -210,9 +210,8 @@ TEST_F(ConfigFileTest, RoundTripRestoresEveryStoredControl) {
     SCOPED_TRACE(std::string(c.mode) + " type " + std::to_string(c.regType));
     TempDir folder;
     WriteFileBytes(folder.File("Cfg.ini"), "[System]\r\nLanguage=1\r\n");
-    EngineState engineA, engineB;
     RecordingLog logA, logB;
-    TFrm_Main a(engineA, logA), b(engineB, logB);
+    TFrm_Main a(logA), b(logB);
     a.Services.ShowMessage = b.Services.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
 
     const auto iniA = Load(a, folder.Path());
@@ -224,7 +223,7 @@ TEST_F(ConfigFileTest, RoundTripRestoresEveryStoredControl) {
     table.IsChinese = false;
     const auto iniB = Load(b, folder.Path());
     EXPECT_TRUE(table.IsChinese);
-    EXPECT_EQ(engineB.HardwareSign, THdVerSign::HdKind1);
+    EXPECT_EQ(b.Family().HardwareSign, THdVerSign::HdKind1);
     EXPECT_EQ(b.CurrentWorkMode(), a.CurrentWorkMode());
     const auto stateA = DumpState(a);
     const auto stateB = DumpState(b);
@@ -249,23 +248,23 @@ TEST_F(ConfigFileTest, RoundTripRestoresEveryStoredControl) {
 struct LoadCase {
   const char* name;
   std::string file;
-  std::function<void(TFrm_Main&, const EngineState&)> check;
+  std::function<void(TFrm_Main&, const TModuleFamily&)> check;
 };
 
 TEST_F(ConfigFileTest, ValuesTakeEffectAsTheirFormsSay) {
   const std::string longText(3000, 'u');
   const std::vector<LoadCase> cases = {
       {"SMS inside a longer word", "[WKMOD]\nWKMOD=xSMSy\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.CurrentWorkMode(), 2); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.CurrentWorkMode(), 2); }},
       {"UDC inside a longer word", "[WKMOD]\nWKMOD=MYUDC\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.CurrentWorkMode(), 3);
          EXPECT_FALSE(f.cbbRegTp.Visible());
        }},
       {"lower-case net selects no mode", "[WKMOD]\nWKMOD=net\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.CurrentWorkMode(), 4); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.CurrentWorkMode(), 4); }},
       {"UDP forces LONG even when SOCKASL says SHORT", "[Socket]\nSOCKA=UDP,1.2.3.4,9000\nSOCKASL=SHORT\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbProtocolA.Text(), "UDP");
          EXPECT_EQ(f.edtAddrA.Text(), "1.2.3.4");
          EXPECT_EQ(f.edtPortA.Text(), "9000");
@@ -273,20 +272,20 @@ TEST_F(ConfigFileTest, ValuesTakeEffectAsTheirFormsSay) {
          EXPECT_FALSE(f.cbbASL.Visible());
        }},
       {"TCP takes SHORT", "[Socket]\nSOCKBEN=ON\nSOCKB=tcp,h,1\nSOCKBSL=SHORT\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_TRUE(f.rzgrpbxSktB.Visible());
          EXPECT_EQ(f.cbbProtocolB.ItemIndex(), 0);
          EXPECT_EQ(f.cbbBSL.ItemIndex(), 0);
          EXPECT_TRUE(f.cbbBSL.Visible());
        }},
       {"socket value of two fields changes nothing", "[Socket]\nSOCKA=UDP,1.2.3.4\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbProtocolA.Text(), "TCP");
          EXPECT_EQ(f.edtAddrA.Text(), "");
        }},
       {"hex flags come before the data", "[System]\nHeartDtHex=ON\nRegDtHex=ON\n[Heart]\nHEARTDT=414243\n"
                                          "[Reg]\nREGTP=USER\nREGDT=4142\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_TRUE(f.rzchckbxHeartDtHex.Checked());
          EXPECT_EQ(f.edtHeartDt.Text(), "414243");
          EXPECT_EQ(f.RegDataSlot(4), "4142");
@@ -295,71 +294,71 @@ TEST_F(ConfigFileTest, ValuesTakeEffectAsTheirFormsSay) {
          EXPECT_EQ(f.edtHeartDt.Text(), "ABC");
        }},
       {"plain data stays plain", "[Heart]\nHEARTDT=abc\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_FALSE(f.rzchckbxHeartDtHex.Checked());
          EXPECT_EQ(f.edtHeartDt.Text(), "abc");
        }},
       {"flag words are exact: lower-case on leaves the box", "[Heart]\nHEARTEN=on\n[Base]\nE=off\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_TRUE(f.rzchckbxHeartEn.Checked());
          EXPECT_TRUE(f.rzgrpbxHeart.Visible());
          EXPECT_TRUE(f.rzchckbxE.Checked());
        }},
       {"ShowMore shows the advanced group", "[System]\nShowMore=ON\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_TRUE(f.rzgrpbxMore.Visible()); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_TRUE(f.rzgrpbxMore.Visible()); }},
       {"SendShortCutTag 0x1 sends with Enter", "[System]\nSendShortCutTag=0x1\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.actSend.ShortCut(), TShortCut::Enter);
          EXPECT_EQ(f.actCR.ShortCut(), TShortCut::CtrlEnter);
          EXPECT_TRUE(f.mniEnter.Checked());
        }},
       {"SendShortCutTag 3 does nothing", "[System]\nSendShortCutTag=3\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.actSend.ShortCut(), TShortCut::CtrlEnter); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.actSend.ShortCut(), TShortCut::CtrlEnter); }},
       {"SendShortCutTag no number takes 2", "[System]\nSendShortCutTag=0x\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_TRUE(f.mniCtrlEnter.Checked()); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_TRUE(f.mniCtrlEnter.Checked()); }},
       {"ReadTimeHelp 0 unticks the hint item and hides hints", "[System]\nReadTimeHelp=0\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_FALSE(f.mni_Hint.Checked());
          EXPECT_FALSE(f.Application.ShowHint());
        }},
       {"a value of 3000 characters comes back cut to 2047", "[HTTPD]\nHTPURL=" + longText + "\n",
-       [&](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.edtHTPURL.Text(), longText.substr(0, 2047)); }},
+       [&](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.edtHTPURL.Text(), longText.substr(0, 2047)); }},
       {"BaudRate 999 leaves no selection", "[OpenUart]\nBaudRate=999\nParity=odd\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbOpenBaud.ItemIndex(), -1);
          EXPECT_EQ(f.cbbOpenP.Text(), "ODD");
        }},
       {"ComName of a listed port, any case", "[OpenUart]\nComName=TTYUSB0\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.cbbOpenCom.ItemIndex(), 1); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.cbbOpenCom.ItemIndex(), 1); }},
       {"ComName of a port that is gone", "[OpenUart]\nComName=ttyACM9\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.cbbOpenCom.ItemIndex(), -1); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.cbbOpenCom.ItemIndex(), -1); }},
       {"ComName of a typed device path", "[OpenUart]\nComName=/dev/serial/by-id/usb-x\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbOpenCom.Items(), (std::vector<std::string>{"ttyS0", "ttyUSB0", "/dev/serial/by-id/usb-x"}));
          EXPECT_EQ(f.cbbOpenCom.ItemIndex(), 2);
        }},
       {"HdVerSign without regard to case", "[System]\nHdVerSign=hdkind1\n",
-       [](TFrm_Main&, const EngineState& e) { EXPECT_EQ(e.HardwareSign, THdVerSign::HdKind1); }},
+       [](TFrm_Main&, const TModuleFamily& e) { EXPECT_EQ(e.HardwareSign, THdVerSign::HdKind1); }},
       {"HdVerSign naming no family keeps the current one", "[System]\nHdVerSign=HdKind9\n",
-       [](TFrm_Main&, const EngineState& e) { EXPECT_EQ(e.HardwareSign, THdVerSign::HdKind2); }},
+       [](TFrm_Main&, const TModuleFamily& e) { EXPECT_EQ(e.HardwareSign, THdVerSign::HdKind2); }},
       {"IMEI selects type 1 and its slot", "[Reg]\nREGTP=IMEI\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbRegTp.ItemIndex(), 1);
          EXPECT_EQ(f.cbbRegDt.ItemIndex(), 1);
          EXPECT_TRUE(f.cbbRegDt.ReadOnly());
        }},
       {"unknown type keeps USER", "[Reg]\nREGTP=user\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.cbbRegTp.ItemIndex(), 4); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.cbbRegTp.ItemIndex(), 4); }},
       {"cloud values are not loaded", "[Reg]\nREGTP=CLOUD\nCLOUD=12345,00001234\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbRegDt.ItemIndex(), 3);
          EXPECT_EQ(f.RegDataSlot(3), "");
          EXPECT_EQ(f.edtCloudPa.Text(), "");
        }},
       {"UART needs five fields", "[Base]\nUART=9600,7,2,EVEN\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.cbbBaud.Text(), "115200"); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.cbbBaud.Text(), "115200"); }},
       {"UART of five fields, flow too", "[Base]\nUART=9600,7,2,even,RS485\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.cbbBaud.Text(), "9600");
          EXPECT_EQ(f.cbbD.Text(), "7");
          EXPECT_EQ(f.cbbS.Text(), "2");
@@ -367,20 +366,19 @@ TEST_F(ConfigFileTest, ValuesTakeEffectAsTheirFormsSay) {
          EXPECT_EQ(f.cbbFlow.Text(), "RS485");
        }},
       {"APN keeps its commas; quotes are stripped", "[Base]\nAPN=\"CMIOT,u,p\"\nCMDPW=' spaced '\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.lbledtApn.Text(), "CMIOT,u,p");
          EXPECT_EQ(f.lbledtCmdPw.Text(), " spaced ");
        }},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineState e;
-    e.HardwareSign = THdVerSign::HdKind2;
     RecordingLog l;
-    TFrm_Main f(e, l);
+    TFrm_Main f(l);
+    f.Family().HardwareSign = THdVerSign::HdKind2;
     WriteFileBytes(dir.File("Cfg.ini"), c.file);
     (void)Load(f, dir.Path());
-    c.check(f, e);
+    c.check(f, f.Family());
   }
 }
 
@@ -410,8 +408,7 @@ TEST_F(ConfigFileTest, EmptyPortListDoesNotReadTheStoredName) {
   EXPECT_EQ(TIniFile(dir.File("Cfg.ini")).ReadString("OpenUart", "ComName", "?"), "");
 
   // A typed device path needs no listed port.
-  EngineState e;
-  TFrm_Main f(e, log);
+  TFrm_Main f(log);
   WriteFileBytes(dir.File("Cfg.ini"), "[OpenUart]\nComName=/dev/pts/7\n");
   (void)Load(f, dir.Path());
   EXPECT_EQ(f.cbbOpenCom.Text(), "/dev/pts/7");
@@ -448,33 +445,31 @@ TEST_F(ConfigFileTest, DamagedFilesLoadWithoutHarmAndSaveKeepsTheirOtherLines) {
 
   const std::vector<LoadCase> cases = {
       {"binary bytes around a valid section", binary + "\n[Heart]\nHEARTTM=77\n" + binary,
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.edtHeartTm.Text(), "77"); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.edtHeartTm.Text(), "77"); }},
       {"10 000 sections", manySections + "[SMS]\nDSTNUM=123\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.edtDSTNUM.Text(), "123"); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.edtDSTNUM.Text(), "123"); }},
       {"duplicate keys and sections: the first counts",
        "[Heart]\nHEARTTM=1\nHEARTTM=2\n[heart]\nHEARTTM=3\n",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.edtHeartTm.Text(), "1"); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.edtHeartTm.Text(), "1"); }},
       {"lines without '=' are no keys", "[Heart]\nHEARTTM\nHEARTEN OFF\njunk\nHEARTTM=8\n",
-       [](TFrm_Main& f, const EngineState&) {
+       [](TFrm_Main& f, const TModuleFamily&) {
          EXPECT_EQ(f.edtHeartTm.Text(), "8");
          EXPECT_TRUE(f.rzchckbxHeartEn.Checked());
        }},
       {"no final line break", "[Heart]\nHEARTTM=9",
-       [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.edtHeartTm.Text(), "9"); }},
-      {"empty file", "", [](TFrm_Main& f, const EngineState&) { EXPECT_EQ(f.edtHeartTm.Text(), "30"); }},
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.edtHeartTm.Text(), "9"); }},
+      {"empty file", "", [](TFrm_Main& f, const TModuleFamily&) { EXPECT_EQ(f.edtHeartTm.Text(), "30"); }},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineState e;
     RecordingLog l;
-    TFrm_Main f(e, l);
+    TFrm_Main f(l);
     WriteFileBytes(dir.File("Cfg.ini"), c.file);
     const auto ini = Load(f, dir.Path());
-    c.check(f, e);
+    c.check(f, f.Family());
     f.edtHeartTm.SetText("55");
     ASSERT_TRUE(SaveConfigFile(f, *ini));
-    EngineState e2;
-    TFrm_Main reloaded(e2, l);
+    TFrm_Main reloaded(l);
     (void)Load(reloaded, dir.Path());
     EXPECT_EQ(reloaded.edtHeartTm.Text(), "55");
   }

@@ -15,7 +15,7 @@
 #include "common/RealTimeTimers.h"
 #include "common/TempDir.h"
 #include "lang/LangTable.h"
-#include "ui/AppCore.h"
+#include "app/AppCore.h"
 
 namespace dtu::sim::test {
 

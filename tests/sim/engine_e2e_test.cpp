@@ -7,7 +7,7 @@
 #include "ToolSession.h"
 #include "engine/Scripts.h"
 #include "support/Gbk.h"
-#include "ui/StoreOps.h"
+#include "form/StoreOps.h"
 
 namespace dtu::sim::test {
 namespace {
@@ -92,8 +92,8 @@ TEST(EngineEndToEnd, QueryAllFillsEveryControlWithTheModulesValues) {
   EXPECT_EQ(largestDone, 49);
   EXPECT_FALSE(f.rzpbWhile.Visible());
   EXPECT_EQ(tool.CountLines(TLineColour::Error), 0) << tool.DialogText();
-  EXPECT_EQ(tool.core.Engine().HardwareSign, THdVerSign::HdKind3);
-  EXPECT_EQ(tool.core.Engine().IdentityCmd, TCmd::IMEI);
+  EXPECT_EQ(tool.core.Form().Family().HardwareSign, THdVerSign::HdKind3);
+  EXPECT_EQ(tool.core.Form().Family().IdentityCmd, TCmd::IMEI);
 
   EXPECT_TRUE(f.rbNetTran.Checked());
   EXPECT_EQ(f.lbledtStMsg.Text(), kStartMessage);

@@ -185,24 +185,5 @@ TEST(CountOccurrences, CountsUnitsEqualToThePatternsFirstUnit) {
   EXPECT_EQ(CountOccurrences(u"\xD83D", u"\xD83D\xDE00\xD83D\xDE01"), 2);  // surrogates are units
 }
 
-TEST(HdVerSign, NamesBothWays) {
-  const std::pair<THdVerSign, std::string_view> names[] = {
-      {THdVerSign::HdUnknown, "HdUnknown"},
-      {THdVerSign::HdKind1, "HdKind1"},
-      {THdVerSign::HdKind2, "HdKind2"},
-      {THdVerSign::HdKind3, "HdKind3"},
-  };
-  for (const auto& [value, name] : names) {
-    EXPECT_EQ(HdVerSignName(value), name);
-    EXPECT_EQ(HdVerSignFromName(name), static_cast<std::uint8_t>(value)) << name;
-  }
-  EXPECT_EQ(HdVerSignFromName("HDKIND2"), 2);
-  EXPECT_EQ(HdVerSignFromName("hdunknown"), 0);
-  for (std::string_view bad : {"", "HdKind4", "HdKind", " HdKind1", "HdKind1\r\n", "2"}) {
-    EXPECT_EQ(HdVerSignFromName(bad), 255) << bad;
-  }
-  EXPECT_EQ(HdVerSignName(static_cast<THdVerSign>(7)), "");
-}
-
 }  // namespace
 }  // namespace dtu

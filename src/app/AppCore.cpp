@@ -1,0 +1,153 @@
+#include "app/AppCore.h"
+
+#include <algorithm>
+
+#include "lang/LangTable.h"
+#include "serial/PortList.h"
+#include "app/Lifecycle.h"
+#include "form/WindowTexts.h"
+
+namespace dtu {
+
+TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
+    : timers_(timers),
+      cm1_(mainThread),
+      sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
+      upgrade_(MakeUpgradeSeams(), dialog_, timers) {
+  // Opening a port sets the reply timer to 5000 ms.
+  commControl_.ReplyTimer = &sequencer_.tmrRcv();
+  commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {
+    dispatcher_.DispatchReceived(buffer, length);
+  };
+  parser_.RunScriptForMode = [this] { scripts_.RunScriptForMode(); };
+  // The boot loader and a running upgrade take their blocks before the AT dialogue.
+  dispatcher_.DispatchUpgradeBlock = [this](std::string_view rx) { return upgrade_.DispatchUpgradeBlock(rx); };
+  // The port handlers first: WireForm routes the tool bar buttons through the
+  // btnSysClick hook, which they fill.
+  WireConfigAndPorts();
+  WireForm();
+}
+
+TAppCore::~TAppCore() {
+  // Nothing may reach the engine while it is taken down.
+  commControl_.OnReceive = nullptr;
+  commControl_.ReplyTimer = nullptr;
+  dispatcher_.DispatchUpgradeBlock = nullptr;
+  cm1_.ClosePort();
+  if (languageCreated_) FreeLanguage();
+}
+
+void TAppCore::WireForm() {
+  TFrm_Main& f = form_;
+  for (TButton* button : {&f.btnAskAll, &f.btnSetAll, &f.btnPPPA, &f.btnENTM, &f.btnH, &f.btnZ, &f.btnVER,
+                          &f.btnCFGTF, &f.btnRELD, &f.btnCLEAR, &f.btnCNUM, &f.btnCSQ}) {
+    button->OnClick = [this](TButton& sender) { scripts_.btnDoClick(sender); };
+  }
+  for (TButton* button : {&f.btnOpenClose, &f.btnFwUp}) {
+    button->OnClick = [this](TButton& sender) {
+      if (btnSysClick) btnSysClick(sender);
+    };
+  }
+  f.btnSend.OnClick = [this](TButton&) { console_.Send(); };
+  f.actSend.OnExecute = [this](TAction&) { console_.Send(); };
+  f.actCR.OnExecute = [this](TAction&) { console_.actCRExecute(); };
+  f.actCls.OnExecute = [this](TAction&) {
+    console_.actClsExecute(console_.FocusedControl ? console_.FocusedControl() : nullptr);
+  };
+}
+
+std::vector<std::string> TAppCore::ListPorts() const {
+  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : EnumSerialPorts();
+}
+
+void TAppCore::WireConfigAndPorts() {
+  portHandlers_ = std::make_unique<TPortHandlers>(form_, commControl_, [this] { return ListPorts(); });
+  portHandlers_->OnFirmwareUpgrade = [this](TButton&) { SelectFirmwareImage(); };
+  btnSysClick = [this](TButton& sender) { portHandlers_->btnSysClick(sender); };
+  cbbOpenComDropDown = [this] { portHandlers_->cbbOpenComDropDown(); };
+  cbbOpenComCloseUp = [this] { portHandlers_->cbbOpenComCloseUp(); };
+
+  LoadConfigFile = [this] {
+    TConfigFileSetup setup = ConfigSetup;
+    setup.ListPorts = [this] { return ListPorts(); };
+    config_ = dtu::LoadConfigFile(form_, setup);
+  };
+  SaveConfigFile = [this] {
+    if (config_) dtu::SaveConfigFile(form_, *config_);
+  };
+  ReleaseConfigFile = [this] { config_.reset(); };
+}
+
+UpgradeSeams TAppCore::MakeUpgradeSeams() {
+  UpgradeSeams seams;
+  seams.WritePortData = [this](const std::uint8_t* data, std::size_t length) {
+    // Blocks are 133 bytes; the component takes at most 65535 at once.
+    bool handed = length > 0;
+    while (length > 0) {
+      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
+      handed = cm1_.WritePortData(data, n) && handed;
+      data += n;
+      length -= n;
+    }
+    return handed;
+  };
+  seams.SetTransferLine = [this](bool on) { commControl_.SetTransferLine(on); };
+  seams.SendText = [this](std::string_view text) { commControl_.SendText(text); };
+  seams.LastSentText = [this] { return commControl_.LastSentText(); };
+  seams.PortIsOpen = [this] { return commControl_.PortIsOpen(); };
+  seams.SetProgressVisible = [this](bool visible) { form_.rzpbWhile.SetVisible(visible); };
+  seams.SetProgressTotal = [this](int total) { form_.rzpbWhile.SetTotalParts(total); };
+  seams.SetProgressPosition = [this](int position) { form_.rzpbWhile.SetPartsComplete(position); };
+  seams.LangText = [](std::string_view key) { return LangText(key); };
+  seams.RestartAfterUpgrade = [this] { return form_.mniOverRestart.Checked(); };
+  seams.ShowDataStream = [this] { return form_.ShowDataStream.Checked(); };
+  return seams;
+}
+
+void TAppCore::SelectFirmwareImage() {
+  if (!upgrade_.BeginImageSelection()) return;  // the port is closed: logged
+  if (!ChooseFirmwareFile) return;
+  const std::optional<std::string> path = ChooseFirmwareFile(upgrade_.DialogTexts());
+  if (path) upgrade_.OpenImage(*path);
+}
+
+void TAppCore::PortListDropDown() {
+  if (cbbOpenComDropDown) cbbOpenComDropDown();
+}
+
+void TAppCore::PortListCloseUp() {
+  if (cbbOpenComCloseUp) cbbOpenComCloseUp();
+}
+
+bool TAppCore::FormCreate() {
+  TFormCreateSteps steps;
+  steps.InitLanguage = [this] {
+    languageCreated_ = true;  // the table exists even when lang.txt fails
+    InitLanguage(LanguageFolder);
+  };
+  steps.LoadConfigFile = LoadConfigFile;
+  steps.ApplyLanguage = [this] { ApplyLanguage(form_); };
+  steps.HexMirrorOn = [this] { return dialog_.HexMirrorOn(); };
+  steps.CreateOrderList = [this] { orders_.ClearOrders(); };
+  steps.LayoutPortToolBar = LayoutPortToolBar;
+  return dtu::FormCreate(form_, steps);
+}
+
+bool TAppCore::FormClose() {
+  TFormCloseSteps steps;
+  steps.ReleaseFirmwareFile = [this] { upgrade_.ReleaseImage(); };
+  steps.DestroyOrderList = [this] {
+    // With the list gone there is no entry left to guard.
+    sequencer_.tmrRcv().Stop();
+    orders_.ClearOrders();
+  };
+  steps.SaveConfigFile = SaveConfigFile;
+  steps.ReleaseConfigFile = ReleaseConfigFile;
+  steps.FreeLanguage = [this] {
+    FreeLanguage();
+    languageCreated_ = false;
+  };
+  return dtu::FormClose(form_, steps);
+}
+
+}  // namespace dtu

@@ -1,0 +1,129 @@
+#pragma once
+// The application core: the main window's model with everything behind it —
+// the engine state, the order list, the dialog log, the serial component and
+// its connection control, the sequencer and dispatcher, the scripts, the
+// reply parser, the console and the firmware upgrade — wired together. A view (the Qt window, a
+// test) constructs it with its main thread and timers, runs FormCreate, shows
+// the form, and runs FormClose when the window closes.
+//
+// Everything here runs on the main thread that `mainThread` stands for.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Dispatcher.h"
+#include "engine/EngineState.h"
+#include "engine/OrderList.h"
+#include "engine/ReplyParser.h"
+#include "engine/Scripts.h"
+#include "engine/Sequencer.h"
+#include "engine/TextPort.h"
+#include "params/ConfigFile.h"
+#include "params/IniFile.h"
+#include "serial/Comm.h"
+#include "serial/CommControl.h"
+#include "support/MainThread.h"
+#include "app/Console.h"
+#include "app/DialogLog.h"
+#include "form/MainForm.h"
+#include "app/PortHandlers.h"
+#include "upgrade/FirmwareUpgrade.h"
+
+namespace dtu {
+
+class TAppCore {
+ public:
+  // `timers` makes the reply timer tmrRcv and the upgrade's tmrXModemTx;
+  // both objects must outlive the core.
+  TAppCore(IMainThread& mainThread, ITimerFactory& timers);
+  ~TAppCore();
+  TAppCore(const TAppCore&) = delete;
+  TAppCore& operator=(const TAppCore&) = delete;
+
+  // The creation sequence: language table (from LanguageFolder), Cfg.ini,
+  // texts, HTTPD mode, order list, tool bar layout. A failing step is shown
+  // through Form().Services.ShowMessage and the others still run. True when
+  // none failed.
+  bool FormCreate();
+  // The close sequence: the upgrade's image, order list, Cfg.ini, language
+  // table. The serial port stays open.
+  bool FormClose();
+
+  // Where lang.txt is read and written; ends in '/'. Empty: the program's folder.
+  std::string LanguageFolder;
+
+  // Where Cfg.ini lives and how serial ports are listed; empty members take
+  // the defaults (AppDataFolder(), EnumSerialPorts()).
+  TConfigFileSetup ConfigSetup;
+
+  // Steps and handlers of the creation and close sequences and of the port
+  // tool bar. The core fills them with Cfg.ini and the port handlers; a test
+  // may replace any of them, and an empty one does nothing.
+  std::function<void()> LoadConfigFile;       // Cfg.ini into the controls
+  std::function<void()> SaveConfigFile;       // the controls into Cfg.ini
+  std::function<void()> ReleaseConfigFile;    // right after saving
+  std::function<void()> LayoutPortToolBar;    // keeps Label1 at the tool bar's end
+  // The click on btnOpenClose (tags 1 open, 2 close) and btnFwUp (tag 3).
+  std::function<void(TButton& sender)> btnSysClick;
+  // The port list opening and closing (the view calls PortListDropDown and
+  // PortListCloseUp).
+  std::function<void()> cbbOpenComDropDown;
+  std::function<void()> cbbOpenComCloseUp;
+
+  void PortListDropDown();
+  void PortListCloseUp();
+
+  // The firmware button (btnSysClick, tag 3): with the port open, asks the
+  // view for an image file through ChooseFirmwareFile and opens it for the
+  // upgrade; the transfer starts when the boot loader asks for it.
+  void SelectFirmwareImage();
+  // The view's file-open dialog with these texts: the chosen path (UTF-8 as
+  // the file system has it), or none when the user cancelled.
+  std::function<std::optional<std::string>(const FirmwareDialogTexts& texts)> ChooseFirmwareFile;
+
+  TFrm_Main& Form() { return form_; }
+  TDialogLog& DialogLog() { return dialog_; }
+  EngineState& Engine() { return engine_; }
+  TOrderList& Orders() { return orders_; }
+  TComm& cm1() { return cm1_; }
+  TCommControl& CommControl() { return commControl_; }
+  ITextPort& Port() { return port_; }
+  TSequencer& Sequencer() { return sequencer_; }
+  TReplyParser& Parser() { return parser_; }
+  TDispatcher& Dispatcher() { return dispatcher_; }
+  TScripts& Scripts() { return scripts_; }
+  TConsole& Console() { return console_; }
+  TFirmwareUpgrade& Upgrade() { return upgrade_; }
+  TPortHandlers& PortHandlers() { return *portHandlers_; }
+  ITimerFactory& Timers() { return timers_; }
+
+ private:
+  void WireForm();
+  void WireConfigAndPorts();
+  std::vector<std::string> ListPorts() const;
+  UpgradeSeams MakeUpgradeSeams();
+
+  ITimerFactory& timers_;
+  // Declaration order is construction order: each part only refers to the
+  // ones above it.
+  TDialogLog dialog_;
+  EngineState engine_;
+  TOrderList orders_;
+  TFrm_Main form_{dialog_};
+  TComm cm1_;
+  TCommControl commControl_{cm1_, dialog_};
+  TCommTextPort port_{commControl_};
+  TSequencer sequencer_;
+  TReplyParser parser_{form_, port_};
+  TScripts scripts_{form_, engine_, orders_, sequencer_};
+  TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
+  TConsole console_{form_, engine_, port_, sequencer_, dialog_};
+  TFirmwareUpgrade upgrade_;
+  std::unique_ptr<TPortHandlers> portHandlers_;
+  std::unique_ptr<TIniFile> config_;  // from loading Cfg.ini until it is released
+
+  bool languageCreated_ = false;
+};
+
+}  // namespace dtu

@@ -1,0 +1,82 @@
+#include "app/Console.h"
+
+#include "engine/EngineState.h"
+#include "engine/Sequencer.h"
+#include "engine/AtLines.h"
+#include "vocab/Vocabulary.h"
+#include "support/TextHelpers.h"
+#include "app/DialogLog.h"
+#include "form/MainForm.h"
+
+namespace dtu {
+namespace {
+
+constexpr int kSendTypeSerial = 1;
+constexpr int kSendTypeSms = 2;
+
+bool IsLetter(char c, char upper) { return c == upper || c == static_cast<char>(upper - 'A' + 'a'); }
+
+}  // namespace
+
+std::string WithCrLfLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += LineTerminator;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += LineTerminator;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool NeedsAutoLineEnd(std::string_view text) {
+  return text.size() > 1 && IsLetter(text[0], 'A') && IsLetter(text[1], 'T') && text.back() != '\n';
+}
+
+TConsole::TConsole(TFrm_Main& form, EngineState& engine, ITextPort& port, TSequencer& sequencer, TDialogLog& dialog)
+    : form_(form), engine_(engine), port_(port), sequencer_(sequencer), dialog_(dialog) {}
+
+void TConsole::Send() {
+  // A version query typed here starts no script.
+  engine_.ScriptMode = ScriptNone;
+  switch (form_.btnSendTpye.Tag()) {
+    case kSendTypeSerial: {
+      std::string text = WithCrLfLineBreaks(form_.edtSend.Text());
+      if (form_.mniAutoCR.Checked() && NeedsAutoLineEnd(text)) text += LineTerminator;
+      port_.SendText(text);
+      break;
+    }
+    case kSendTypeSms:
+      SendSms(form_.RzEdit1.Text() + form_.edtReTelNum.Text(), WithCrLfLineBreaks(form_.edtSend.Text()));
+      break;
+    default: break;  // no send type chosen yet
+  }
+}
+
+void TConsole::SendSms(std::string_view number, std::string_view text) {
+  const std::string cleanNumber = RemoveSpaces(number);
+  const std::string cleanText = RemoveLineBreaks(text);
+  if (cleanNumber.empty() || cleanText.empty()) return;
+  sequencer_.SendAtSet("SMSEND", cleanNumber + "," + cleanText);
+}
+
+void TConsole::actCRExecute() { form_.edtSend.SetText(form_.edtSend.Text() + std::string(LineTerminator)); }
+
+void TConsole::actClsExecute(TControl* focused) {
+  if (focused == nullptr) return;
+  if (auto* edit = dynamic_cast<TEdit*>(focused)) {
+    edit->SetText("");
+  } else if (focused == &form_.edtDialog) {
+    dialog_.Clear(TDialogPaneId::Dialog);
+  } else if (focused == &form_.edtDialogHex) {
+    dialog_.Clear(TDialogPaneId::DialogHex);
+  }
+}
+
+}  // namespace dtu

@@ -1,0 +1,132 @@
+#include "app/PortHandlers.h"
+
+#include <algorithm>
+
+#include "lang/LangTable.h"
+#include "serial/CommControl.h"
+#include "serial/PortList.h"
+#include "support/TextHelpers.h"
+#include "form/MainForm.h"
+
+namespace dtu {
+namespace {
+
+constexpr std::string_view kDevFolder = "/dev/";
+
+bool IsDevicePath(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+int FindItem(const TComboBox& combo, std::string_view name) {
+  const auto& items = combo.Items();
+  const auto it = std::find(items.begin(), items.end(), name);
+  return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+}  // namespace
+
+TPortHandlers::TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister listPorts)
+    : form_(form), control_(control), listPorts_(std::move(listPorts)) {
+  form_.btnOpenClose.OnClick = [this](TButton& sender) { btnSysClick(sender); };
+  form_.btnFwUp.OnClick = [this](TButton& sender) { btnSysClick(sender); };
+  control_.OnPortLost = [this] {
+    ShowClosed();
+    if (AfterPortLost) AfterPortLost();
+  };
+  for (TComboBox* list : {&form_.cbbOpenCom, &form_.cbbOpenBaud, &form_.cbbOpenP, &form_.cbbOpenD, &form_.cbbOpenS}) {
+    const int id = list->Subscribe([this](TAspect aspect) {
+      if (aspect == TAspect::ItemIndex || aspect == TAspect::Items) SyncToolbar();
+    });
+    subscriptions_.emplace_back(list, id);
+  }
+  SyncToolbar();
+}
+
+TPortHandlers::~TPortHandlers() {
+  for (const auto& [control, id] : subscriptions_) control->Unsubscribe(id);
+  form_.btnOpenClose.OnClick = nullptr;
+  form_.btnFwUp.OnClick = nullptr;
+  control_.OnPortLost = nullptr;
+}
+
+void TPortHandlers::SyncToolbar() {
+  TOpenSelections& toolbar = control_.Toolbar;
+  toolbar.PortName = form_.cbbOpenCom.Text();
+  toolbar.BaudText = form_.cbbOpenBaud.Text();
+  toolbar.ParityIndex = form_.cbbOpenP.ItemIndex();
+  toolbar.DataBitsIndex = form_.cbbOpenD.ItemIndex();
+  toolbar.StopBitsIndex = form_.cbbOpenS.ItemIndex();
+}
+
+void TPortHandlers::ShowOpen() {
+  TButton& button = form_.btnOpenClose;
+  button.SetTag(2);
+  button.SetCaption(LangText("lang_btnClose"));
+  button.SetImageIndex(2);
+}
+
+void TPortHandlers::ShowClosed() {
+  TButton& button = form_.btnOpenClose;
+  button.SetTag(1);
+  button.SetCaption(LangText("lang_btnOpen"));
+  button.SetImageIndex(0);
+}
+
+void TPortHandlers::btnSysClick(TButton& sender) {
+  switch (sender.Tag()) {
+    case 1:
+      SyncToolbar();
+      if (control_.OpenComPortAndReport()) ShowOpen();
+      break;
+    case 2:
+      control_.CloseComPortAndReport();
+      ShowClosed();
+      break;
+    case 3:
+      if (OnFirmwareUpgrade) OnFirmwareUpgrade(sender);
+      break;
+    default:
+      break;
+  }
+}
+
+void TPortHandlers::cbbOpenComDropDown() {
+  TComboBox& combo = form_.cbbOpenCom;
+  combo.SetTag(combo.ItemIndex());
+  FillPortList();
+}
+
+void TPortHandlers::cbbOpenComCloseUp() {
+  TComboBox& combo = form_.cbbOpenCom;
+  if (combo.ItemIndex() < 0) combo.SetItemIndex(combo.Tag());
+}
+
+void TPortHandlers::cbbOpenComTextEntered(std::string_view text) {
+  TComboBox& combo = form_.cbbOpenCom;
+  const std::string_view name = TrimBlanks(text);
+  if (name.empty()) {
+    combo.SetItemIndex(-1);
+    return;
+  }
+  if (const int listed = FindItem(combo, name); listed >= 0) {
+    combo.SetItemIndex(listed);
+    return;
+  }
+  if (name.starts_with(kDevFolder)) {
+    const std::string_view bare = name.substr(kDevFolder.size());
+    if (!IsDevicePath(bare)) {
+      if (const int listed = FindItem(combo, bare); listed >= 0) {
+        combo.SetItemIndex(listed);
+        return;
+      }
+    }
+  }
+  SelectPortName(form_, IsDevicePath(name) ? std::string(name) : std::string(kDevFolder) + std::string(name));
+}
+
+}  // namespace dtu

@@ -1,0 +1,75 @@
+#pragma once
+// The port tool bar's handlers: the port list, the open/close button and the
+// toolbar selections that opening uses. Main thread only.
+//
+// Port names in cbbOpenCom are either names the system lists ("ttyUSB0",
+// opened as /dev/ttyUSB0) or device paths the user typed ("/dev/pts/3",
+// "/dev/serial/by-id/..."). Typed paths stay in the list when it is refilled.
+// The view lets the user type into the port box and hands the text to
+// TPortHandlers::cbbOpenComTextEntered when typing ends; the list's own
+// Editable() stays false, since typing must not rename a listed port.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "form/PortBox.h"
+#include "serial/PortList.h"
+
+namespace dtu {
+
+class TFrm_Main;
+class TButton;
+class TControl;
+class TCommControl;
+
+// Owns the tool bar's side of the connection while it lives: assigns the
+// click reactions of btnOpenClose and btnFwUp and the control's OnPortLost,
+// and keeps control.Toolbar equal to the tool bar's selections, so every
+// open, also the silent reopen after a line error, uses what the user sees.
+class TPortHandlers {
+ public:
+  TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister listPorts = {});
+  ~TPortHandlers();
+  TPortHandlers(const TPortHandlers&) = delete;
+  TPortHandlers& operator=(const TPortHandlers&) = delete;
+
+  // The shared click of btnOpenClose and btnFwUp, by the sender's tag:
+  // 1 opens (on success the button turns to closing: tag 2, caption
+  // "lang_btnClose", image 2), 2 closes (tag 1, "lang_btnOpen", image 0),
+  // 3 runs OnFirmwareUpgrade. The dialog lines come from TCommControl.
+  void btnSysClick(TButton& sender);
+
+  // The user opens the port list: the selected index is kept in the list's
+  // tag and the list is refilled (which clears the selection).
+  void cbbOpenComDropDown();
+  // The list closes: with nothing chosen, the item at the kept index is
+  // selected again (whatever name now stands there).
+  void cbbOpenComCloseUp();
+  // The user typed into the port box. Empty text clears the selection; a
+  // listed name, or "/dev/" + a listed name, selects that item; anything else
+  // is taken as a device path (a bare name as /dev/<name>), added and selected.
+  void cbbOpenComTextEntered(std::string_view text);
+
+  // Refills the port box from the lister (the system's ports when empty).
+  void FillPortList() { dtu::FillPortList(form_, ListPorts(listPorts_)); }
+
+  // Tag 3 of btnSysClick: the firmware upgrade's button.
+  std::function<void(TButton& sender)> OnFirmwareUpgrade;
+  // Runs after the button has gone back to its closed look because the
+  // device went away.
+  std::function<void()> AfterPortLost;
+
+ private:
+  void SyncToolbar();
+  void ShowClosed();
+  void ShowOpen();
+
+  TFrm_Main& form_;
+  TCommControl& control_;
+  TPortLister listPorts_;
+  std::vector<std::pair<TControl*, int>> subscriptions_;
+};
+
+}  // namespace dtu

@@ -1,0 +1,24 @@
+#pragma once
+// The line forms of the AT dialogue: what goes on the wire for a command.
+#include <string>
+#include <string_view>
+
+#include "vocab/Vocabulary.h"
+
+namespace dtu {
+
+// Ends every AT line and builds the reply markers.
+inline constexpr std::string_view LineTerminator = "\r\n";
+
+// The configuration-state entry sequence, sent without terminator.
+inline constexpr std::string_view EntryPlus = "+++";
+inline constexpr std::string_view EntryA = "a";
+
+// "AT+" name "?" CR LF
+std::string QueryLine(TCmd cmd);
+// "AT+" name "=" value CR LF; the value goes out as it stands.
+std::string SetLine(std::string_view name, std::string_view value);
+// "AT+" name CR LF
+std::string BareLine(std::string_view name);
+
+}  // namespace dtu

@@ -1,0 +1,226 @@
+// The port tool bar's handlers with a real component on pseudo-terminals.
+#include <string>
+#include <vector>
+
+#include "common/ManualLoop.h"
+#include "serial/CommControl.h"
+#include "serial/PtyPair.h"
+#include "form/FormFixture.h"
+#include "app/PortHandlers.h"
+
+namespace dtu::test {
+namespace {
+
+// No language table: LangText gives the keys themselves.
+constexpr int kWaitMs = 10000;
+
+// One window with its component and connection control.
+struct Window {
+  explicit Window(ManualMainThread& main, std::vector<std::string>& ports)
+      : cm1(main), control(cm1, log), handlers(form, control, [&ports] { return ports; }) {
+    handlers.FillPortList();
+    form.cbbOpenBaud.UserSelect(3);  // 9600
+    form.cbbOpenD.UserSelect(1);
+    form.cbbOpenS.UserSelect(0);
+  }
+  RecordingLog log;
+  TFrm_Main form{log};
+  TComm cm1;
+  TCommControl control;
+  TPortHandlers handlers;
+};
+
+class PortHandlersTest : public ::testing::Test {
+ protected:
+  bool RunUntil(const std::function<bool()>& done) { return main.RunUntil(done, kWaitMs); }
+
+  ManualMainThread main;
+  std::vector<std::string> ports{"ttyS0", "ttyUSB0", "ttyUSB1"};
+  PtyPair pty;
+};
+
+void ExpectClosedLook(const TButton& button) {
+  EXPECT_EQ(button.Tag(), 1);
+  EXPECT_EQ(button.ImageIndex(), 0);
+}
+
+TEST_F(PortHandlersTest, OpenAndCloseSwitchTheButtonAndLog) {
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  ASSERT_EQ(w.form.cbbOpenCom.Text(), pty.SlavePath());
+
+  w.form.btnOpenClose.Click();
+  ASSERT_TRUE(w.control.PortIsOpen()) << w.control.LastOpenFailure();
+  EXPECT_EQ(w.form.btnOpenClose.Tag(), 2);
+  EXPECT_EQ(w.form.btnOpenClose.Caption(), "lang_btnClose");
+  EXPECT_EQ(w.form.btnOpenClose.ImageIndex(), 2);
+  EXPECT_EQ(w.cm1.CommName(), pty.SlavePath());
+  EXPECT_EQ(pty.SlaveSettings().c_ospeed, 9600u);
+  w.control.SendText("AT\r\n");
+  EXPECT_EQ(pty.Read(4, kWaitMs), "AT\r\n");
+
+  w.form.btnOpenClose.Click();
+  EXPECT_FALSE(w.control.PortIsOpen());
+  EXPECT_EQ(w.cm1.ComHandle(), 0u);
+  ExpectClosedLook(w.form.btnOpenClose);
+  EXPECT_EQ(w.form.btnOpenClose.Caption(), "lang_btnOpen");
+
+  ASSERT_EQ(w.log.Lines.size(), 3u);
+  EXPECT_EQ(w.log.Lines[0].Kind, 'I');
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenYes");
+  EXPECT_EQ(w.log.Lines[1].Kind, 'S');
+  EXPECT_EQ(w.log.Lines[2].Kind, 'I');
+  EXPECT_EQ(w.log.Lines[2].Text, "info_ComCloseYes");
+}
+
+TEST_F(PortHandlersTest, SecondOpenOfABusyPortFailsWithTwoRedLines) {
+  Window first(main, ports), second(main, ports);
+  first.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  second.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  first.form.btnOpenClose.Click();
+  ASSERT_TRUE(first.control.PortIsOpen());
+
+  second.form.btnOpenClose.Click();
+  EXPECT_FALSE(second.control.PortIsOpen());
+  ExpectClosedLook(second.form.btnOpenClose);
+  EXPECT_EQ(second.form.btnOpenClose.Caption(), "") << "the button stays as it was";
+  ASSERT_EQ(second.log.Lines.size(), 2u);
+  EXPECT_EQ(second.log.Lines[0].Kind, 'E');
+  EXPECT_EQ(second.log.Lines[0].Text, "info_ComOpenNo");
+  EXPECT_EQ(second.log.Lines[1].Kind, 'E');
+  EXPECT_NE(second.log.Lines[1].Text.find(pty.SlavePath()), std::string::npos) << second.log.Lines[1].Text;
+  EXPECT_TRUE(first.control.PortIsOpen()) << "the first window keeps its port";
+
+  // Once the first window lets go, the second one gets the port.
+  first.form.btnOpenClose.Click();
+  second.form.btnOpenClose.Click();
+  EXPECT_TRUE(second.control.PortIsOpen()) << second.control.LastOpenFailure();
+  EXPECT_EQ(second.form.btnOpenClose.Tag(), 2);
+}
+
+TEST_F(PortHandlersTest, ReopenAfterALineErrorUsesTheToolbarAsShown) {
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  ASSERT_TRUE(w.control.PortIsOpen());
+  w.form.cbbOpenBaud.UserSelect(2);  // 4800
+  w.form.cbbOpenP.UserSelect(1);
+  w.cm1.OnReceiveError(&w.cm1, CE_FRAME);
+  EXPECT_TRUE(w.control.PortIsOpen());
+  EXPECT_EQ(pty.SlaveSettings().c_ospeed, 4800u);
+  EXPECT_EQ(w.cm1.ReadIntervalTimeout(), 80u);
+  EXPECT_TRUE(w.cm1.ParityCheck());
+  EXPECT_EQ(w.form.btnOpenClose.Tag(), 2);
+}
+
+TEST_F(PortHandlersTest, LostDevicePutsTheButtonBackToOpen) {
+  Window w(main, ports);
+  int after = 0;
+  w.handlers.AfterPortLost = [&] { ++after; };
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  ASSERT_EQ(w.form.btnOpenClose.Tag(), 2);
+  w.log.Lines.clear();
+
+  pty.CloseMaster();
+  ASSERT_TRUE(RunUntil([&] { return after > 0; }));
+  EXPECT_FALSE(w.control.PortIsOpen());
+  ExpectClosedLook(w.form.btnOpenClose);
+  EXPECT_EQ(w.form.btnOpenClose.Caption(), "lang_btnOpen");
+  ASSERT_EQ(w.log.Lines.size(), 2u);
+  EXPECT_EQ(w.log.Lines[0].Kind, 'E');
+  EXPECT_EQ(w.log.Lines[1].Kind, 'E');
+
+  // The next click opens again instead of closing.
+  w.log.Lines.clear();
+  w.form.btnOpenClose.Click();
+  ASSERT_FALSE(w.log.Lines.empty());
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenNo") << "the device is gone";
+}
+
+TEST_F(PortHandlersTest, DropDownRefillsAndCloseUpKeepsThePosition) {
+  Window w(main, ports);
+  TComboBox& com = w.form.cbbOpenCom;
+  EXPECT_EQ(com.Items(), ports);
+
+  struct Case {
+    const char* name;
+    int before;
+    std::vector<std::string> portsNow;
+    int chosen;  // the user's choice while open, -1 none
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"closed without choosing", 1, {"ttyS0", "ttyUSB0", "ttyUSB1"}, -1, "ttyUSB0"},
+      {"a port came in front: same position", 1, {"ttyACM0", "ttyS0", "ttyUSB0", "ttyUSB1"}, -1, "ttyS0"},
+      {"the user's choice wins", 0, {"ttyS0", "ttyUSB0"}, 1, "ttyUSB0"},
+      {"nothing selected before", -1, {"ttyS0"}, -1, ""},
+      {"position beyond the new list", 2, {"ttyS0"}, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports = {"ttyS0", "ttyUSB0", "ttyUSB1"};
+    w.handlers.FillPortList();
+    com.SetItemIndex(c.before);
+    ports = c.portsNow;
+    w.handlers.cbbOpenComDropDown();
+    EXPECT_EQ(com.Items(), c.portsNow);
+    EXPECT_EQ(com.ItemIndex(), -1) << "refilling clears the selection";
+    EXPECT_EQ(com.Tag(), c.before);
+    if (c.chosen >= 0) com.UserSelect(c.chosen);
+    w.handlers.cbbOpenComCloseUp();
+    EXPECT_EQ(com.Text(), c.expected);
+    EXPECT_EQ(w.control.Toolbar.PortName, c.expected) << "opening uses what the box shows";
+  }
+}
+
+TEST_F(PortHandlersTest, TypedNamesSelectListedPortsOrBecomeDevicePaths) {
+  Window w(main, ports);
+  TComboBox& com = w.form.cbbOpenCom;
+  struct Case {
+    const char* typed;
+    std::string shown;
+    int count;  // items afterwards
+  };
+  for (const Case& c : {Case{"ttyUSB1", "ttyUSB1", 3}, Case{" /dev/ttyUSB0 ", "ttyUSB0", 3},
+                        Case{"ttyS7", "/dev/ttyS7", 4}, Case{"/dev/serial/by-id/usb-1a86", "/dev/serial/by-id/usb-1a86", 5},
+                        Case{"/dev/ttyS7", "/dev/ttyS7", 5}, Case{"   ", "", 5}}) {
+    SCOPED_TRACE(c.typed);
+    w.handlers.cbbOpenComTextEntered(c.typed);
+    EXPECT_EQ(com.Text(), c.shown);
+    EXPECT_EQ(com.ItemCount(), c.count);
+    EXPECT_EQ(w.control.Toolbar.PortName, c.shown);
+  }
+  // Typed paths survive a refill, after the listed ports.
+  ports = {"ttyUSB0"};
+  com.SetItemIndex(2);
+  w.handlers.cbbOpenComDropDown();
+  EXPECT_EQ(com.Items(), (std::vector<std::string>{"ttyUSB0", "/dev/ttyS7", "/dev/serial/by-id/usb-1a86"}));
+  w.handlers.cbbOpenComCloseUp();
+  EXPECT_EQ(com.Text(), "/dev/serial/by-id/usb-1a86");
+}
+
+TEST_F(PortHandlersTest, FirmwareButtonGoesToItsHookAndTheButtonsAreReleased) {
+  std::vector<std::string> clicked;
+  {
+    Window w(main, ports);
+    w.handlers.OnFirmwareUpgrade = [&](TButton& sender) { clicked.push_back(sender.Name()); };
+    w.form.btnFwUp.Click();
+    EXPECT_EQ(clicked, std::vector<std::string>{"btnFwUp"});
+    EXPECT_TRUE(w.log.Lines.empty());
+  }
+  // A form that outlives its handlers no longer calls them.
+  RecordingLog log;
+  TFrm_Main form(log);
+  TComm cm1(main);
+  TCommControl control(cm1, log);
+  { TPortHandlers handlers(form, control, [this] { return ports; }); }
+  form.btnOpenClose.Click();
+  form.cbbOpenCom.SetItems({"x"});
+  EXPECT_FALSE(control.PortIsOpen());
+  EXPECT_TRUE(log.Lines.empty());
+  EXPECT_FALSE(control.OnPortLost);
+}
+
+}  // namespace
+}  // namespace dtu::test
