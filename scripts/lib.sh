@@ -49,5 +49,5 @@ configure_and_build() {
 
 # The main tree: ASan + UBSan, warnings as errors. Programs land in build/bin.
 build_main() {
-  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DDTUCONF_SANITIZE=address -DDTUCONF_WERROR=ON
+  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DDTUCONF_SANITIZE=address -DDTUCONF_WERROR=ON -DDTUCONF_BENCH=ON
 }

@@ -130,7 +130,21 @@ bool TAppCore::FormCreate() {
   steps.HexMirrorOn = [this] { return dialog_.HexMirrorOn(); };
   steps.CreateOrderList = [this] { orders_.ClearOrders(); };
   steps.LayoutPortToolBar = LayoutPortToolBar;
-  return dtu::FormCreate(form_, steps);
+  const bool created = dtu::FormCreate(form_, steps);
+  ShowFirmwareButtons();
+  return created;
+}
+
+void TAppCore::ShowFirmwareButtons() {
+  // Deliberately shown, though the window's design keeps them hidden: the
+  // firmware upgrade is reached only through them.
+  form_.btnFwUp.SetVisible(true);
+  form_.btnFwUpOpt.SetVisible(true);
+}
+
+void TAppCore::SetHexMirrorOn(bool on) {
+  dialog_.SetHexMirrorOn(on);
+  form_.edtDialogHex.SetVisible(on);
 }
 
 bool TAppCore::FormClose() {

@@ -44,11 +44,15 @@ class TAppCore {
   // The creation sequence: language table (from LanguageFolder), Cfg.ini,
   // texts, HTTPD mode, order list, tool bar layout. A failing step is shown
   // through Form().Services.ShowMessage and the others still run. True when
-  // none failed.
+  // none failed. The firmware buttons are shown at its end.
   bool FormCreate();
   // The close sequence: the upgrade's image, order list, Cfg.ini, language
   // table. The serial port stays open.
   bool FormClose();
+
+  // The hex pane: the dialog log's mirroring and edtDialogHex's visibility
+  // change together.
+  void SetHexMirrorOn(bool on);
 
   // Where lang.txt is read and written; ends in '/'. Empty: the program's folder.
   std::string LanguageFolder;
@@ -101,6 +105,7 @@ class TAppCore {
  private:
   void WireForm();
   void WireConfigAndPorts();
+  void ShowFirmwareButtons();
   std::vector<std::string> ListPorts() const;
   UpgradeSeams MakeUpgradeSeams();
 

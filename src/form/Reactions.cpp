@@ -44,48 +44,44 @@ void rbWkmokClick(TFrm_Main& form, TRadioButton& sender) {
 }
 
 void ApplyUdcLayout(TFrm_Main& form, bool udc) {
-  // 1. Registration on, sent once at connection.
+  // Registration on, sent once at connection.
   if (udc) {
     form.rzchckbxRegEn.SetChecked(true);
     ApplyComboToken(form, TCmd::REGSND, form.cbbRegSnd, "LINK");
   }
-  // 2. The UDC identity replaces the registration type and data.
+  // The UDC identity replaces the registration type and data.
   for (TControl* c : {static_cast<TControl*>(&form.lblRegTp), static_cast<TControl*>(&form.cbbRegTp),
                       static_cast<TControl*>(&form.cbbRegDt), static_cast<TControl*>(&form.lblRegDt)}) {
     c->SetVisible(!udc);
   }
   form.edtUdcId.SetVisible(udc);
   form.lblUdcId.SetVisible(udc);
-  // 3.
+  // The type's own controls, then the sending choice, which UDC fixes.
   ShowTypeControls(form);
-  // 4.
   form.cbbRegSnd.SetVisible(!udc);
   form.lblRegSnd.SetVisible(!udc);
-  // 5.
+  // The data box explains what it holds in UDC mode.
   form.cbbRegDt.SetHint(udc ? LangText("hint_cbbRegDt_Udc") : std::string());
-  // 6.
+  // UDC fixes the registration: its switches are not the user's.
   form.rzchckbxRegDtHex.SetEnabled(!udc);
   form.cbbRegTp.SetEnabled(!udc);
   form.rzchckbxRegEn.SetEnabled(!udc);
-  // 7.
+  // Heartbeat always on in UDC mode, its data and sending fixed.
   if (udc) form.rzchckbxHeartEn.SetChecked(true);
-  // 8.
   form.lblHeartDt.SetVisible(!udc);
   form.edtHeartDt.SetVisible(!udc);
   form.rzchckbxHeartDtHex.SetVisible(!udc);
-  // 9.
   if (udc) ApplyComboToken(form, TCmd::HEARTSND, form.cbbHeartSnd, "NET");
-  // 10.
   form.cbbHeartSnd.SetVisible(!udc);
   form.lblHeartSnd.SetVisible(!udc);
   form.rzchckbxHeartEn.SetEnabled(!udc);
-  // 11. and 12. Long connections only.
+  // Long connections only.
   for (int i = 0; i < 4; ++i) {
     TComboBox& linkType = form.Socket(i).LinkType;
     if (udc) ApplyComboToken(form, SocketCmds(i).LinkType, linkType, "LONG");
     linkType.SetEnabled(!udc);
   }
-  // 13.
+  // No socket index in UDC mode.
   form.rzchckbxSOCKIND.SetVisible(!udc);
   if (udc) form.rzchckbxSOCKIND.SetChecked(false);
 }

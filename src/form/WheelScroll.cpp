@@ -4,10 +4,10 @@
 
 namespace dtu {
 
-std::optional<TWheelStep> ApplicationEvents1Message(TFrm_Main& form, bool pointerInPara, bool pointerInBase,
-                                                    int wheelDelta) {
+std::optional<TWheelStep> ApplicationEvents1Message(TFrm_Main& form, bool pointerInPara, bool paraShown,
+                                                    bool pointerInBase, int wheelDelta) {
   const int lines = wheelDelta > 0 ? -1 : 1;
-  if (pointerInPara) return TWheelStep{&form.advscrlbxPara, lines};
+  if (pointerInPara && paraShown) return TWheelStep{&form.advscrlbxPara, lines};
   if (pointerInBase) return TWheelStep{&form.advscrlbxBase, lines};
   return std::nullopt;
 }

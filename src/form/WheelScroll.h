@@ -15,11 +15,13 @@ struct TWheelStep {
 };
 
 // A wheel message of the application, before delivery: page 0's area wins
-// over the global area (whether page 0 is shown or not); the message is
-// consumed when a step is returned and delivered as usual otherwise.
-// Positive wheel amounts scroll up.
-std::optional<TWheelStep> ApplicationEvents1Message(TFrm_Main& form, bool pointerInPara, bool pointerInBase,
-                                                    int wheelDelta);
+// over the global area; the message is consumed when a step is returned and
+// delivered as usual otherwise. Positive wheel amounts scroll up.
+// Deliberately, page 0's area takes the wheel only while its page is shown
+// (`paraShown`): the pointer over another page scrolls the global area under
+// it, not a page the user cannot see.
+std::optional<TWheelStep> ApplicationEvents1Message(TFrm_Main& form, bool pointerInPara, bool paraShown,
+                                                    bool pointerInBase, int wheelDelta);
 
 // A wheel message that reaches an area itself: negative amounts scroll down.
 int advscrlbxBaseMouseWheel(int wheelDelta);

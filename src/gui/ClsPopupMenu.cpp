@@ -8,8 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "gui/GbkQString.h"
-#include "lang/LangTable.h"
+#include "form/Menus.h"
 
 namespace dtu {
 namespace {
@@ -35,19 +34,28 @@ bool ClipboardHasText() {
 
 }  // namespace
 
-TClsPopupMenu::TClsPopupMenu(QWidget* parent) : QMenu(parent) {
-  setObjectName(QStringLiteral("pmCls"));
-  copy_ = addAction(QString());
-  paste_ = addAction(QString());
-  selectAll_ = addAction(QString());
-  addSeparator();
-  clear_ = addAction(QString());
+TClsPopupMenu::TClsPopupMenu(const TMenu& model, std::function<void(const TClsMenuTarget&)> prepare, QWidget* parent)
+    : QMenu(parent), prepare_(std::move(prepare)) {
+  setObjectName(QString::fromStdString(model.Name()));
+  for (const TMenuItem* item : model.Items()) {
+    QAction* action = item->IsSeparator() ? addSeparator() : addAction(QString());
+    action->setObjectName(QString::fromStdString(item->Name()));
+  }
+  copy_ = Item("mniCopy");
+  paste_ = Item("mniPaste");
+  selectAll_ = Item("mniSelectAll");
+  clear_ = Item("mniClear");
   connect(copy_, &QAction::triggered, this, [this] { CallOnPopupBox("copy"); });
   connect(paste_, &QAction::triggered, this, [this] { CallOnPopupBox("paste"); });
   connect(selectAll_, &QAction::triggered, this, [this] { CallOnPopupBox("selectAll"); });
   connect(clear_, &QAction::triggered, this, [this] { ClearBox(popupBox_); });
-  connect(this, &QMenu::aboutToShow, this, &TClsPopupMenu::UpdateItems);
-  ApplyLanguage();
+  connect(this, &QMenu::aboutToShow, this, &TClsPopupMenu::Prepare);
+}
+
+QAction* TClsPopupMenu::Item(const char* name) {
+  auto* action = findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+  // A model without the item still gets a working one, without a caption.
+  return action != nullptr ? action : addAction(QString());
 }
 
 void TClsPopupMenu::AttachTo(QWidget* box, std::function<void()> clear) {
@@ -66,19 +74,16 @@ void TClsPopupMenu::PopupFor(QWidget* box, const QPoint& globalPos) {
   popup(globalPos);
 }
 
-void TClsPopupMenu::ApplyLanguage() {
-  copy_->setText(ToQString(LangText("lang_pmCls0")));
-  paste_->setText(ToQString(LangText("lang_pmCls1")));
-  selectAll_->setText(ToQString(LangText("lang_pmCls2")));
-  clear_->setText(ToQString(LangText("lang_pmCls4")));
-}
-
-void TClsPopupMenu::UpdateItems() {
+void TClsPopupMenu::Prepare() {
   const QWidget* box = popupBox_;
-  copy_->setEnabled(box != nullptr && HasSelection(box));
-  paste_->setEnabled(box != nullptr && !IsReadOnly(box) && ClipboardHasText());
-  selectAll_->setEnabled(box != nullptr);
-  clear_->setEnabled(box != nullptr);
+  TClsMenuTarget target;
+  target.HasBox = box != nullptr;
+  if (box != nullptr) {
+    target.HasSelection = HasSelection(box);
+    target.ReadOnly = IsReadOnly(box);
+    target.ClipboardHasText = ClipboardHasText();
+  }
+  if (prepare_) prepare_(target);
 }
 
 void TClsPopupMenu::CallOnPopupBox(const char* slot) {

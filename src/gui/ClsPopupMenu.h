@@ -1,6 +1,8 @@
 #pragma once
 // The pop-up menu pmCls of the text boxes: copy, paste, select all, clear.
 // One menu serves several boxes; each item acts on the box it was opened on.
+// Its items are the model's (same names, so the binders show their captions
+// and enabled state); before it opens, the model is told about the box.
 #include <functional>
 #include <vector>
 
@@ -8,13 +10,19 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "form/ClsMenu.h"
+
 namespace dtu {
+
+class TMenu;
 
 class TClsPopupMenu : public QMenu {
   Q_OBJECT
 
  public:
-  explicit TClsPopupMenu(QWidget* parent = nullptr);
+  // One action per item of `model`, named like it. `prepare` runs as the
+  // menu opens, with what is known of the box.
+  TClsPopupMenu(const TMenu& model, std::function<void(const TClsMenuTarget&)> prepare, QWidget* parent = nullptr);
 
   // Makes this the box's context menu. `clear` is what the clear item does
   // for that box; empty means the box's own clear(). The box may be a
@@ -23,9 +31,6 @@ class TClsPopupMenu : public QMenu {
 
   // Opens the menu for `box` at `globalPos`, as a right click there does.
   void PopupFor(QWidget* box, const QPoint& globalPos);
-
-  // Reads the captions from the current language ("lang_pmCls0" ... "lang_pmCls4").
-  void ApplyLanguage();
 
   // Clears `box` as the clear item does there: the function given to
   // AttachTo, or the box's own clear() (also for boxes never attached).
@@ -45,13 +50,15 @@ class TClsPopupMenu : public QMenu {
     std::function<void()> clear;
   };
 
-  void UpdateItems();
+  void Prepare();
+  QAction* Item(const char* name);
   void CallOnPopupBox(const char* slot);
 
   QAction* copy_;
   QAction* paste_;
   QAction* selectAll_;
   QAction* clear_;
+  std::function<void(const TClsMenuTarget&)> prepare_;
   std::vector<TTarget> targets_;
   QPointer<QWidget> popupBox_;
 };

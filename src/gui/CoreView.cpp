@@ -42,10 +42,9 @@ TAboutDialog* MakeAboutWindow(TMainWindow& window, TAppCore& core) {
   if (about != nullptr) return about;
   about = new TAboutDialog(window.DialogPanes(), &window);
   TDialogPanesView* panes = window.DialogPanes();
-  TFrm_Main& form = core.Form();
-  about->Model().Services.SetHexMirrorOn = [panes, &form](bool on) {
-    panes->SetHexMirrorOn(on);
-    form.edtDialogHex.SetVisible(on);
+  about->Model().Services.SetHexMirrorOn = [panes, &core](bool on) {
+    core.SetHexMirrorOn(on);
+    panes->SyncHexPane();
   };
   return about;
 }

@@ -31,6 +31,7 @@
 #include "gui/ScrollAreaWidth.h"
 #include "gui/ShortCutKeys.h"
 #include "gui/WindowShortCuts.h"
+#include "form/ClsMenu.h"
 #include "form/MainForm.h"
 #include "ui_MainWindow.h"
 #include "ui_NetTranPage.h"
@@ -81,14 +82,10 @@ TMainWindow::TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent)
   InstallServices();
   InstallTextBoxActions();
 
-  // The firmware buttons are reached from the port tool bar.
-  form_.btnFwUp.SetVisible(true);
-  form_.btnFwUpOpt.SetVisible(true);
-
   binding_ = std::make_unique<TFormBinding>(form_.Controls(), this);
   if (TBinder* openClose = binding_->Find("btnOpenClose")) SetButtonImages(*openClose, PortStateIcon);
 
-  new TWindowShortCuts(form_, this);
+  new TWindowShortCuts(form_, this, [this](const QWidget* w) { return ControlOf(w); });
   wheel_ = new TParamWheelScroll(form_, this, ui_->advscrlbxPara, ui_->advscrlbxBase);
 }
 
@@ -103,7 +100,6 @@ void TMainWindow::BuildLayout() {
   auto* portBar = new QWidget;
   portUi_->setupUi(portBar);
   portBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  portUi_->cbbOpenCom->setProperty(TWindowShortCuts::OwnsEnterKey, true);
   portToolBar_ = new QToolBar(this);
   portToolBar_->setObjectName(QStringLiteral("tlbrPort"));
   portToolBar_->setMovable(false);
@@ -122,12 +118,10 @@ void TMainWindow::BuildLayout() {
   ui_->edtSend->setFont(DialogFont(font()));
   ui_->layDialogPanes->addWidget(panes_);
 
-  pmCls_ = new TClsPopupMenu(this);
+  pmCls_ = new TClsPopupMenu(
+      form_.pmCls, [this](const TClsMenuTarget& target) { pmClsPopup(form_, target); }, this);
   panes_->AttachClsMenu(*pmCls_);
   pmCls_->AttachTo(ui_->edtSend);
-  const QList<QAction*> clsItems = pmCls_->actions();
-  const char* clsNames[] = {"mniCopy", "mniPaste", "mniSelectAll", "mniClsSep", "mniClear"};
-  for (int i = 0; i < clsItems.size() && i < 5; ++i) clsItems[i]->setObjectName(QLatin1String(clsNames[i]));
   // The menu shows the window's keys for its commands; the keys themselves
   // are the window's (TWindowShortCuts), the items only take them while open.
   const std::pair<QAction*, const TAction*> clsKeys[] = {{pmCls_->CopyItem(), &form_.edtcpy},
@@ -225,8 +219,10 @@ void TMainWindow::SetPortBoxHooks(TComboHooks hooks) {
   if (TBinder* binder = binding_->Find("cbbOpenCom")) SetComboHooks(*binder, std::move(hooks));
 }
 
-TControl* TMainWindow::FocusedControl() const {
-  for (const QWidget* w = QApplication::focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+TControl* TMainWindow::FocusedControl() const { return ControlOf(QApplication::focusWidget()); }
+
+TControl* TMainWindow::ControlOf(const QWidget* widget) const {
+  for (const QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
     if (w->window() != this) return nullptr;
     if (TBinder* binder = binding_->Find(w->objectName().toStdString()); binder != nullptr && !w->objectName().isEmpty()) {
       return &binder->Control();

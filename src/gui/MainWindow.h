@@ -54,6 +54,8 @@ class TMainWindow : public QMainWindow {
   // nearest named widget around the focused one: a combo box for its edit, a
   // pane for its viewport), or nullptr.
   TControl* FocusedControl() const;
+  // The model's control of `widget` or of its nearest parent that has one.
+  TControl* ControlOf(const QWidget* widget) const;
 
   // Runs once when the window closes (the close sequence).
   std::function<void()> OnFormClose;

@@ -15,10 +15,13 @@ namespace {
 
 constexpr int kNotch = 120;  // wheel units of one notch
 
-bool PointerIn(const QAbstractScrollArea* area, const QPoint& globalPos) {
-  if (area == nullptr || !area->isVisible()) return false;
+// Whether the pointer is over the area's place, shown or not.
+bool PointerOver(const QAbstractScrollArea* area, const QPoint& globalPos) {
+  if (area == nullptr) return false;
   return QRect(area->mapToGlobal(QPoint(0, 0)), area->size()).contains(globalPos);
 }
+
+bool Shown(const QAbstractScrollArea* area) { return area != nullptr && area->isVisible(); }
 
 }  // namespace
 
@@ -41,8 +44,8 @@ QAbstractScrollArea* TParamWheelScroll::AreaNamed(const std::string& name) const
 
 bool TParamWheelScroll::Wheel(const QPoint& globalPos, int angleDelta) {
   if (angleDelta == 0) return false;
-  const auto step = ApplicationEvents1Message(form_, PointerIn(para_, globalPos), PointerIn(base_, globalPos),
-                                              angleDelta);
+  const auto step = ApplicationEvents1Message(form_, PointerOver(para_, globalPos), Shown(para_),
+                                              Shown(base_) && PointerOver(base_, globalPos), angleDelta);
   if (!step) return false;
   QAbstractScrollArea* area = AreaNamed(step->Area->Name());
   if (area == nullptr) return true;

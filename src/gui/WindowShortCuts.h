@@ -1,10 +1,9 @@
 #pragma once
 // The window-wide short cuts of the model's actions: a key press anywhere in
-// the window that is an action's short cut runs that action, whatever control
-// has the focus and before that control sees the key. An editable combo box
-// marked with the property "ownsEnterKey" keeps plain Enter for itself (the
-// port box takes a typed device path with it).
-#include <vector>
+// the window that is a short cut goes to the model, which names the action to
+// run (whatever control has the focus, before that control sees the key) or
+// leaves the key to the focused control.
+#include <functional>
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +11,7 @@
 
 namespace dtu {
 
-class TAction;
+class TControl;
 class TFrm_Main;
 
 class TWindowShortCuts : public QObject {
@@ -20,19 +19,18 @@ class TWindowShortCuts : public QObject {
 
  public:
   // Watches the application's key presses for `window` while it lives.
-  TWindowShortCuts(TFrm_Main& form, QWidget* window);
+  // `controlOf` names the model's control of a widget (or of the nearest
+  // parent that has one), or nullptr.
+  TWindowShortCuts(TFrm_Main& form, QWidget* window, std::function<TControl*(const QWidget*)> controlOf);
   ~TWindowShortCuts() override;
-
-  static constexpr const char* OwnsEnterKey = "ownsEnterKey";
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool KeepsEnter(const QWidget* focus) const;
-
-  std::vector<TAction*> actions_;
+  TFrm_Main& form_;
   QPointer<QWidget> window_;
+  std::function<TControl*(const QWidget*)> controlOf_;
 };
 
 }  // namespace dtu

@@ -227,12 +227,23 @@ TEST(AppCore, CreationAndCloseRunTheStepsInOrder) {
   core.SaveConfigFile = [&] { steps.push_back(LangTable != nullptr ? "save with table" : "save without table"); };
   core.ReleaseConfigFile = [&] { steps.push_back("release"); };
 
+  // The form alone keeps the firmware buttons hidden; the application's start shows them.
+  EXPECT_FALSE(core.Form().btnFwUp.Visible());
   EXPECT_TRUE(core.FormCreate());
   ASSERT_NE(LangTable, nullptr);
+  EXPECT_TRUE(core.Form().btnFwUp.Visible());
+  EXPECT_TRUE(core.Form().btnFwUpOpt.Visible());
   EXPECT_TRUE(core.Form().rbHttpd.Checked());  // every start ends in HTTPD mode
   EXPECT_EQ(core.Form().btnSendTpye.Tag(), 1);  // the texts chose the serial send type
   EXPECT_NE(core.Form().btnAskAll.Caption(), "");
   EXPECT_NE(core.Form().btnAskAll.Caption(), "lang_btnAskAll");  // the catalogue, not the key
+
+  // The hex pane: one switch for the log's mirroring and the pane's visibility.
+  for (const bool on : {true, false}) {
+    core.SetHexMirrorOn(on);
+    EXPECT_EQ(core.DialogLog().HexMirrorOn(), on);
+    EXPECT_EQ(core.Form().edtDialogHex.Visible(), on);
+  }
 
   core.Orders().AddQuery(TCmd::VER);
   core.Sequencer().SendCurrentOrder();

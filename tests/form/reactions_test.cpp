@@ -207,24 +207,25 @@ TEST_F(FormTest, RegistrationHexToggleConvertsTheUserData) {
 
 TEST_F(FormTest, WheelScrollsTheAreaUnderThePointer) {
   struct Case {
-    bool inPara, inBase;
+    bool inPara, paraShown, inBase;
     int delta;
     const TControl* area;
     int lines;
   };
   const Case cases[] = {
-      {true, false, 120, &form.advscrlbxPara, -1},
-      {true, true, -120, &form.advscrlbxPara, 1},  // page 0's area wins
-      {false, true, 120, &form.advscrlbxBase, -1},
-      {false, true, 0, &form.advscrlbxBase, 1},
+      {true, true, false, 120, &form.advscrlbxPara, -1},
+      {true, true, true, -120, &form.advscrlbxPara, 1},  // page 0's area wins
+      {true, false, true, -120, &form.advscrlbxBase, 1},  // unless its page is hidden
+      {false, true, true, 120, &form.advscrlbxBase, -1},
+      {false, true, true, 0, &form.advscrlbxBase, 1},
   };
   for (const Case& c : cases) {
-    const auto step = ApplicationEvents1Message(form, c.inPara, c.inBase, c.delta);
+    const auto step = ApplicationEvents1Message(form, c.inPara, c.paraShown, c.inBase, c.delta);
     ASSERT_TRUE(step.has_value());
     EXPECT_EQ(step->Area, c.area);
     EXPECT_EQ(step->Lines, c.lines);
   }
-  EXPECT_FALSE(ApplicationEvents1Message(form, false, false, 120).has_value());  // delivered as usual
+  EXPECT_FALSE(ApplicationEvents1Message(form, false, true, false, 120).has_value());  // delivered as usual
   EXPECT_EQ(advscrlbxBaseMouseWheel(-120), 1);
   EXPECT_EQ(advscrlbxBaseMouseWheel(120), -1);
 }

@@ -15,6 +15,9 @@
 #include "lang/LangTable.h"
 #include "support/Gbk.h"
 #include "app/DialogLog.h"
+#include "form/MainForm.h"
+#include "form/WindowTexts.h"
+#include "gui/Binders.h"
 
 namespace dtu {
 namespace {
@@ -228,15 +231,20 @@ class DialogPanesTest : public QObject {
     LangTable = &table;
 
     TDialogLog log;
+    TDialogLog formLog;  // the language's start lines go elsewhere
+    TFrm_Main form(formLog);
     TDialogPanesView view(log);
-    TClsPopupMenu pmCls;
+    TClsPopupMenu pmCls(form.pmCls, [&form](const TClsMenuTarget& target) { pmClsPopup(form, target); });
+    TFormBinding binding(form.Controls(), &pmCls);
     view.AttachClsMenu(pmCls);
+    // The captions are the model's, in the current language.
+    ApplyLanguage(form);
     QCOMPARE(pmCls.CopyItem()->text(), QString::fromUtf8("复制"));
     QCOMPARE(pmCls.PasteItem()->text(), QString::fromUtf8("粘贴"));
     QCOMPARE(pmCls.SelectAllItem()->text(), QString::fromUtf8("全选"));
     QCOMPARE(pmCls.ClearItem()->text(), QString::fromUtf8("清屏"));
     table.IsChinese = false;
-    pmCls.ApplyLanguage();
+    ApplyLanguage(form);
     QCOMPARE(pmCls.ClearItem()->text(), QStringLiteral("Clear"));
     LangTable = nullptr;
 

@@ -77,12 +77,12 @@ void ApplyHints(TFrm_Main& form) {
 }  // namespace
 
 void ApplyLanguage(TFrm_Main& form) {
-  // 1. The command group's resize handler only lays out; the view does that.
-  // 2. Window and application titles.
+  // The command group's resize handler only lays out; the view does that.
+  // Window and application titles.
   form.Frm_Main.SetCaption(LangText("lang_Main_Title") + " V" + FileVersionText());
   form.Application.SetCaption(LangText("lang_Main_AppTitle"));
 
-  // 3. Banner and parameter group caption; UDC mode keeps its banner.
+  // Banner and parameter group caption; UDC mode keeps its banner.
   for (TRadioButton* button : {&form.rbNetTran, &form.rbHttpd, &form.rbSmsTran}) {
     if (button->Checked()) {
       rbWkmokClick(form, *button);
@@ -90,18 +90,18 @@ void ApplyLanguage(TFrm_Main& form) {
     }
   }
 
-  // 4. Main menu by position; the two address keys are only looked up.
+  // Main menu by position; the two address keys are only looked up.
   ApplyMenuTexts(form);
   LangText("lang_Menu_DownUrl");
   LangText("lang_Menu_WorkOrderUrl");
 
-  // 5. The start lines, again at every call.
+  // The start lines, again at every call.
   for (std::string_view key : {"info_Start0", "info_Start1", "info_Start2", "info_Start3", "info_Start4",
                                "info_Start5"}) {
     form.Log().LogInfo(LangText(key));
   }
 
-  // 6. Port tool bar.
+  // Port tool bar.
   for (auto [label, key] : {std::pair<TLabel*, std::string_view>{&form.lblOpenCom, "lang_lblOpenCom"},
                             {&form.lblOpenBaud, "lang_lblOpenBaud"},
                             {&form.lblOpenPDS, "lang_lblOpenPDS"},
@@ -112,7 +112,7 @@ void ApplyLanguage(TFrm_Main& form) {
   if (form.btnOpenClose.Tag() == 2) SetCaptionText(form.btnOpenClose, "lang_btnClose");
   SetCaptionText(form.btnFwUp, "lang_btnFwUp");
 
-  // 7. Work-mode group.
+  // Work-mode group.
   SetCaptionText(form.rzgrpbxWkmod, "lang_rzgrpbxWkmod");
   SetCaptionText(form.rbNetTran, "lang_rbNetTran");
   SetCaptionText(form.rbUdc, "lang_rbUdc");
@@ -120,10 +120,10 @@ void ApplyLanguage(TFrm_Main& form) {
   SetCaptionText(form.rbSmsTran, "lang_rbSmsTran");
   SetParamGroupCaption(form, form.CurrentWorkMode());
 
-  // 8. Sockets.
+  // Sockets.
   ApplySocketTexts(form);
 
-  // 9. Heartbeat.
+  // Heartbeat.
   SetCaptionText(form.rzchckbxHeartEn, "lang_rzchckbxHeartEn");
   SetCaptionText(form.lblHeartTm, "lang_lblHeartTm");
   SetCaptionText(form.lblHeartDt, "lang_lblHeartDt");
@@ -131,7 +131,7 @@ void ApplyLanguage(TFrm_Main& form) {
   SetComboItemText(form.cbbHeartSnd, 0, "lang_cbbHeartSnd0");
   SetComboItemText(form.cbbHeartSnd, 1, "lang_cbbHeartSnd1");
 
-  // 10. Registration; item 1 of the type list follows the hardware family.
+  // Registration; item 1 of the type list follows the hardware family.
   SetCaptionText(form.rzchckbxRegEn, "lang_rzchckbxRegEn");
   SetCaptionText(form.lblRegSnd, "lang_lblRegSnd");
   SetComboItemText(form.cbbRegSnd, 0, "lang_cbbRegSnd0");
@@ -144,10 +144,10 @@ void ApplyLanguage(TFrm_Main& form) {
   SetComboItemText(form.cbbRegTp, 4, "lang_cbbRegTp4");
   cbbRegTpChange(form);
 
-  // 11.
+  // The socket index switch.
   SetCaptionText(form.rzchckbxSOCKIND, "lang_rzchckbxSOCKIND");
 
-  // 12. HTTPD page.
+  // HTTPD page.
   SetCaptionText(form.lblHTPTP, "lang_lblHTPTP");
   SetCaptionText(form.lblHTPURL, "lang_lblHTPURL");
   SetCaptionText(form.lblHTPSVIP, "lang_lblHTPSVIP");
@@ -156,12 +156,12 @@ void ApplyLanguage(TFrm_Main& form) {
   SetCaptionText(form.lblHTPHD, "lang_lblHTPHD");
   SetCaptionText(form.rzchckbxHtpFlt, "lang_rzchckbxHtpFlt");
 
-  // 13. SMS page.
+  // SMS page.
   SetCaptionText(form.lblDSTNUM, "lang_lblDSTNUM");
   SetCaptionText(form.rzchckbxSMSFLT, "lang_rzchckbxSMSFLT");
   SetCaptionText(form.rzchckbxSMSPH, "lang_rzchckbxSMSPH");
 
-  // 14. Global parameters.
+  // Global parameters.
   SetCaptionText(form.rzgrpbxBase, "lang_rzgrpbxBase");
   SetCaptionText(form.lblUart, "lang_lblUart");
   SetCaptionText(form.lblBaud, "lang_lblBaud");
@@ -176,7 +176,7 @@ void ApplyLanguage(TFrm_Main& form) {
   SetLabelOfEdit(form.lbledtStMsg, "lang_lbledtStMsg");
   SetLabelOfEdit(form.lbledtApn, "lang_lbledtApn");
 
-  // 15. Command group: the key is "lang_" and the button's name.
+  // Command group: the key is "lang_" and the button's name.
   SetCaptionText(form.rzgrpbxDo, "lang_rzgrpbxDo");
   for (TButton* button : {&form.btnAskAll, &form.btnSetAll, &form.btnPPPA, &form.btnENTM, &form.btnH, &form.btnZ,
                           &form.btnVER, &form.btnCNUM, &form.btnCFGTF, &form.btnRELD, &form.btnCLEAR,
@@ -184,10 +184,10 @@ void ApplyLanguage(TFrm_Main& form) {
     SetCaptionText(*button, "lang_" + button->Name());
   }
 
-  // 16. Console: back on the serial send type.
+  // Console: back on the serial send type.
   ApplyConsoleTexts(form);
 
-  // 17. Hints.
+  // Hints.
   ApplyHints(form);
 }
 
