@@ -17,14 +17,15 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Debian's policy: directories 0755, whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# CPack indents the lines and marks the empty one as Debian's format asks.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "configure and test cellular data-terminal modules over a serial line
- dtuconf is a desktop window that reads all parameters of a cellular
- data-terminal (DTU) module with one button, edits them and writes them
- back, sends single AT commands or SMS from a console, and upgrades the
- module's firmware with XModem-CRC. Its texts are in Chinese or English.
- .
- dtuctl does the same from scripts for production lines and test rigs,
- for several modules at once. dtusim is a virtual module on a
- pseudo-terminal for trying both without hardware.")
+dtuconf is a desktop window that reads all parameters of a cellular
+data-terminal (DTU) module with one button, edits them and writes them
+back, sends single AT commands or SMS from a console, and upgrades the
+module's firmware with XModem-CRC. Its texts are in Chinese or English.
+
+dtuctl does the same from scripts for production lines and test rigs,
+for several modules at once. dtusim is a virtual module on a
+pseudo-terminal for trying both without hardware.")
 include(CPack)

@@ -18,7 +18,7 @@ DTUCONF_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  lrzsz fonts-noto-cjk xvfb xauth
+  lrzsz fonts-noto-cjk xvfb xauth x11-utils
   dpkg-dev help2man lintian desktop-file-utils
 )
 

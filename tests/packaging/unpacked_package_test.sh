@@ -83,10 +83,14 @@ else
 fi
 
 # --- Man pages and completion against the --help texts ------------------
-# Every option named in a help text's option column.
+# Every option a help text names: in its option column and its usage line.
 options_of() {
-  "$@" --help | sed -nE '/^ +-/{s/^ +//; s/ {2,}.*//; p}' | grep -oE '(^|, )--?[A-Za-z0-9][-A-Za-z0-9]*' |
-    sed -E 's/^, //'
+  local help
+  help="$("$@" --help)"
+  {
+    sed -nE '/^ +-/{s/^ +//; s/ {2,}.*//; p}' <<<"$help"
+    sed -n '1s/^Usage: //p' <<<"$help"
+  } | grep -oE -- '(^|[ ,[])--?[A-Za-z0-9][-A-Za-z0-9]*' | sed -E 's/^[ ,[]+//' | sort -u
 }
 commands_of() { "$1" --help | sed -nE '/^Commands:/,/^$/s/^  ([a-z][a-z-]*)  .*/\1/p'; }
 commands="$(commands_of "$bin/dtuctl")"
