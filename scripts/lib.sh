@@ -38,6 +38,10 @@ install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Paths inside the checkout are hashed relative to it, so that a fresh clone
+# elsewhere (as CI makes) finds what an earlier build put in the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 # configure_and_build DIR [cmake args...]; BUILD_TARGET limits the build to one target.
 configure_and_build() {
   local dir="$1"; shift
@@ -71,7 +75,7 @@ check_no_sanitizer() {
   for program in "$BUILD_DIR"/bin/dtuconf "$BUILD_DIR"/bin/dtuctl "$BUILD_DIR"/bin/dtusim; do
     [ -x "$program" ] || continue
     if ldd "$program" | grep -E 'lib(a|ub|t|l)san' >&2 ||
-       nm -C "$program" 2>/dev/null | grep -m1 -E '__(asan|ubsan|tsan|lsan)_' >&2; then
+       [ "$(nm "$program" 2>/dev/null | grep -cE '__(asan|ubsan|tsan|lsan)_')" -gt 0 ]; then
       echo "$program: a sanitizer runtime in the optimized build" >&2
       found=1
     fi

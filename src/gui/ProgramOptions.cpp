@@ -98,7 +98,7 @@ std::string ProgramHelp() {
          "Qt's own options are passed on to Qt, among them:\n"
          "  -platform NAME   the window system plugin: xcb, wayland, offscreen\n"
          "  -style NAME      the widget style, e.g. fusion\n"
-         "  -display DISPLAY the X display to open\n"
+         "  -display NAME    the X display to open, e.g. :1\n"
          "  -geometry WxH+X+Y  the window's size and place\n"
          "  -reverse         lay the window out right to left\n"
          "\n"

@@ -47,7 +47,7 @@ done
 
 for program in dtuconf dtuctl dtusim; do
   if ldd "$bin/$program" | grep -E 'lib(a|ub|t|l)san'; then fail "$program links a sanitizer runtime"; fi
-  if nm -D "$bin/$program" | grep -m1 -E '__(asan|ubsan|tsan|lsan)_'; then fail "$program holds sanitizer code"; fi
+  [ "$(nm -D "$bin/$program" | grep -cE '__(asan|ubsan|tsan|lsan)_')" -eq 0 ] || fail "$program holds sanitizer code"
 done
 
 # --- Command-line conventions --------------------------------------------
@@ -80,6 +80,21 @@ if [ -e "$link" ]; then
     fail "dtuctl query wrote no parameters of the module: $(head -c 400 "$work/unit.ini" 2>&1)"
 else
   fail "dtusim made no terminal: $(cat "$work/sim.out")"
+fi
+
+# The window starts from the package and closes on SIGTERM like a user's close.
+QT_QPA_PLATFORM=offscreen "$bin/dtuconf" --port "$link" >"$work/out" 2>"$work/err" &
+window=$!
+sleep 3
+if kill -0 "$window" 2>/dev/null; then
+  kill -TERM "$window"
+  timeout 30 tail --pid="$window" -f /dev/null
+  wait "$window"
+  status=$?
+  [ $status -eq 0 ] || fail "dtuconf ended with status $status on SIGTERM: $(cat "$work/err")"
+else
+  wait "$window"
+  fail "dtuconf did not stay up (status $?): $(cat "$work/err")"
 fi
 
 # --- Man pages and completion against the --help texts ------------------
