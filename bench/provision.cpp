@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   std::printf("one module:   best %.3f s, median %.3f s\n", oneBest, oneMedian);
   std::printf("%d modules:    best %.3f s, median %.3f s\n", modules, manyBest, manyMedian);
   std::printf("ratio %d modules / one: best %.3f, median %.3f\n", modules, manyBest / oneBest, manyMedian / oneMedian);
-  std::system(("rm -rf " + folder).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return 0;
 }

@@ -1,8 +1,10 @@
-# `cmake --install`: the programs to bin, the window's icon into the hicolor
-# theme in every size drawn, and its desktop entry to share/applications.
+# `cmake --install`: the three programs to bin, the window's icon into the
+# hicolor theme in every size drawn, its desktop entry, the man pages made
+# from the programs' --help, dtuctl's bash completion, and the copyright and
+# changelog files the Debian package carries.
 include(GNUInstallDirs)
 
-install(TARGETS dtuctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dtuctl dtusim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET dtuconf)
   install(TARGETS dtuconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -14,3 +16,51 @@ if(TARGET dtuconf)
 
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/dtuconf.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion/dtuctl
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# Man pages: written at build time by running each program with --help, so
+# they list every option it has. Sanitizer trees install nothing and skip them.
+find_program(HELP2MAN_PROGRAM help2man)
+if(HELP2MAN_PROGRAM AND DTUCONF_SANITIZE STREQUAL "")
+  set(DTUCONF_MAN_PAGES "")
+  foreach(program dtuconf dtuctl dtusim)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      # Without a display, as when packaging on a build machine.
+      COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+              ${CMAKE_CURRENT_LIST_DIR}/make-manpage $<TARGET_FILE:${program}>
+              ${CMAKE_CURRENT_LIST_DIR}/man/${program}.h2m ${page}
+      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/make-manpage ${CMAKE_CURRENT_LIST_DIR}/man/${program}.h2m
+      COMMENT "Man page ${program}.1"
+      VERBATIM)
+    list(APPEND DTUCONF_MAN_PAGES ${page})
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${DTUCONF_MAN_PAGES})
+  install(FILES ${DTUCONF_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+elseif(DTUCONF_SANITIZE STREQUAL "")
+  message(STATUS "help2man not found: no man pages")
+endif()
+
+# The package's documents: the copyright file as it is, the changelog for
+# this version compressed as Debian's policy asks, dated by the last commit
+# so that the same sources give the same file.
+set(DTUCONF_MAINTAINER "dtuconf maintainers <maintainers@users.noreply.c-seed-8fc44704.example>")
+execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%cD
+                OUTPUT_VARIABLE DTUCONF_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT DTUCONF_CHANGELOG_DATE)
+  string(TIMESTAMP DTUCONF_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/doc/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog
+  VERBATIM)
+add_custom_target(package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,15 +1,25 @@
-# Shared set-up for scripts/test and scripts/run: Debian packages, configure, build.
-# Sourced, not run. Quiet when everything is already in place.
+# Shared set-up for scripts/test, scripts/run and scripts/package: Debian
+# packages, configure, build. Sourced, not run. Quiet when everything is
+# already in place.
+#
+# Build trees:
+#   build/       optimized (RelWithDebInfo), no sanitizers: what users run,
+#                what `cmake --install` and the Debian package take
+#   build-asan/  the whole test suite under AddressSanitizer + UBSan
+#   build-tsan/  the threaded serial tests under ThreadSanitizer
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+ASAN_DIR="$ROOT/build-asan"
+TSAN_DIR="$ROOT/build-tsan"
 
-# Debian packages the project builds, tests and runs with.
+# Debian packages the project builds, tests, packages and runs with.
 DTUCONF_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  lrzsz fonts-noto-cjk xvfb xauth
+  lrzsz fonts-noto-cjk xvfb xauth x11-utils
+  dpkg-dev help2man lintian desktop-file-utils
 )
 
 install_packages() {
@@ -27,6 +37,10 @@ install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
+
+# Paths inside the checkout are hashed relative to it, so that a fresh clone
+# elsewhere (as CI makes) finds what an earlier build put in the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # configure_and_build DIR [cmake args...]; BUILD_TARGET limits the build to one target.
 configure_and_build() {
@@ -47,7 +61,40 @@ configure_and_build() {
   fi
 }
 
-# The main tree: ASan + UBSan, warnings as errors. Programs land in build/bin.
+# The optimized tree: programs in build/bin, the benchmarks, the man pages;
+# no tests. Warnings are errors here too.
 build_main() {
-  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DDTUCONF_SANITIZE=address -DDTUCONF_WERROR=ON -DDTUCONF_BENCH=ON
+  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTUCONF_SANITIZE= -DDTUCONF_WERROR=ON \
+    -DDTUCONF_TESTS=OFF -DDTUCONF_BENCH=ON
+}
+
+# Fails when a program in build/bin carries a sanitizer runtime: linked
+# (ldd) or compiled in (nm).
+check_no_sanitizer() {
+  local program found=0
+  for program in "$BUILD_DIR"/bin/dtuconf "$BUILD_DIR"/bin/dtuctl "$BUILD_DIR"/bin/dtusim; do
+    [ -x "$program" ] || continue
+    if ldd "$program" | grep -E 'lib(a|ub|t|l)san' >&2 ||
+       [ "$(nm "$program" 2>/dev/null | grep -cE '__(asan|ubsan|tsan|lsan)_')" -gt 0 ]; then
+      echo "$program: a sanitizer runtime in the optimized build" >&2
+      found=1
+    fi
+  done
+  return $found
+}
+
+# Builds the Debian package from the optimized tree and checks it with
+# lintian and desktop-file-validate. Sets PACKAGE_FILE.
+make_package() {
+  rm -f "$BUILD_DIR"/dtuconf_*.deb
+  local log="$BUILD_DIR/package.log"
+  if ! (cd "$BUILD_DIR" && cpack -G DEB) >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "Packaging failed in $BUILD_DIR" >&2
+    return 1
+  fi
+  PACKAGE_FILE="$(ls "$BUILD_DIR"/dtuconf_*.deb)"
+  desktop-file-validate "$ROOT/packaging/dtuconf.desktop"
+  # Errors fail; the warnings kept are listed in packaging/README.md.
+  lintian --fail-on error "$PACKAGE_FILE" >&2
 }

@@ -50,6 +50,10 @@ class Parser {
         result.showHelp = true;
         return result;
       }
+      if (arg == "--version") {
+        result.showVersion = true;
+        return result;
+      }
       if (!Apply(arg, options)) {
         result.error = error_;
         return result;
@@ -123,7 +127,8 @@ class Parser {
     }
     if (arg == "--err") return ErrorName(arg, o);
     if (arg == "--silent") return SilentName(arg, o);
-    return Fail("unknown option '" + arg + "' (see --help)");
+    if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
+    return Fail("unexpected argument '" + arg + "'");
   }
 
   bool Text(const std::string& option, std::string& out) {
@@ -221,6 +226,7 @@ Faults on demand:
   --seed N             seed of the random bytes (1)
 
   -h, --help           show this text
+  --version            show the program's version
 )";
 }
 

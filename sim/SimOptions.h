@@ -44,6 +44,7 @@ inline constexpr int kForcedErrorCode = 6;
 struct ParseResult {
   std::optional<SimOptions> options;  // set when the program should run
   bool showHelp = false;
+  bool showVersion = false;
   std::string error;                  // set when the arguments are wrong
 };
 

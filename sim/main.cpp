@@ -12,6 +12,7 @@
 #include "SimOptions.h"
 #include "SimRunner.h"
 #include "Transcript.h"
+#include "support/Version.h"
 
 namespace {
 
@@ -45,8 +46,12 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  if (parsed.showVersion) {
+    std::printf("dtusim %s\n", dtu::FileVersionText().c_str());
+    return 0;
+  }
   if (!parsed.options) {
-    std::fprintf(stderr, "dtusim: %s\n", parsed.error.c_str());
+    std::fprintf(stderr, "dtusim: %s\nTry 'dtusim --help'.\n", parsed.error.c_str());
     return 2;
   }
   const SimOptions& options = *parsed.options;

@@ -53,6 +53,9 @@ std::string HelpText(std::optional<TCommand> command) {
                "  apply     write a Cfg.ini file's parameters (\"Save current parameters\")\n"
                "  send      send AT texts and print each reply\n"
                "  upgrade   transfer a firmware image through the boot loader\n\n"
+               "Options:\n"
+               "  -h, --help       this text\n"
+               "  --version        the program's version\n\n"
                "'dtuctl COMMAND --help' describes a command.\n") +
            kExitHelp;
   }
@@ -107,6 +110,14 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
     result.HelpText = HelpText(std::nullopt);
+    return result;
+  }
+  if (args[0] == "--version") {
+    result.ShowVersion = true;
+    return result;
+  }
+  if (args[0].size() > 1 && args[0][0] == '-') {
+    result.Error = "unknown option '" + args[0] + "'";
     return result;
   }
   const auto named = CommandNames().find(args[0]);

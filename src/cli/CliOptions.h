@@ -38,6 +38,7 @@ struct TCliOptions {
 struct TParseResult {
   std::optional<TCliOptions> Options;  // set when the command is to run
   std::string HelpText;                // set for --help (exit 0)
+  bool ShowVersion = false;            // --version (exit 0)
   std::string Error;                   // set for a usage error (exit 2)
 };
 

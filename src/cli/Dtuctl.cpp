@@ -19,6 +19,7 @@
 #include "serial/PortList.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
+#include "support/Version.h"
 
 namespace dtu::cli {
 namespace {
@@ -423,6 +424,10 @@ int RunDtuctl(const std::vector<std::string>& args) {
   const TParseResult parsed = ParseCommandLine(args);
   if (!parsed.HelpText.empty()) {
     std::cout << parsed.HelpText;
+    return kExitDone;
+  }
+  if (parsed.ShowVersion) {
+    std::cout << "dtuctl " << FileVersionText() << '\n';
     return kExitDone;
   }
   if (!parsed.Error.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace dtu {
 namespace {
@@ -11,20 +12,98 @@ bool EnvironmentSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The options QGuiApplication and QApplication take out of the arguments
+// themselves (with one dash or two), and whether the next argument is their
+// value.
+struct TQtOption {
+  std::string_view Name;
+  bool TakesValue;
+};
+constexpr TQtOption kQtOptions[] = {
+    {"platform", true},     {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},     {"qwindowtitle", true},  {"session", true},
+    {"display", true},      {"geometry", true},           {"title", true},         {"icon", true},
+    {"name", true},         {"style", true},              {"stylesheet", true},    {"reverse", false},
+    {"widgetcount", false}, {"nograb", false},            {"dograb", false},       {"sync", false},
+};
+
+// The Qt option `argument` names, without its dashes and any "=value".
+const TQtOption* QtOption(std::string_view argument) {
+  if (argument.starts_with("--")) argument.remove_prefix(2);
+  else if (argument.starts_with("-")) argument.remove_prefix(1);
+  else return nullptr;
+  if (const auto equals = argument.find('='); equals != std::string_view::npos) argument = argument.substr(0, equals);
+  for (const TQtOption& option : kQtOptions)
+    if (option.Name == argument) return &option;
+  return nullptr;
+}
+
+TProgramOptions UsageError(std::string message) {
+  TProgramOptions options;
+  options.Action = TProgramOptions::TAction::UsageError;
+  options.Error = std::move(message);
+  return options;
+}
+
 }  // namespace
 
-TProgramOptions ParseProgramOptions(const QStringList& arguments) {
+TProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
   TProgramOptions options;
-  const QString flag = QStringLiteral("--port");
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments.at(i);
-    if (argument == flag && i + 1 < arguments.size()) {
-      options.Port = arguments.at(++i);
-    } else if (argument.startsWith(flag + QLatin1Char('='))) {
-      options.Port = argument.mid(flag.size() + 1);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "-h" || argument == "--help") {
+      options.Action = TProgramOptions::TAction::Help;
+      return options;
+    }
+    if (argument == "--version") {
+      options.Action = TProgramOptions::TAction::Version;
+      return options;
+    }
+    if (argument == "--port") {
+      if (i + 1 >= arguments.size()) return UsageError("--port needs a value");
+      options.Port = arguments[++i];
+      if (options.Port.empty()) return UsageError("--port needs a port name");
+    } else if (argument.starts_with("--port=")) {
+      options.Port = argument.substr(std::strlen("--port="));
+      if (options.Port.empty()) return UsageError("--port needs a port name");
+    } else if (argument == "-qmljsdebugger" || argument.starts_with("-qmljsdebugger=")) {
+      // Qt's, with its value always joined.
+    } else if (const TQtOption* qt = QtOption(argument)) {
+      const bool joined = argument.find('=') != std::string::npos;
+      if (qt->TakesValue && !joined) {
+        if (i + 1 >= arguments.size()) return UsageError(argument + " needs a value");
+        ++i;
+      }
+    } else if (argument.starts_with("-")) {
+      return UsageError("unknown option '" + argument + "'");
+    } else {
+      return UsageError("unexpected argument '" + argument + "'");
     }
   }
   return options;
+}
+
+std::string ProgramHelp() {
+  return "Usage: dtuconf [--port PATH] [Qt options]\n"
+         "The desktop window for configuring and testing a cellular data-terminal\n"
+         "module over a serial line: query and write its parameters, send AT commands\n"
+         "and SMS from a console, upgrade its firmware.\n"
+         "\n"
+         "Options:\n"
+         "  --port PATH      offer this serial port and select it: a device path\n"
+         "                   (/dev/ttyUSB0) or a name as the port list shows it (ttyUSB0)\n"
+         "  -h, --help       show this text and exit\n"
+         "  --version        show the program's version and exit\n"
+         "\n"
+         "Qt's own options are passed on to Qt, among them:\n"
+         "  -platform NAME   the window system plugin: xcb, wayland, offscreen\n"
+         "  -style NAME      the widget style, e.g. fusion\n"
+         "  -display NAME    the X display to open, e.g. :1\n"
+         "  -geometry WxH+X+Y  the window's size and place\n"
+         "  -reverse         lay the window out right to left\n"
+         "\n"
+         "The settings are kept in Cfg.ini and the texts' language in lang.txt beside\n"
+         "the program, or in ~/.config/dtuconf when that folder cannot be written.\n";
 }
 
 bool DisplayAvailable(int argc, char** argv) {

@@ -1,5 +1,7 @@
 // dtuconf: the main window on the application core.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -18,6 +20,20 @@
 #include "app/RunOnce.h"
 
 int main(int argc, char** argv) {
+  const dtu::TProgramOptions options = dtu::ParseProgramOptions({argv + 1, argv + argc});
+  switch (options.Action) {
+    case dtu::TProgramOptions::TAction::Help:
+      std::fputs(dtu::ProgramHelp().c_str(), stdout);
+      return 0;
+    case dtu::TProgramOptions::TAction::Version:
+      std::printf("dtuconf %s\n", dtu::FileVersionText().c_str());
+      return 0;
+    case dtu::TProgramOptions::TAction::UsageError:
+      std::fprintf(stderr, "dtuconf: %s\nTry 'dtuconf --help'.\n", options.Error.c_str());
+      return 2;
+    case dtu::TProgramOptions::TAction::Run:
+      break;
+  }
   if (!dtu::DisplayAvailable(argc, argv)) {
     std::fputs(dtu::NoDisplayHelp(), stderr);
     return 1;
@@ -30,7 +46,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(dtu::FileVersionText()));
   QApplication::setWindowIcon(dtu::ApplicationIcon());
   dtu::UseDesktopFont();
-  const dtu::TProgramOptions options = dtu::ParseProgramOptions(QApplication::arguments());
 
   dtu::QtMainThread mainThread;
   dtu::QtTimerFactory timers;
@@ -44,7 +59,9 @@ int main(int argc, char** argv) {
     core.FormCreate();
     dtu::MakeAboutWindow(window, core);
     // The port named on the command line is offered and selected.
-    if (!options.Port.isEmpty()) dtu::SelectPortName(core.Form(), dtu::FromQString(options.Port));
+    if (!options.Port.empty()) {
+      dtu::SelectPortName(core.Form(), dtu::FromQString(QString::fromLocal8Bit(options.Port)));
+    }
 
     // Ctrl+C or kill from a terminal closes the window the ordinary way.
     const dtu::TQuitSignals quitSignals([&window] { window.close(); });

@@ -2,6 +2,7 @@
 // its exit status, output and the modules' stores checked afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "cli/CliOptions.h"
 #include "params/IniFile.h"
 #include "support/Gbk.h"
+#include "support/Version.h"
 
 namespace dtu::cli::test {
 namespace {
@@ -227,6 +229,21 @@ TEST(DtuctlEndToEnd, SeveralPortsAreHandledAtOnceWithASummary) {
   EXPECT_NE(run.err.find("2 of 3 modules done"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(a.Path() + ": done"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(missing + ": port not opened"), std::string::npos) << run.err;
+}
+
+TEST(DtuctlEndToEnd, VersionAndUnknownOptionsAsEveryProgramGivesThem) {
+  TempDir dir;
+  const CtlResult version = RunCtl(dir, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "dtuctl " + FileVersionText() + "\n");
+  for (const Lines& args : std::vector<Lines>{{"--frobnicate"}, {"query", "--port", "p", "--frobnicate"}}) {
+    const CtlResult run = RunCtl(dir, args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')).find("dtuctl: unknown option '--frobnicate'"), 0u) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nTry 'dtuctl --help'.\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  }
 }
 
 TEST(DtuctlEndToEnd, UsageErrorsExitWithTwoBeforeTouchingAPort) {

@@ -20,6 +20,7 @@ TEST(DtuctlOptions, UsageErrorsNameWhatIsWrong) {
   const Case cases[] = {
       {{}, "no command"},
       {{"reboot"}, "unknown command 'reboot'"},
+      {{"--bogus", "query"}, "unknown option '--bogus'"},
       {{"query"}, "query needs --port"},
       {{"query", "--port"}, "--port needs a value"},
       {{"query", "--port", "p", "--parity", "X"}, "--parity takes N, O or E"},
@@ -76,6 +77,10 @@ TEST(DtuctlOptions, EveryCommandParsesItsOwnOptions) {
 
 TEST(DtuctlOptions, HelpIsGivenForTheProgramAndEachCommand) {
   EXPECT_NE(ParseCommandLine({"--help"}).HelpText.find("Commands:"), std::string::npos);
+  EXPECT_NE(ParseCommandLine({"--help"}).HelpText.find("--version"), std::string::npos);
+  const TParseResult version = ParseCommandLine({"--version", "--bogus"});
+  EXPECT_TRUE(version.ShowVersion);
+  EXPECT_TRUE(version.Error.empty() && version.HelpText.empty() && !version.Options);
   for (const char* command : {"ports", "query", "apply", "send", "upgrade"}) {
     // --help wins over anything missing or wrong around it.
     const TParseResult r = ParseCommandLine({command, "--help", "--bogus"});

@@ -18,6 +18,7 @@
 #include "SimSession.h"
 #include "common/TempDir.h"
 #include "support/Gbk.h"
+#include "support/Version.h"
 
 namespace dtu::sim::test {
 namespace {
@@ -38,6 +39,29 @@ int RunToExit(const std::vector<std::string>& argv) {
   pid_t pid = simpeer::Spawn(argv, -1, devNull, devNull);
   close(devNull);
   return pid < 0 ? -1 : simpeer::WaitExit(pid, kWaitMs);
+}
+
+// Runs the program to its end; its exit status (-1 when it did not end
+// normally), standard output and error.
+struct Finished {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+Finished RunCaptured(const TempDir& dir, const std::vector<std::string>& argv) {
+  const std::string outPath = dir.File("run.out");
+  const std::string errPath = dir.File("run.err");
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = simpeer::Spawn(argv, -1, out, err);
+  close(out);
+  close(err);
+  Finished run;
+  const int status = pid < 0 ? -1 : simpeer::WaitExit(pid, kWaitMs);
+  if (status >= 0 && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+  run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
+  return run;
 }
 
 // CPU time the process has used so far, in seconds.
@@ -88,6 +112,25 @@ TEST(SimProgram, OptionsAreCheckedAndExplained) {
     int status = RunToExit(bad);
     ASSERT_TRUE(WIFEXITED(status)) << bad[1];
     EXPECT_EQ(WEXITSTATUS(status), 2) << bad[1];
+  }
+}
+
+TEST(SimProgram, VersionAndUsageErrorsAsEveryProgramGivesThem) {
+  TempDir dir;
+  const Finished version = RunCaptured(dir, {kSimProgram, "--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "dtusim " + FileVersionText() + "\n");
+  const Finished help = RunCaptured(dir, {kSimProgram, "--help"});
+  EXPECT_NE(help.out.find("  --version"), std::string::npos) << help.out;
+  const std::pair<std::string, std::string> cases[] = {
+      {"--frobnicate", "dtusim: unknown option '--frobnicate'\n"},
+      {"ttyS0", "dtusim: unexpected argument 'ttyS0'\n"},
+  };
+  for (const auto& [argument, error] : cases) {
+    const Finished run = RunCaptured(dir, {kSimProgram, argument});
+    EXPECT_EQ(run.code, 2) << argument;
+    EXPECT_EQ(run.out, "") << argument;
+    EXPECT_EQ(run.err, error + "Try 'dtusim --help'.\n");
   }
 }
 
