@@ -420,8 +420,11 @@ TEST_F(CommOnPty, CloseOfAStuckLineEndsAtTheDrainLimitOrAtOnce) {
     comm.ClosePort(c.how);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(comm.ComHandle(), 0u) << c.name;
-    if (c.how == TPortClose::Drain) EXPECT_GE(took, std::chrono::milliseconds(c.limitMs)) << c.name;
-    else EXPECT_LT(took, std::chrono::milliseconds(c.limitMs)) << c.name;
+    if (c.how == TPortClose::Drain) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.limitMs)) << c.name;
+    } else {
+      EXPECT_LT(took, std::chrono::milliseconds(c.limitMs)) << c.name;
+    }
 
     // What did go out is the start of the stream, in order.
     const std::string got = pty.Read(block.size() * kBlocks, 500);
