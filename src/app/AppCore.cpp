@@ -33,7 +33,9 @@ TAppCore::~TAppCore() {
   commControl_.OnReceive = nullptr;
   commControl_.ReplyTimer = nullptr;
   dispatcher_.DispatchUpgradeBlock = nullptr;
-  cm1_.ClosePort();
+  // The window's exit and the end of a dtuctl command: what was sent last
+  // (the upgrade's restart command) still reaches the module.
+  cm1_.ClosePort(TPortClose::Drain);
   if (languageCreated_) FreeLanguage();
 }
 

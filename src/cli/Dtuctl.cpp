@@ -110,7 +110,7 @@ class TRun {
   bool Absorb(std::size_t i, const TStepResult& result);
   void Done(std::size_t i);
   void DrawProgress();
-  void DrainWrites();
+  void ClosePorts();
   void Print();
   void PrintJson();
   std::string Header(std::size_t i) const;
@@ -178,7 +178,7 @@ int TRun::Execute() {
   }
   if (runningCount_ > 0) loop_.Run();
   progressTimer_.reset();
-  DrainWrites();
+  ClosePorts();
   if (progressShown_) std::cerr << "\r\033[K" << std::flush;
 
   if (options_.Json) PrintJson();
@@ -285,24 +285,11 @@ void TRun::StartUpgrade(std::size_t i) {
 }
 
 // What the core handed to a transmit thread last (the upgrade's restart
-// command, a final line) must reach the line before the ports close.
-void TRun::DrainWrites() {
-  const auto drained = [this] {
-    for (const auto& session : sessions_)
-      if (!session->Core().cm1().SendQueueEmpty()) return false;
-    return true;
-  };
-  if (drained()) return;
-  constexpr int kTickMs = 10;
-  constexpr int kMaxTicks = 500;
-  int ticks = 0;
-  auto timer = loop_.CreateTimer();
-  timer->SetInterval(kTickMs);
-  timer->OnTimeout = [&] {
-    if (drained() || ++ticks >= kMaxTicks) loop_.Quit();
-  };
-  timer->Start();
-  loop_.Run();
+// command, a final line) reaches the line before the program ends: a normal
+// close waits for it. Every session's writes go on meanwhile, so several
+// ports take about as long as the slowest.
+void TRun::ClosePorts() {
+  for (const auto& session : sessions_) session->Core().CommControl().CloseComPort();
 }
 
 void TRun::DrawProgress() {

@@ -1,6 +1,7 @@
 #include "form/MainForm.h"
 
 #include <algorithm>
+#include <utility>
 #include <span>
 
 #include "lang/LangTable.h"
@@ -33,8 +34,18 @@ void Fill(TComboBox& combo, std::vector<std::string> items, int selected) {
 TFrm_Main::TFrm_Main(IDialogLog& log) : log_(log) {
   SetInitialState();
   WireReactions();
+  SetMenuKeys();
   // The registration controls' captions and hints follow the initial type.
   cbbRegTpChange(*this);
+}
+
+// The main menu from the keyboard: Alt+F opens File, Ctrl+Q quits.
+void TFrm_Main::SetMenuKeys() {
+  const std::pair<TMenuItem*, char> mnemonics[] = {
+      {&mni_File, 'F'}, {&mni_Exit, 'Q'},  {&mni_Lang, 'L'}, {&mni_Cn, 'C'}, {&mni_En, 'E'},        {&mni_Help, 'H'},
+      {&N1, 'H'},       {&mni_About, 'A'}, {&mni_Hint, 'R'}, {&mni_Up, 'V'}, {&mni_WorkOrder, 'T'}};
+  for (const auto& [item, key] : mnemonics) item->SetMnemonicKey(key);
+  mni_Exit.SetShortCut(TShortCut::CtrlQ);
 }
 
 int TFrm_Main::CurrentWorkMode() const {

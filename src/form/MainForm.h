@@ -72,6 +72,7 @@ class TFrm_Main {
 
   void SetInitialState();
   void WireReactions();
+  void SetMenuKeys();
 
  public:
   // Window and application.

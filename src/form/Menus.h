@@ -13,6 +13,9 @@ namespace dtu {
 
 class TMenuItem;
 
+// Keys that start actions in the whole window.
+enum class TShortCut : std::uint8_t { None, Enter, CtrlEnter, CtrlDelete, CtrlA, CtrlC, CtrlV, CtrlQ };
+
 // What holds menu items in order: a menu, or an item with a submenu.
 // Separators are items too, so indexes count them.
 class TMenuContainer {
@@ -59,14 +62,25 @@ class TMenuItem : public TControl, public TMenuContainer {
   void Click();
   std::function<void(TMenuItem&)> OnClick;
 
+  // The letter that opens or chooses the item from the keyboard (Alt+letter
+  // in the menu bar, the letter in an open menu); 0 for none. The caption
+  // stays as the catalogue has it: the view marks the letter in it, or adds
+  // it in parentheses when the caption has no such letter (Chinese texts).
+  // A change notifies the Caption aspect.
+  char MnemonicKey() const { return mnemonicKey_; }
+  void SetMnemonicKey(char key) { Assign(mnemonicKey_, key, TAspect::Caption); }
+
+  // The key that runs the item's click from anywhere in the window.
+  TShortCut ShortCut() const { return shortCut_; }
+  void SetShortCut(TShortCut shortCut) { Assign(shortCut_, shortCut, TAspect::ShortCut); }
+
  private:
   TMenuContainer& parent_;
   TOptions options_;
   bool checked_ = false;
+  char mnemonicKey_ = 0;
+  TShortCut shortCut_ = TShortCut::None;
 };
-
-// Keys that start actions in the whole window.
-enum class TShortCut : std::uint8_t { None, Enter, CtrlEnter, CtrlDelete, CtrlA, CtrlC, CtrlV };
 
 class TAction : public TControl {
  public:

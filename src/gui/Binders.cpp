@@ -152,6 +152,20 @@ QString LiteralCaption(std::string_view gbk) {
   return text;
 }
 
+QString MenuCaption(std::string_view gbk, char mnemonicKey) {
+  QString text = LiteralCaption(gbk);
+  if (mnemonicKey == 0 || text.isEmpty()) return text;
+  const QChar key = QLatin1Char(mnemonicKey);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      ++i;  // an escaped '&'
+      continue;
+    }
+    if (text[i].toUpper() == key.toUpper()) return text.insert(i, QLatin1Char('&'));
+  }
+  return text + QStringLiteral("(&") + key.toUpper() + QLatin1Char(')');
+}
+
 QString PictureResource(std::string_view pictureName) {
   return QStringLiteral(":/banners/") + ToQString(pictureName).toLower() + QStringLiteral(".png");
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Binders: one small class per control kind that mirrors a form-model control
-// on its Qt object and reports the user's actions on that object back to the
-// control. Model changes reach the object at once through the control's
-// observer; while a binder writes into its object, the object's signals come
-// from the model and are not reported back (no feedback loops).
+// on its Qt object and reports back to the control every change of the
+// object's value that the binder did not write: the user's clicks and typing,
+// and equally an assistive tool's actions and text settings. Model changes
+// reach the object at once through the control's observer; while a binder
+// writes into its object, the object's signals come from the model and are
+// not reported back (no feedback loops).
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +79,11 @@ void SetButtonImages(TBinder& binder, std::function<QIcon(int imageIndex)> image
 // A caption as a button, check box, group box or menu shows it: '&' stands
 // for itself, not for a mnemonic.
 QString LiteralCaption(std::string_view gbk);
+
+// A menu caption with its mnemonic letter marked: the first occurrence of
+// the letter (either case) gets the mark; a caption without the letter gets
+// it appended in parentheses, "文件(&F)". Other '&' stand for themselves.
+QString MenuCaption(std::string_view gbk, char mnemonicKey);
 
 // The resource path of a picture name: ":/banners/" + lower-case name + ".png".
 QString PictureResource(std::string_view pictureName);

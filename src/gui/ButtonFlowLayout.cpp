@@ -67,6 +67,14 @@ QSize TButtonFlowLayout::minimumSize() const {
 void TButtonFlowLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   Arrange(rect, true);
+  // Rows that do not fit would be cut off and their buttons unreachable: the
+  // panel asks for the height its rows need at this width, and the window's
+  // minimum size takes that in.
+  if (QWidget* panel = parentWidget()) {
+    const QMargins frame = panel->contentsMargins();
+    const int need = heightForWidth(rect.width()) + frame.top() + frame.bottom();
+    if (panel->minimumHeight() != need) panel->setMinimumHeight(need);
+  }
 }
 
 // Places the visible buttons row by row, cells stretched to share the width

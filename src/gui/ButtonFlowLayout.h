@@ -1,7 +1,8 @@
 #pragma once
 // Buttons in rows of equal cells: as many columns as the width allows, so a
 // narrow window stacks them and a wide one lines them up. Hidden buttons take
-// no cell.
+// no cell. The panel's minimum height follows the rows its width needs, so
+// that no button is ever cut off.
 #include <QLayout>
 #include <QList>
 

@@ -41,10 +41,13 @@ void TMenuItemBinder::Update(TAspect aspect) {
     case TAspect::Caption:
       if (model_.IsSeparator()) break;
       if (submenu_ != nullptr) {
-        submenu_->setTitle(LiteralCaption(model_.Caption()));
+        submenu_->setTitle(MenuCaption(model_.Caption(), model_.MnemonicKey()));
       } else {
-        action_->setText(LiteralCaption(model_.Caption()));
+        action_->setText(MenuCaption(model_.Caption(), model_.MnemonicKey()));
       }
+      break;
+    case TAspect::ShortCut:
+      if (submenu_ == nullptr) action_->setShortcuts(KeySequencesOf(model_.ShortCut()));
       break;
     case TAspect::Hint:
       action_->setToolTip(ToQString(model_.Hint()));

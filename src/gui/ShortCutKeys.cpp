@@ -19,6 +19,7 @@ TKeys KeysOf(TShortCut shortCut) {
     case TShortCut::CtrlA: return {Qt::ControlModifier, Qt::Key_A, Qt::Key_unknown};
     case TShortCut::CtrlC: return {Qt::ControlModifier, Qt::Key_C, Qt::Key_unknown};
     case TShortCut::CtrlV: return {Qt::ControlModifier, Qt::Key_V, Qt::Key_unknown};
+    case TShortCut::CtrlQ: return {Qt::ControlModifier, Qt::Key_Q, Qt::Key_unknown};
     case TShortCut::None: break;
   }
   return {Qt::NoModifier, Qt::Key_unknown, Qt::Key_unknown};

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -45,6 +46,18 @@ void AdoptDesignCaption(TControl& control, const QString& widgetText) {
   }
 }
 
+// Widgets that name `source` as their label (the "labelledBy" property of
+// the layout) take its caption as their accessible name, so a screen reader
+// names an edit or an arrow button after the text beside it, in the current
+// language. Widgets with a buddy label get that from Qt itself.
+void NameLabelledWidgets(QWidget* source, const std::string& caption) {
+  const QString name = source->objectName();
+  if (name.isEmpty()) return;
+  for (QWidget* widget : source->window()->findChildren<QWidget*>()) {
+    if (widget->property("labelledBy").toString() == name) widget->setAccessibleName(ToQString(caption));
+  }
+}
+
 }  // namespace
 
 // ---- any widget ----
@@ -80,6 +93,10 @@ void TLabelBinder::Update(TAspect aspect) {
   if (aspect != TAspect::Caption) return;
   // A label with a buddy reads '&' as a mnemonic; one without shows it.
   label_->setText(label_->buddy() != nullptr ? LiteralCaption(Control().Caption()) : ToQString(Control().Caption()));
+  // A label that can hold links is a Tab stop, but not while it shows nothing.
+  const bool keyboardLinks = (label_->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) != 0;
+  label_->setFocusPolicy(keyboardLinks && !label_->text().isEmpty() ? Qt::StrongFocus : Qt::NoFocus);
+  NameLabelledWidgets(label_, Control().Caption());
 }
 
 // ---- button ----
@@ -99,7 +116,10 @@ void TButtonBinder::SetImages(std::function<QIcon(int)> images) {
 
 void TButtonBinder::Update(TAspect aspect) {
   TWidgetBinder::Update(aspect);
-  if (aspect == TAspect::Caption) button_->setText(LiteralCaption(model_.Caption()));
+  if (aspect == TAspect::Caption) {
+    button_->setText(LiteralCaption(model_.Caption()));
+    NameLabelledWidgets(button_, model_.Caption());
+  }
   if (aspect == TAspect::ImageIndex && images_) button_->setIcon(images_(model_.ImageIndex()));
 }
 
@@ -109,7 +129,9 @@ TCheckBoxBinder::TCheckBoxBinder(TCheckBox& control, QAbstractButton* box)
     : TWidgetBinder(control, box), model_(control), box_(box) {
   AdoptDesignCaption(control, box->text());
   box_->setCheckable(true);
-  connect(box_, &QAbstractButton::clicked, this, [this](bool checked) {
+  // The tick, however it changed (a click, a key, an assistive tool's
+  // toggle action), not the click alone.
+  connect(box_, &QAbstractButton::toggled, this, [this](bool checked) {
     if (Updating()) return;
     model_.SetChecked(checked);  // runs the box's reaction
     // The reaction may have put the tick back; show what the model holds.
@@ -131,9 +153,9 @@ TRadioButtonBinder::TRadioButtonBinder(TRadioButton& control, QAbstractButton* b
   // The model keeps the group exclusive, and may also leave none selected.
   button_->setCheckable(true);
   button_->setAutoExclusive(false);
-  connect(button_, &QAbstractButton::clicked, this, [this] {
+  connect(button_, &QAbstractButton::toggled, this, [this](bool checked) {
     if (Updating()) return;
-    model_.SetChecked(true);
+    if (checked) model_.SetChecked(true);
     Refresh();  // a click on the selected button must not clear it
   });
 }
@@ -153,14 +175,31 @@ TComboBoxBinder::TComboBoxBinder(TComboBox& control, QComboBox* combo)
     // Typing writes the selected item: no inline completion to another
     // item's text, which the box would show but the model not hold.
     combo_->setCompleter(nullptr);
+    // Typing edits the selected item; Enter does not add one.
+    combo_->setInsertPolicy(QComboBox::NoInsert);
   }
-  connect(combo_, &QComboBox::activated, this, [this](int index) {
-    if (Updating()) return;
-    model_.UserSelect(index);
+  // The selection, however it changed (the list, a key, an assistive tool).
+  connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (Updating() || index == model_.ItemIndex()) return;
+    if (index >= 0 && index < model_.ItemCount()) model_.UserSelect(index);
     Refresh();
   });
+  // An assistive tool chooses by selecting an item of the closed list; while
+  // the list is open its selection only follows the pointer, and the box
+  // takes the item the user then picks.
+  connect(combo_->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (Updating() || combo_->view()->isVisible()) return;
+    const QModelIndexList chosen = combo_->view()->selectionModel()->selectedIndexes();
+    if (chosen.size() == 1 && chosen.front().row() != combo_->currentIndex()) {
+      combo_->setCurrentIndex(chosen.front().row());
+    }
+  });
   if (QLineEdit* line = combo_->lineEdit()) {
-    connect(line, &QLineEdit::textEdited, this, &TComboBoxBinder::UserTyped);
+    connect(line, &QLineEdit::textChanged, this, [this](const QString& text) {
+      // The text of a newly selected item is the selection's, handled above.
+      if (combo_->currentIndex() != model_.ItemIndex()) return;
+      UserTyped(text);
+    });
     connect(line, &QLineEdit::editingFinished, this, &TComboBoxBinder::TypingFinished);
   }
   if (auto* dropDown = qobject_cast<TDropDownComboBox*>(combo_)) {
@@ -228,7 +267,7 @@ void TComboBoxBinder::UserTyped(const QString& text) {
   if (Updating() || !model_.Editable()) return;
   model_.UserEnterText(FromQString(text));
   // A refused text (read-only, nothing selected) goes back to the item's.
-  if (combo_->lineEdit()->text() != ToQString(model_.Text())) WriteItems();
+  if (combo_->lineEdit()->text() != ToQString(model_.Text())) Refresh();
 }
 
 void TComboBoxBinder::TypingFinished() {
@@ -244,9 +283,9 @@ void TComboBoxBinder::TypingFinished() {
 TEditBinder::TEditBinder(TEdit& control, QLineEdit* edit, QLabel* label)
     : TWidgetBinder(control, edit), model_(control), edit_(edit), label_(label) {
   if (label_ != nullptr) AdoptDesignCaption(control, label_->text());
-  // Every change the user makes (typing, pasting, deleting, undoing) is an
-  // edit; the program's own setText is not.
-  connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  // Every change of the text that the binder did not write is the user's:
+  // typing, pasting, deleting, undoing, an assistive tool setting it.
+  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (Updating()) return;
     // The model may cut the text to its length limit (and writes the cut
     // text back at once) or refuse it (read-only): the edit shows what it

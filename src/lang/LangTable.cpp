@@ -11,6 +11,7 @@
 #include "lang/Catalogue.h"
 #include "support/AppFolder.h"
 #include "support/Gbk.h"
+#include "support/RegularFile.h"
 
 namespace dtu {
 
@@ -90,19 +91,6 @@ std::string_view MessageLocale() {
   throw std::system_error(error, std::generic_category(), what + " " + path);
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ThrowFileError(error, "cannot write language file", path);
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
 }  // namespace
 
 void TLangList::AddText(std::string_view name, std::string_view cn, std::string_view en) {
@@ -136,22 +124,26 @@ void TLangList::SaveToFile(const std::string& path) const {
     content.append(ReplaceAll(EnTexts[i], "\r\n", "///")).append(kLineEnd);
   }
 
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowFileError(errno, "cannot create language file", path);
-  WriteAll(fd, content, path);
-  if (::close(fd) != 0 && errno != EINTR) ThrowFileError(errno, "cannot write language file", path);
+  // Whole or absent: a disk that fills up must not leave a cut file that
+  // every later start would take as complete.
+  if (const TFileFailure failed = ReplaceFile(path, content, std::nullopt)) {
+    ThrowFileError(failed.error, "cannot create language file", path);
+  }
 }
 
 void TLangList::LoadFromFile(const std::string& path) {
   if (path.empty()) return;
   int fd;
+  // Without O_NONBLOCK the open of a FIFO waits for a writer.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return;
+  }
 
   auto addLine = [this](std::string_view line) {
     if (line.empty() || line.front() == ';') return;
@@ -213,6 +205,10 @@ void InitLanguage(const std::string& folder) {
   AddBuiltinTexts(*LangTable);
   std::string base = folder.empty() ? AppDataFolder() : folder;
   if (!base.empty() && base.back() != '/') base += '/';
+  // A folder that cannot be made is the reason the file cannot be.
+  if (const int error = MakePrivateFolder(base); error != 0) {
+    ThrowFileError(error, "cannot create language file", base + "lang.txt");
+  }
   LangTable->Load(base + "lang.txt");
 }
 

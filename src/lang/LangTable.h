@@ -22,11 +22,13 @@ class TLangList {
   // True when the user's message locale (LC_ALL, LC_MESSAGES, LANG) is Chinese.
   static bool SystemLanguageIsChinese();
 
-  // Writes the built-in rows as lang.txt. Throws std::system_error when the
-  // file cannot be created or written.
+  // Writes the built-in rows as lang.txt, in one atomic replacement: the
+  // file is whole or absent. Throws std::system_error when the file cannot
+  // be created or written.
   void SaveToFile(const std::string& path) const;
 
-  // Appends the rows of the file; read failures are ignored silently.
+  // Appends the rows of the file; read failures, and anything but a regular
+  // file (a FIFO is never waited on), are ignored silently.
   void LoadFromFile(const std::string& path);
 
   // Creates the file when missing (may throw as SaveToFile), sets IsChinese
@@ -38,8 +40,10 @@ class TLangList {
 extern TLangList* LangTable;
 
 // Creates LangTable, adds the built-in catalogue and loads `folder` + "lang.txt"
-// (folder ends in '/'; empty means AppDataFolder()). May throw as Load does;
-// the table then stays usable with its built-in rows.
+// (folder ends in '/'; empty means AppDataFolder()), creating a missing
+// folder with mode 0700. May throw as Load does, or with the reason the
+// folder cannot be created; the table then stays usable with its built-in
+// rows.
 void InitLanguage(const std::string& folder = {});
 void FreeLanguage();
 

@@ -236,7 +236,11 @@ std::string ConfigFilePath(const std::string& folder) {
 }
 
 std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup& setup) {
-  return LoadConfigFileAt(form, ConfigFilePath(setup.Folder), setup.ListPorts);
+  auto ini = LoadConfigFileAt(form, ConfigFilePath(setup.Folder), setup.ListPorts);
+  // The folder may have failed to appear at start, or gone since: the save
+  // makes it again, or reports why it cannot.
+  ini->SetCreateFolder(true);
+  return ini;
 }
 
 std::unique_ptr<TIniFile> LoadConfigFileAt(TFrm_Main& form, const std::string& path, const TPortLister& listPorts) {
@@ -260,7 +264,9 @@ void ApplyConfigFile(TFrm_Main& form, const TIniFile& ini, const TPortLister& li
 bool SaveConfigFile(TFrm_Main& form, TIniFile& configFile) {
   WriteConfigKeys(form, configFile);
   const TIniSaveResult result = configFile.UpdateFile();
-  if (!result.ok && form.Services.ShowMessage) form.Services.ShowMessage(result.message);
+  if (!result.ok && form.Services.ShowMessage) {
+    form.Services.ShowMessage(result.reason.empty() ? result.message : result.message + "\n" + result.reason);
+  }
   return result.ok;
 }
 

@@ -34,7 +34,8 @@ std::string ConfigFilePath(const std::string& folder = {});
 // or change nothing; nothing is reported. Sets the language flag of
 // LangTable when the table exists, and the engine's HardwareSign (a name of
 // no hardware family keeps the current one). The returned object is kept
-// until SaveConfigFile has run, then released.
+// until SaveConfigFile has run, then released; its save creates a missing
+// folder (mode 0700).
 std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup& setup = {});
 
 // The same rules for a file of this format at any path (the command-line
@@ -45,10 +46,12 @@ void ApplyConfigFile(TFrm_Main& form, const TIniFile& ini, const TPortLister& li
 
 // Writes every key from the form's current state into `configFile` in the
 // save order (keys of lists without a selection, and "WKMOD" with no mode,
-// are left as the file had them), then replaces the file on disk in one
-// step. A refused write leaves the previous file whole, shows
-// "Unable to write to <path>" through form.Services.ShowMessage and returns
-// false; the content stays in `configFile`, so a later call can retry.
+// are left as the file had them), then sets them into the file as it is on
+// disk now and replaces it in one step (TIniFile::UpdateFile). A refused
+// write leaves the previous file whole, shows "Unable to write to <path>"
+// and, on a second line, the system's reason through
+// form.Services.ShowMessage and returns false; the writes stay in
+// `configFile`, so a later call can retry.
 bool SaveConfigFile(TFrm_Main& form, TIniFile& configFile);
 
 // The key writes of SaveConfigFile alone, into memory: the file on disk is

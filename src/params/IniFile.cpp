@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include "support/AppFolder.h"
+#include "support/RegularFile.h"
 
 namespace dtu {
 namespace {
@@ -143,47 +146,15 @@ bool ParseHex(std::string_view digits, std::int32_t& out) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
-  error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      ::close(fd);
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Makes a rename in `dir` durable; a failure here cannot undo the save, so it is ignored.
-void SyncFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+// The system lets root write any file; the save still honours the
+// permission bits for root, as the owner, group or others, whichever class
+// it falls in. Everyone else the system checks.
+bool WritableByBits(const struct stat& st) {
+  const uid_t uid = ::geteuid();
+  if (uid != 0) return true;
+  if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+  if (st.st_gid == ::getegid()) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -197,16 +168,12 @@ std::string AbsolutePath(const std::string& path) {
 TIniFile::TIniFile(std::string path) : path_(AbsolutePath(path)) {
   sections_.emplace_back();
   std::string bytes;
-  int error = 0;
-  if (ReadWholeFile(path_, bytes, error)) {
-    Parse(bytes);
-  } else if (error != ENOENT && error != ENOTDIR) {
-    unreadable_ = true;
-    readError_ = error;
-  }
+  if (!ReadRegularFile(path_, bytes)) Parse(bytes);
 }
 
-TIniFile::TIniFile(std::string path, TStartEmpty) : path_(AbsolutePath(path)) { sections_.emplace_back(); }
+TIniFile::TIniFile(std::string path, TStartEmpty) : path_(AbsolutePath(path)), startEmpty_(true) {
+  sections_.emplace_back();
+}
 
 void TIniFile::Parse(std::string_view bytes) {
   std::size_t current = 0;
@@ -275,6 +242,7 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
   section = Trim(section);
   key = Trim(key);
   if (!ValidSectionName(section) || !ValidKeyName(key)) return false;
+  Remember(section, key, value);
   const std::string encoded = EncodeValue(value);
 
   const std::string foldedSection = Fold(section);
@@ -343,48 +311,89 @@ std::string TIniFile::Content() const {
   return out;
 }
 
-TIniSaveResult TIniFile::UpdateFile() {
-  if (!modified_) return {};
-  const auto fail = [this](int error) { return TIniSaveResult{false, "Unable to write to " + path_, error}; };
-  if (unreadable_) return fail(readError_);
+void TIniFile::Remember(std::string_view section, std::string_view key, std::string_view value) {
+  std::string id = Fold(section);
+  id += '\0';
+  id += Fold(key);
+  const auto [at, added] = writtenIndex_.emplace(std::move(id), written_.size());
+  if (added) {
+    written_.push_back({std::string(section), std::string(key), std::string(value)});
+  } else {
+    written_[at->second].value.assign(value);
+  }
+}
 
-  // Replace the file a symbolic link points to, not the link.
+bool TIniFile::Rebase(std::string_view bytes) {
+  TIniFile fresh(path_, TStartEmpty{});
+  fresh.Parse(bytes);
+  for (const TWritten& w : written_) fresh.WriteString(w.section, w.key, w.value);
+  sections_ = std::move(fresh.sections_);
+  sectionIndex_ = std::move(fresh.sectionIndex_);
+  return fresh.modified_;
+}
+
+TIniSaveResult TIniFile::UpdateFile() {
+  if (!modified_ && written_.empty()) return {};
+  const auto fail = [this](const TFileFailure& why) {
+    return TIniSaveResult{false, "Unable to write to " + path_, why.error, why.reason};
+  };
+
+  // A symbolic link is followed only when it and the file it names are the
+  // user's own: a link that another user planted must not redirect the save.
   std::string target = path_;
   struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path_.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+  bool exists = ::lstat(path_.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    const uid_t uid = ::geteuid();
+    if (st.st_uid != uid) return fail({EPERM, "a symbolic link that another user owns"});
+    char* real = ::realpath(path_.c_str(), nullptr);
+    if (real == nullptr) return fail(FailureOf(errno));
+    target = real;
+    std::free(real);
+    if (::stat(target.c_str(), &st) != 0) return fail(FailureOf(errno));
+    if (!S_ISREG(st.st_mode) || st.st_uid != uid) {
+      return fail({EPERM, "a symbolic link to a file that is not the user's own regular file"});
     }
   }
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  if (exists && !S_ISREG(st.st_mode)) {
+    return fail(S_ISDIR(st.st_mode) ? FailureOf(EISDIR) : TFileFailure{EINVAL, "not a regular file"});
   }
-  if (fd < 0) return fail(errno);
 
-  const std::string bytes = Content();
-  int error = 0;
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
-  if (error == 0 && existed) (void)::fchmod(fd, st.st_mode & 07777);  // keep the old file's permissions
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return fail(error);
+  // What the file holds now, with this object's writes set into it: keys and
+  // sections that another program added meanwhile are kept.
+  bool changed = modified_;
+  if (!startEmpty_) {
+    std::string onDisk;
+    if (exists) {
+      if (const TFileFailure read = ReadRegularFile(target, onDisk)) return fail(read);
+    }
+    changed = Rebase(onDisk);
   }
-  SyncFolder(dir);
-  modified_ = false;
+  if (!changed) {
+    Forget();
+    return {};
+  }
+  // The rename would replace a file that its permissions protect.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(FailureOf(errno));
+  if (exists && !WritableByBits(st)) return fail(FailureOf(EACCES));
+
+  if (createFolder_) {
+    const std::size_t slash = target.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      if (const int error = MakePrivateFolder(target.substr(0, slash)); error != 0) return fail(FailureOf(error));
+    }
+  }
+  // A new file holds the module's command password: for the user alone.
+  const std::optional<mode_t> mode = exists ? static_cast<mode_t>(st.st_mode & 07777) : static_cast<mode_t>(0600);
+  if (const TFileFailure written = ReplaceFile(target, Content(), mode)) return fail(written);
+  Forget();
   return {};
+}
+
+void TIniFile::Forget() {
+  written_.clear();
+  writtenIndex_.clear();
+  modified_ = false;
 }
 
 }  // namespace dtu

@@ -21,8 +21,10 @@
 // Writes go to memory with the classic key-by-key semantics (replace the
 // value where the first matching key stands, else append the key after the
 // last non-blank line of its section, else append the section at the end of
-// the file) and reads see them at once. UpdateFile() then replaces the file
-// on disk in one atomic step, so a failure never leaves a half-written file.
+// the file) and reads see them at once. UpdateFile() then sets the same
+// writes into the file as it is on disk by then, so what another program
+// added meanwhile stays, and replaces it in one atomic step, so a failure
+// never leaves a half-written file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,7 @@ struct TIniSaveResult {
   bool ok = true;
   std::string message;  // "Unable to write to <path>" when !ok, empty otherwise
   int error = 0;        // errno of the step that failed, 0 when ok
+  std::string reason;   // the system's words for it (or what was refused), empty when ok
 };
 
 class TIniFile {
@@ -44,12 +47,17 @@ class TIniFile {
   static constexpr std::size_t MaxValueLength = 2047;
 
   // Reads the file when it exists. A missing file reads as empty; a file that
-  // exists but cannot be read also reads as empty and is then never
-  // overwritten (UpdateFile fails), so its content is not lost.
+  // exists but cannot be read, or is no regular file (a FIFO is never waited
+  // on), also reads as empty and is then never overwritten (UpdateFile
+  // fails), so its content is not lost.
   explicit TIniFile(std::string path);
-  // Starts empty whatever the file holds now; UpdateFile then replaces it.
+  // Starts empty whatever the file holds now; UpdateFile then replaces it
+  // with this content alone.
   struct TStartEmpty {};
   TIniFile(std::string path, TStartEmpty);
+
+  // UpdateFile creates the file's missing folder (mode 0700) first.
+  void SetCreateFolder(bool on) { createFolder_ = on; }
 
   // The file's full path, as used in the error message.
   const std::string& FileName() const { return path_; }
@@ -75,10 +83,16 @@ class TIniFile {
   // True after a write that changed the content held in memory.
   bool IsModified() const { return modified_; }
 
-  // Writes the content to a temporary file beside the target, flushes it to
-  // disk and renames it over the target. Nothing to do when unmodified. On
+  // Sets this object's writes into the file as it is now (unless started
+  // empty), writes the result to a temporary file beside the target,
+  // flushes it to disk and renames it over the target. Nothing to do when
+  // that changes nothing. Refused, with the file left alone: a target
+  // that is not a regular file or that cannot be read; one whose
+  // permission bits deny writing (root included); a symbolic link that is
+  // not the user's own or that names anything but the user's own regular
+  // file. A new file gets mode 0600, a replaced one keeps its mode. On
   // failure the previous file is left as it was, the temporary file is
-  // removed and the content stays in memory, so a later call can retry.
+  // removed and the writes stay in memory, so a later call can retry.
   TIniSaveResult UpdateFile();
 
   // The whole file as it would be written (CR LF after every line).
@@ -91,7 +105,16 @@ class TIniFile {
     std::unordered_map<std::string, std::size_t> keys;  // folded key -> first line holding it
   };
 
+  struct TWritten {
+    std::string section, key, value;
+  };
+
   void Parse(std::string_view bytes);
+  void Remember(std::string_view section, std::string_view key, std::string_view value);
+  // Replaces the content by `bytes` with the remembered writes set into it;
+  // true when they changed it.
+  bool Rebase(std::string_view bytes);
+  void Forget();
   void IndexLine(TSection& section, std::size_t lineIndex);
   const std::string* FindRawValue(std::string_view section, std::string_view key) const;
 
@@ -99,8 +122,10 @@ class TIniFile {
   std::vector<TSection> sections_;  // sections_[0] holds the lines before the first section
   std::unordered_map<std::string, std::size_t> sectionIndex_;  // folded name -> first section of that name
   bool modified_ = false;
-  bool unreadable_ = false;
-  int readError_ = 0;
+  bool startEmpty_ = false;
+  bool createFolder_ = false;
+  std::vector<TWritten> written_;  // every write since the last save, one per key, in first-write order
+  std::unordered_map<std::string, std::size_t> writtenIndex_;  // folded "section\0key" -> entry
 };
 
 }  // namespace dtu

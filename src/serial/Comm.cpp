@@ -1,11 +1,14 @@
 #include "serial/Comm.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -56,7 +59,7 @@ TComm::TComm(IMainThread& mainThread)
     : mainThread_(mainThread), self_(std::make_shared<TComm*>(this)) {}
 
 TComm::~TComm() {
-  ClosePort();
+  ClosePort(TPortClose::AtOnce);
   self_.reset();
 }
 
@@ -145,12 +148,13 @@ void TComm::OpenPort() {
   ApplyLowLatency();
 }
 
-void TComm::ClosePort() {
+void TComm::ClosePort(TPortClose how) {
   if (!link_) return;
+  if (how == TPortClose::Drain) WaitForDrain();
   link_->Stop.Set();
   FlushInput(fd_);
   reader_->Join();
-  FlushOutput(fd_);
+  if (!link_->Drained.load(std::memory_order_acquire)) FlushOutput(fd_);
   link_->Queue.Close();
   writer_->Join();
   reader_.reset();
@@ -160,6 +164,19 @@ void TComm::ClosePort() {
   RestoreLowLatency();  // the mode belongs to the device and outlives this open
   ReleasePort(fd_);
   fd_ = -1;
+}
+
+void TComm::WaitForDrain() {
+  link_->Drain.Set();
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(drainLimitMs_);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd ended{link_->WriterEnded.Fd(), POLLIN, 0};
+    const int r = ::poll(&ended, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    if (r > 0 || (r < 0 && errno != EINTR)) return;
+  }
 }
 
 void TComm::SetLowLatency(bool on) {

@@ -18,6 +18,8 @@
 namespace dtu {
 
 class TReadThread;
+enum class TPortClose { Drain, AtOnce };
+
 class TWriteThread;
 struct TPortLink;
 
@@ -30,7 +32,7 @@ class TComm {
   using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
 
   explicit TComm(IMainThread& mainThread);
-  // Closes the port first, so no worker outlives the component; notifications
+  // Closes the port at once first, so no worker outlives the component; notifications
   // still queued on the main thread are then dropped (blocks freed).
   ~TComm();
   TComm(const TComm&) = delete;
@@ -40,8 +42,12 @@ class TComm {
   // read/write, exclusive, applies the settings and starts both threads.
   // Throws ECommsError; the component is then as before the call.
   void OpenPort();
-  // Stops both threads (never waits on the device) and closes the port.
-  void ClosePort();
+  // Stops both threads and closes the port; does nothing while closed.
+  // Drain, the normal close, first lets the blocks still queued and what the
+  // driver holds reach the line, waiting at most DrainLimitMs; what has not
+  // gone out by then is dropped. AtOnce drops it at once and never waits on
+  // the device: for a lost port, a reopen, a line-error recovery.
+  void ClosePort(TPortClose how = TPortClose::Drain);
   // Hands a copy of the block to the transmit thread. False while closed,
   // for length 0, or when the transmit thread has ended.
   bool WritePortData(const void* data, std::uint16_t length);
@@ -133,6 +139,10 @@ class TComm {
   bool LoneRepliesAtOnce() const { return loneRepliesAtOnce_; }
   void SetLoneRepliesAtOnce(bool on);
 
+  // The longest a normal close waits for queued output (2000 ms).
+  std::uint32_t DrainLimitMs() const { return drainLimitMs_; }
+  void SetDrainLimitMs(std::uint32_t ms) { drainLimitMs_ = ms; }
+
   const TLineSettings& LineSettings() const { return line_; }
   const TTimeouts& Timeouts() const { return timeouts_; }
 
@@ -156,6 +166,7 @@ class TComm {
   void ApplyLineSettings();
   void ApplyTimeouts();
   void ReleasePort(int fd);
+  void WaitForDrain();
   void ApplyLowLatency();
   void RestoreLowLatency();
 
@@ -175,6 +186,7 @@ class TComm {
 
   bool lowLatency_ = false;
   bool loneRepliesAtOnce_ = false;
+  std::uint32_t drainLimitMs_ = 2000;
   std::optional<bool> lowLatencyBefore_;  // set while this component changed the driver's mode
 
   int fd_ = -1;

@@ -103,7 +103,7 @@ void TCommControl::ApplySelections() {
 bool TCommControl::OpenComPort() {
   lastOpenFailure_.clear();
   try {
-    cm1_.ClosePort();
+    cm1_.ClosePort(TPortClose::AtOnce);  // a reopen: what was queued for the old line is void
     ApplySelections();
     cm1_.OpenPort();
     portIsOpen_ = true;
@@ -130,8 +130,8 @@ void TCommControl::ApplyTransferLine() {
   cm1_.SetLoneRepliesAtOnce(transferLine_);
 }
 
-void TCommControl::CloseComPort() {
-  cm1_.ClosePort();
+void TCommControl::CloseComPort(TPortClose how) {
+  cm1_.ClosePort(how);
   portIsOpen_ = false;
 }
 
@@ -170,14 +170,14 @@ void TCommControl::cm1ReceiveData(TComm*, const char* Buffer, std::uint16_t Buff
 }
 
 void TCommControl::cm1ReceiveError(TComm*, std::uint32_t) {
-  CloseComPort();
+  CloseComPort(TPortClose::AtOnce);
   OpenComPort();
 }
 
 void TCommControl::cm1RequestHangup(TComm* Sender) {
   const std::string port = Sender->DevicePath();
   const std::string reason = Sender->HangupReason();
-  CloseComPort();
+  CloseComPort(TPortClose::AtOnce);
   log_.LogError(LangText("info_ComNoOpen"));
   log_.LogError(port + ": connection lost (" + reason + ")");
   if (OnPortLost) OnPortLost();

@@ -47,9 +47,10 @@ class TCommControl {
   const std::string& LastOpenFailure() const { return lastOpenFailure_; }
 
   // (Re)opens with the toolbar's selections; returns the new PortIsOpen.
-  // Logs nothing: the caller reports.
+  // An open port is closed at once first. Logs nothing: the caller reports.
   bool OpenComPort();
-  void CloseComPort();
+  // The user's close lets queued output reach the line (TComm::ClosePort).
+  void CloseComPort(TPortClose how = TPortClose::Drain);
   // Writes the text if the port is open and logs it as sent; otherwise logs
   // "info_ComNoOpen". An empty text does nothing.
   void SendText(std::string_view text);

@@ -50,6 +50,11 @@ struct TPortLink {
   int Fd = -1;            // owned by the component; valid while the workers run
   TFdEvent Stop;          // set once: both workers end
   TFdEvent SettingsChanged;  // the receive thread looks at Live again at once
+  // A normal close: the transmit thread writes what is queued, waits until
+  // the driver has sent it, and ends.
+  TFdEvent Drain;
+  TFdEvent WriterEnded;          // set by the transmit thread as it ends, for whatever reason
+  std::atomic<bool> Drained{false};  // it ended because everything had gone out
   TTransmitQueue Queue;
   TLiveSettings Live;
 };

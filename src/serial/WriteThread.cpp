@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 // about 34 years a wait is as good as endless.
 constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
 
+// How often a drain looks whether the driver has sent its last byte: the
+// kernel offers no wait for that which the stop signal could cut short.
+constexpr int kLineEmptyCheckMs = 5;
+
 }  // namespace
 
 void TWriteThread::Start() { thread_ = std::thread([this] { Run(); }); }
@@ -38,9 +43,11 @@ void TWriteThread::Run() {
     events_.RequestHangup(std::string("transmit: ") + e.what());
   }
   // Whatever ended the thread, later hand-overs must fail rather than wait
-  // for a writer that is gone.
-  FlushOutput(link_.Fd);
+  // for a writer that is gone. What a drain put on the line stays there: on
+  // a pseudo-terminal the flush would take back bytes the peer has not read.
+  if (!link_.Drained.load(std::memory_order_acquire)) FlushOutput(link_.Fd);
   link_.Queue.Close();
+  link_.WriterEnded.Set();
 }
 
 void TWriteThread::Body() {
@@ -52,8 +59,12 @@ void TWriteThread::Body() {
     if (!queue.Pop(block)) {
       if (justWrote) events_.SendDataEmpty();
       justWrote = false;
-      pollfd fds[2] = {{link_.Stop.Fd(), POLLIN, 0}, {queue.WakeFd(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      if (link_.Drain.IsSet()) {
+        if (WaitLineEmpty()) link_.Drained.store(true, std::memory_order_release);
+        return;
+      }
+      pollfd fds[3] = {{link_.Stop.Fd(), POLLIN, 0}, {queue.WakeFd(), POLLIN, 0}, {link_.Drain.Fd(), POLLIN, 0}};
+      if (::poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
         events_.RequestHangup(SystemReason("waiting for data to send", errno));
         return;
@@ -65,6 +76,18 @@ void TWriteThread::Body() {
     if (!WriteBlock(block)) return;
     justWrote = true;
     queue.MarkWritten();
+  }
+}
+
+bool TWriteThread::WaitLineEmpty() {
+  for (;;) {
+    int pending = 0;
+    // A driver that cannot tell (or a device that is gone) has nothing left to wait for.
+    if (::ioctl(link_.Fd, TIOCOUTQ, &pending) != 0 || pending <= 0) return true;
+    pollfd stop{link_.Stop.Fd(), POLLIN, 0};
+    const int r = ::poll(&stop, 1, kLineEmptyCheckMs);
+    if (r < 0 && errno != EINTR) return true;
+    if (r > 0) return false;
   }
 }
 

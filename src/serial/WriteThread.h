@@ -3,6 +3,8 @@
 // one whole, waiting in one poll for room on the port or the stop signal.
 // Reports each run of writes that empties the queue (and the first empty
 // queue after the start), and a failed or timed-out write as a hang-up.
+// Asked to drain, it ends once the queue is empty and the driver has sent
+// everything.
 #include <string>
 #include <thread>
 
@@ -24,6 +26,8 @@ class TWriteThread {
   void Run();
   void Body();
   bool WriteBlock(const std::string& block);
+  // True once the driver holds no more output; false when stopped first.
+  bool WaitLineEmpty();
 
   TPortLink& link_;
   IPortEvents& events_;

@@ -1,8 +1,10 @@
 #include "support/AppFolder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -47,11 +49,24 @@ std::string AppDataFolderFor(std::string_view programFolder) {
   const std::string program = WithSlash(std::string(programFolder));
   if (access(program.c_str(), W_OK) == 0) return program;
   const std::string folder = ConfigFolder() + "dtuconf/";
-  // A folder that cannot be created is reported later, by the file
-  // operations that need it.
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // A folder that cannot be created is reported later, by the writers of
+  // the files, which try again and give the reason.
+  (void)MakePrivateFolder(folder);
   return folder;
+}
+
+int MakePrivateFolder(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (const int error = MakePrivateFolder(path.substr(0, slash)); error != 0) return error;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
 }
 
 }  // namespace dtu

@@ -1,5 +1,6 @@
 // The binders: every control kind mirrors the model on its widget and reports
 // the user's actions back, with no feedback from the model's own changes.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include "gui/ShortCutKeys.h"
 #include "support/Gbk.h"
 #include "form/StoreOps.h"
+#include "params/IniFile.h"
 
 namespace dtu {
 namespace {
@@ -218,7 +220,7 @@ const std::map<QString, TCase>& ModelToWidgetCases() {
          QVERIFY(!help->menuAction()->isVisible());
          f.form.mni_Help.SetVisible(true);
          QVERIFY(help->menuAction()->isVisible());
-         QCOMPARE(help->title(), ToQString(LangText("lang_Menu_Help")));
+         QCOMPARE(help->title(), MenuCaption(LangText("lang_Menu_Help"), 'H'));
          f.form.mniAutoCR.SetChecked(true);
          QVERIFY(f.Widget<QAction>("mniAutoCR")->isChecked());
          f.form.mniEnter.SetChecked(true);  // a radio item clears its group
@@ -375,6 +377,163 @@ const std::map<QString, TCase>& WidgetToModelCases() {
   return cases;
 }
 
+// Counts the changes of one aspect of a control while it lives.
+class AspectCount {
+ public:
+  AspectCount(TControl& control, TAspect aspect) : control_(control) {
+    id_ = control.Subscribe([this, aspect](TAspect changed) { count += changed == aspect ? 1 : 0; });
+  }
+  ~AspectCount() { control_.Unsubscribe(id_); }
+  AspectCount(const AspectCount&) = delete;
+  AspectCount& operator=(const AspectCount&) = delete;
+  int count = 0;
+
+ private:
+  TControl& control_;
+  int id_ = 0;
+};
+
+QAccessibleInterface* Accessible(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+// Widget to model through Qt's accessibility interfaces, the way screen
+// readers, on-screen keyboards and UI automation act: each change reaches the
+// model once and runs the reaction that a click or keystroke runs.
+const std::map<QString, TCase>& AssistiveToolCases() {
+  static const std::map<QString, TCase> cases = {
+      {"Button",
+       [](WindowFixture& f) {
+         int clicks = 0;
+         f.form.btnAskAll.OnClick = [&clicks](TButton&) { ++clicks; };
+         Accessible(f.Widget<QPushButton>("btnAskAll"))->actionInterface()->doAction(
+             QAccessibleActionInterface::pressAction());
+         QTRY_COMPARE(clicks, 1);
+         QTest::qWait(300);  // a second click would come within the press animation
+         QCOMPARE(clicks, 1);
+         f.form.btnAskAll.OnClick = nullptr;
+       }},
+      {"CheckBox",
+       [](WindowFixture& f) {
+         // "More Function": the advanced group follows, and the set script takes its lines.
+         TCheckBox& more = f.form.rzchckbxMore;
+         const auto reaction = more.OnClick;
+         int reactions = 0;
+         more.OnClick = [&reactions, reaction](TCheckBox& box) {
+           ++reactions;
+           if (reaction) reaction(box);
+         };
+         QAccessibleActionInterface* toggle = Accessible(f.Widget<QCheckBox>("rzchckbxMore"))->actionInterface();
+         toggle->doAction(QAccessibleActionInterface::toggleAction());
+         QVERIFY(more.Checked());
+         QCOMPARE(reactions, 1);
+         QVERIFY(!f.Widget<QGroupBox>("rzgrpbxMore")->isHidden());
+         QVERIFY(f.form.rzgrpbxMore.Visible());
+         toggle->doAction(QAccessibleActionInterface::toggleAction());
+         QVERIFY(!more.Checked());
+         QCOMPARE(reactions, 2);
+         QVERIFY(f.Widget<QGroupBox>("rzgrpbxMore")->isHidden());
+         more.OnClick = reaction;
+       }},
+      {"RadioButton",
+       [](WindowFixture& f) {
+         ApplyWorkMode(f.form, "SMS");
+         auto* httpd = f.Widget<QRadioButton>("rbHttpd");
+         QAccessibleActionInterface* action = Accessible(httpd)->actionInterface();
+         QVERIFY(action->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+         action->doAction(QAccessibleActionInterface::toggleAction());
+         QVERIFY(f.form.rbHttpd.Checked());
+         QVERIFY(!f.form.rbSmsTran.Checked());
+         QCOMPARE(f.form.rzpgcntrlPara.PageIndex(), 1);
+         // Toggling the selected button keeps it selected.
+         action->doAction(QAccessibleActionInterface::toggleAction());
+         QVERIFY(f.form.rbHttpd.Checked());
+         QVERIFY(httpd->isChecked());
+       }},
+      {"ComboBox",
+       [](WindowFixture& f) {
+         // Selecting UDP in the list runs the protocol reaction, once.
+         ApplyWorkMode(f.form, "NET");
+         f.form.cbbBSL.SetItemIndex(0);
+         const auto reaction = f.form.cbbProtocolB.OnChange;
+         int changes = 0;
+         f.form.cbbProtocolB.OnChange = [&changes, reaction](TComboBox& box) {
+           ++changes;
+           if (reaction) reaction(box);
+         };
+         QAccessibleInterface* list = Accessible(f.Widget<QComboBox>("cbbProtocolB"))->child(0);
+         QVERIFY(list != nullptr);
+         QAccessibleInterface* udp = list->child(1);
+         QCOMPARE(udp->text(QAccessible::Name), QStringLiteral("UDP"));
+         udp->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         QCOMPARE(f.form.cbbProtocolB.ItemIndex(), 1);
+         QCOMPARE(changes, 1);
+         QCOMPARE(f.Widget<QComboBox>("cbbProtocolB")->currentIndex(), 1);
+         QCOMPARE(f.form.cbbBSL.ItemIndex(), 1);
+         QVERIFY(f.Widget<QComboBox>("cbbBSL")->isHidden());
+         f.form.cbbProtocolB.OnChange = reaction;
+       }},
+      {"EditableComboBox",
+       [](WindowFixture& f) {
+         f.form.cbbRegTp.UserSelect(2);
+         QLineEdit* line = f.Widget<QComboBox>("cbbRegDt")->lineEdit();
+         Accessible(line)->setText(QAccessible::Value, QStringLiteral("ID42"));
+         QCOMPARE(f.form.RegDataSlot(2), std::string("ID42"));
+         Accessible(line)->editableTextInterface()->insertText(4, QStringLiteral("7"));
+         QCOMPARE(f.form.RegDataSlot(2), std::string("ID427"));
+         QCOMPARE(f.form.RegDataSlot(4), std::string());
+       }},
+      {"Edit",
+       [](WindowFixture& f) {
+         auto* edit = f.Widget<QLineEdit>("edtHTPURL");
+         AspectCount texts(f.form.edtHTPURL, TAspect::Text);
+         Accessible(edit)->setText(QAccessible::Value, QStringLiteral("/api"));
+         QCOMPARE(f.form.edtHTPURL.Text(), std::string("/api"));
+         QCOMPARE(texts.count, 1);
+         QAccessibleEditableTextInterface* text = Accessible(edit)->editableTextInterface();
+         text->insertText(4, QStringLiteral("/v1"));
+         QCOMPARE(f.form.edtHTPURL.Text(), std::string("/api/v1"));
+         text->replaceText(0, 4, QStringLiteral("/数据"));
+         QCOMPARE(f.form.edtHTPURL.Text(), Gbk("/数据") + "/v1");
+         text->deleteText(0, 3);
+         QCOMPARE(f.form.edtHTPURL.Text(), std::string("/v1"));
+         QCOMPARE(texts.count, 4);
+         // What the window saves is what the edit shows.
+         f.core.SaveConfigFile();
+         QCOMPARE(TIniFile(f.core.ConfigSetup.Folder + "Cfg.ini").ReadString("HTTPD", "HTPURL", ""), std::string("/v1"));
+       }},
+      {"LabeledEdit",
+       [](WindowFixture& f) {
+         Accessible(f.Widget<QLineEdit>("lbledtStMsg"))->setText(QAccessible::Value, QStringLiteral("hello"));
+         QCOMPARE(f.form.lbledtStMsg.Text(), std::string("hello"));
+       }},
+      {"Memo",
+       [](WindowFixture& f) {
+         auto* memo = f.Widget<QPlainTextEdit>("edtSend");
+         Accessible(memo)->editableTextInterface()->insertText(0, QStringLiteral("AT+VER?"));
+         QCOMPARE(f.form.edtSend.Text(), std::string("AT+VER?"));
+       }},
+      {"MenuItem",
+       [](WindowFixture& f) {
+         // The automatic CR as a menu entry that an assistive tool presses.
+         QAction* autoCr = f.Widget<QAction>("mniAutoCR");
+         QMenu* menu = nullptr;
+         for (QObject* object : autoCr->associatedObjects()) {
+           if (auto* m = qobject_cast<QMenu*>(object)) menu = m;
+         }
+         QVERIFY(menu != nullptr);
+         QAccessibleInterface* entry = nullptr;
+         QAccessibleInterface* menuAccess = Accessible(menu);
+         for (int i = 0; i < menuAccess->childCount(); ++i) {
+           if (menuAccess->child(i)->object() == autoCr) entry = menuAccess->child(i);
+         }
+         QVERIFY(entry != nullptr);
+         entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         QTRY_VERIFY(f.form.mniAutoCR.Checked());
+         QVERIFY(autoCr->isChecked());
+       }},
+  };
+  return cases;
+}
+
 void AddKinds(const std::map<QString, TCase>& cases) {
   QTest::addColumn<QString>("kind");
   for (const auto& entry : cases) QTest::newRow(entry.first.toUtf8().constData()) << entry.first;
@@ -419,7 +578,7 @@ class BindersTest : public QObject {
     QVERIFY(!f.Widget<QMenu>("mni_Help")->menuAction()->isVisible());
     QVERIFY(f.Widget<QMenu>("mni_File")->menuAction()->isVisible());
     QVERIFY(f.Widget<QAction>("N1")->isVisible());
-    QCOMPARE(f.Widget<QAction>("N1")->text(), QStringLiteral("帮助"));
+    QCOMPARE(f.Widget<QAction>("N1")->text(), QStringLiteral("帮助(&H)"));
     // The firmware options open from their arrow button.
     QCOMPARE(f.Widget<QToolButton>("btnFwUpOpt")->menu()->objectName(), QStringLiteral("pmFwUpOpt"));
   }
@@ -438,6 +597,14 @@ class BindersTest : public QObject {
     WindowFixture f(false);
     QVERIFY(f.Show());
     WidgetToModelCases().at(kind)(f);
+  }
+
+  void AssistiveTool_data() { AddKinds(AssistiveToolCases()); }
+  void AssistiveTool() {
+    QFETCH(QString, kind);
+    WindowFixture f(false);
+    QVERIFY(f.Show());
+    AssistiveToolCases().at(kind)(f);
   }
 
   // The model's own changes are not reported back as the user's: a program

@@ -140,11 +140,15 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Show());
     kModes[mode](f);
     ShowEverything(f);
+    // The minimum height follows the width (the command buttons take fewer
+    // rows in a wider window): it is measured at the screen's width.
+    for (int settle = 0; settle < 2; ++settle) {
+      f.window->resize(kSmallScreenClient);
+      QTest::qWait(50);  // the layouts settle
+    }
     const QSize minimum = f.window->minimumSizeHint();
     QVERIFY2(minimum.width() <= kSmallScreenClient.width() && minimum.height() <= kSmallScreenClient.height(),
              qPrintable(QStringLiteral("minimum %1x%2").arg(minimum.width()).arg(minimum.height())));
-    f.window->resize(kSmallScreenClient);
-    QTest::qWait(50);  // the layouts settle
     const QStringList clipped = ClippedCaptions(f.window.get());
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
   }
@@ -199,8 +203,9 @@ class MainWindowTest : public QObject {
       for (const TCaption& c : captions) {
         QCOMPARE(text(f.Widget<QWidget>(c.widget)), chinese ? c.chinese : c.english);
       }
-      QCOMPARE(f.Widget<QMenu>("mni_File")->title(), chinese ? QStringLiteral("文件") : QStringLiteral("File"));
-      QCOMPARE(f.Widget<QAction>("mni_Exit")->text(), chinese ? QStringLiteral("退出") : QStringLiteral("Quit"));
+      // Menus show their keyboard letter in either language.
+      QCOMPARE(f.Widget<QMenu>("mni_File")->title(), chinese ? QStringLiteral("文件(&F)") : QStringLiteral("&File"));
+      QCOMPARE(f.Widget<QAction>("mni_Exit")->text(), chinese ? QStringLiteral("退出(&Q)") : QStringLiteral("&Quit"));
       QCOMPARE(f.Widget<QAction>("mniCtrlEnter")->text(),
                chinese ? QStringLiteral("按Ctrl+Enter键发送") : QStringLiteral("Ctrl+Enter to send"));
       QCOMPARE(f.Widget<QAction>("mniClear")->text(), chinese ? QStringLiteral("清屏") : QStringLiteral("Clear"));

@@ -37,12 +37,14 @@ int Step(WindowFixture& f, const char* area) {
   return f.Widget<QAbstractScrollArea>(area)->verticalScrollBar()->singleStep();
 }
 
-// A window small enough for both areas to scroll: NET page, advanced
-// parameters shown, the focus in the send box.
+// Both areas short enough to scroll: NET page, advanced parameters shown,
+// the window at its smallest and the areas capped (the window's minimum
+// height leaves room for every command button), the focus in the send box.
 bool ShowScrolling(WindowFixture& f) {
   ApplyWorkMode(f.form, "NET");
   f.form.rzchckbxMore.SetChecked(true);
   if (!f.Show()) return false;
+  for (const char* area : {"advscrlbxPara", "advscrlbxBase"}) f.Widget<QWidget>(area)->setMaximumHeight(200);
   f.window->resize(f.window->minimumSizeHint().width(), 420);
   f.Widget<QPlainTextEdit>("edtSend")->setFocus();
   return QTest::qWaitFor(

@@ -1,6 +1,7 @@
 // Connection control with a real component on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -208,6 +209,30 @@ TEST_F(CommControlOnPty, LineErrorReopensSilentlyWithTheCurrentSelections) {
   cm1_.OnReceiveError(&cm1_, CE_OVERRUN);
   EXPECT_FALSE(control_.PortIsOpen());
   EXPECT_TRUE(log_.lines.empty());
+}
+
+// The user's close lets what was sent last reach the module, which reads
+// only afterwards; the silent reopen after a line error drops what the old
+// line could not take instead of waiting for it.
+TEST_F(CommControlOnPty, TheUsersCloseDrainsALineErrorReopenDoesNotWait) {
+  std::string text(6000, '\0');  // more than the pseudo-terminal's reader buffer, less than the line holds
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(control_.OpenComPort());
+  control_.SendText(text);
+  control_.SendText("R");
+  control_.CloseComPortAndReport();
+  EXPECT_FALSE(control_.PortIsOpen());
+  const std::string got = pty_.Read(text.size() + 1, kWaitMs);
+  EXPECT_EQ(got.size(), text.size() + 1);
+  EXPECT_TRUE(got == text + "R");
+
+  cm1_.SetDrainLimitMs(3600000);
+  ASSERT_TRUE(control_.OpenComPort());
+  for (int i = 0; i < 200; ++i) control_.SendText(text);  // far more than the line holds unread
+  const auto started = std::chrono::steady_clock::now();
+  cm1_.OnReceiveError(&cm1_, CE_FRAME);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(cm1_.DrainLimitMs()));
+  EXPECT_TRUE(control_.PortIsOpen());
 }
 
 TEST_F(CommControlOnPty, LostDeviceClosesThePortAndSaysWhy) {

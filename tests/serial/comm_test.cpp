@@ -370,6 +370,75 @@ TEST_F(CommOnPty, BlocksWithoutHandlerAreDroppedAndQueuedOnesSurviveTheComponent
   EXPECT_FALSE(called);
 }
 
+// Letters in turn. 6000 bytes fill the pseudo-terminal reader's 4 KiB
+// buffer; the rest waits in the driver's own buffers (about 12 KiB in all),
+// where a flush at the close would drop it.
+std::string BigBlock(std::size_t size) {
+  std::string block(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<char>('a' + i % 26);
+  return block;
+}
+
+// The module reads only after the close: a normal close must not take back
+// what was queued or what the driver still holds.
+TEST_F(CommOnPty, NormalCloseLetsQueuedOutputReachTheLine) {
+  comm_.OpenPort();
+  const std::string first = BigBlock(6000);
+  ASSERT_TRUE(comm_.WritePortData(first.data(), static_cast<std::uint16_t>(first.size())));
+  ASSERT_TRUE(comm_.WritePortData("R", 1));
+  comm_.ClosePort();
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+  const std::string got = pty_.Read(first.size() + 1, kWaitMs);
+  EXPECT_EQ(got.size(), first.size() + 1);
+  EXPECT_TRUE(got == first + "R");
+
+  // The port works as before after a drained close.
+  comm_.OpenPort();
+  ASSERT_TRUE(comm_.WritePortData("next", 4));
+  EXPECT_EQ(pty_.Read(4, kWaitMs), "next");
+}
+
+// Nobody reads and more is queued than the line holds: the normal close gives
+// up after its limit, an immediate one does not wait at all; what had not gone
+// out is dropped either way and never reaches a later open.
+TEST_F(CommOnPty, CloseOfAStuckLineEndsAtTheDrainLimitOrAtOnce) {
+  struct Case {
+    const char* name;
+    TPortClose how;
+    std::uint32_t limitMs;
+  };
+  const std::string block = BigBlock(65535);
+  for (const Case& c : {Case{"drain", TPortClose::Drain, 300}, Case{"at once", TPortClose::AtOnce, 3600000}}) {
+    PtyPair pty;
+    TComm comm(main_);
+    comm.SetCommName(pty.SlavePath());
+    comm.SetDrainLimitMs(c.limitMs);
+    comm.OpenPort();
+    constexpr int kBlocks = 64;  // 4 MiB, far more than a pseudo-terminal buffers
+    for (int i = 0; i < kBlocks; ++i) ASSERT_TRUE(comm.WritePortData(block.data(), 65535)) << c.name;
+    const auto started = std::chrono::steady_clock::now();
+    comm.ClosePort(c.how);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(comm.ComHandle(), 0u) << c.name;
+    if (c.how == TPortClose::Drain) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.limitMs)) << c.name;
+    } else {
+      EXPECT_LT(took, std::chrono::milliseconds(c.limitMs)) << c.name;
+    }
+
+    // What did go out is the start of the stream, in order.
+    const std::string got = pty.Read(block.size() * kBlocks, 500);
+    EXPECT_LT(got.size(), block.size() * kBlocks) << c.name;
+    std::string stream;
+    while (stream.size() < got.size()) stream += block;
+    EXPECT_TRUE(got == stream.substr(0, got.size())) << c.name;
+
+    comm.OpenPort();
+    ASSERT_TRUE(comm.WritePortData("\x01\x02\x03", 3)) << c.name;
+    EXPECT_EQ(pty.Read(3, kWaitMs), "\x01\x02\x03") << c.name;
+  }
+}
+
 // Bits of the slave's termios that a property sets. A pty keeps the speed,
 // stop bits and flow settings but forces 8 data bits without parity, so the
 // frame is checked on the mapping alone (termios_mapping_test).

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "common/FileSystemTraps.h"
 #include "common/TempDir.h"
 
 namespace dtu {
@@ -86,6 +89,31 @@ TEST(AppFolder, ConfigFolderThatCannotBeCreatedIsStillNamed) {
   const std::string folder = AppDataFolderFor(dir.Path() + "missing/");
   EXPECT_EQ(folder, dir.File("plainfile") + "/dtuconf/");
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// The folder for the tool's files is the user's alone, whatever the umask;
+// a folder that cannot be made gives the error of the step that failed.
+TEST(AppFolder, ConfigFolderIsPrivateAndItsFailureNamesTheCause) {
+  test::TempDir dir;
+  const std::string config = dir.Path() + "home/.config";
+  ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+  const mode_t umaskBefore = ::umask(0);
+  const std::string folder = AppDataFolderFor(dir.Path() + "missing/");
+  ::umask(umaskBefore);
+  for (const std::string& made : {config, folder}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+  }
+  EXPECT_EQ(MakePrivateFolder(folder), 0) << "an existing folder is fine";
+
+  test::WriteFileBytes(dir.Path() + "plain", "x");
+  EXPECT_EQ(MakePrivateFolder(dir.Path() + "plain/sub/"), ENOTDIR);
+
+  const std::string locked = dir.Path() + "locked/";
+  fs::create_directory(locked);
+  const test::ReadOnlyFolder readOnly(locked);
+  ASSERT_EQ(readOnly.Failure(), "");
+  EXPECT_EQ(MakePrivateFolder(locked + "config/dtuconf/"), readOnly.ReadOnlyFileSystem() ? EROFS : EACCES);
+  EXPECT_FALSE(fs::exists(locked + "config"));
 }
 
 }  // namespace
