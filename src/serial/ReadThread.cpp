@@ -3,6 +3,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -64,6 +65,9 @@ void TReadThread::Join() {
 
 void TReadThread::Run() {
   pthread_setname_np(pthread_self(), "dtu-rx");
+  // The end of a block is a wait of 1 ms or so: the kernel's default slack
+  // of 50 us on each wake-up would be a noticeable part of it.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   try {
     Body();
   } catch (const std::exception& e) {
