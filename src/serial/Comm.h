@@ -145,6 +145,7 @@ class TComm {
   void SetFastReplies(bool on);
   void SetCompleteAnswerTest(TCompleteAnswerTest test);
   void SetLastSentText(std::string_view text);
+  const std::string& LastSentText() const { return lastSentText_; }
 
   const TLineSettings& LineSettings() const { return line_; }
   const TTimeouts& Timeouts() const { return timeouts_; }
