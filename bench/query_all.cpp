@@ -1,11 +1,13 @@
 // Query all against dtusim: wall time from the press of btnAskAll to the
 // completion line "info_DoOver", with the tool's real core, serial component
-// and timers, at a given reply latency of the module. The lower bound is one
-// read interval plus the latency for each of the 51 replies (version query
-// and 50 query lines): every reply is a block only once the line has been
-// quiet for the read interval.
+// and timers, against the physical limit of the line: the line time of every
+// byte sent and received (10 bits a byte at the baud rate, which dtusim
+// emulates) plus the module's reply latency for each of the 51 replies
+// (version query and 50 query lines). Both framings: fast replies, and the
+// read interval alone (FastReplies=OFF), which adds one read interval per
+// reply.
 //
-//   bench_query_all [--runs N] [--latency MS]... [--dtusim PATH]
+//   bench_query_all [--runs N] [--baud B]... [--latency MS]... [--dtusim PATH]
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,106 +30,158 @@ using dtu::bench::BlockingMainThread;
 using dtu::bench::Clock;
 
 constexpr int kReplies = 51;
-constexpr std::uint32_t kBaud = 115200;
+constexpr int kBitsPerByte = 10;  // 8N1
 
-// Notes the moment the completion line is appended.
-class CompletionWatch : public IDialogLogObserver {
+// Notes the completion line and counts what went out.
+class RunWatch : public IDialogLogObserver {
  public:
   void LineAppended(TDialogPaneId pane, const TDialogLine& line) override {
-    if (pane == TDialogPaneId::Dialog && line.text == "info_DoOver") {
+    if (pane != TDialogPaneId::Dialog) return;
+    if (line.text == "info_DoOver") {
       done = true;
       at = Clock::now();
     }
-    if (pane == TDialogPaneId::Dialog && line.colour == TLineColour::Error) ++errors;
+    if (line.colour == TLineColour::Error) ++errors;
+    if (line.colour == TLineColour::Sent) {
+      ++textsSent;
+      bytesSent += line.text.size();
+    }
   }
   void PaneCleared(TDialogPaneId) override {}
   bool done = false;
   int errors = 0;
+  int textsSent = 0;
+  std::size_t bytesSent = 0;
+  std::size_t bytesReceived = 0;
   Clock::time_point at{};
 };
 
+struct RunResult {
+  double seconds = -1;  // negative: the run failed
+  double limit = 0;
+  int errors = 0;
+};
+
 // One run: a fresh dtusim in the configuration state, a fresh core, the button.
-// Seconds from the press to the completion line, or a negative value.
-double QueryAllOnce(const std::string& dtusim, int latencyMs, int& errors) {
+RunResult QueryAllOnce(const std::string& dtusim, int baud, int latencyMs, bool fastReplies) {
+  RunResult result;
   simpeer::SimProcess sim;
-  if (!sim.Start(dtusim, {"--latency", std::to_string(latencyMs)})) return -1;
+  if (!sim.Start(dtusim, {"--latency", std::to_string(latencyMs), "--baud", std::to_string(baud)})) return result;
   {
     const int fd = simpeer::OpenRawTerminal(sim.Path());
-    if (fd < 0) return -2;
+    if (fd < 0) return result;
     const bool entered = simpeer::WriteAll(fd, "+++") && simpeer::ReadUntilContains(fd, "a", 20000) == "a" &&
                          simpeer::WriteAll(fd, "a") && simpeer::ReadUntilContains(fd, "\r\n", 20000) == "+ok\r\n";
     close(fd);
-    if (!entered) return -3;
+    if (!entered) return result;
   }
 
   BlockingMainThread mainThread;
-  double seconds = -4;
   {
     test::RealTimeTimerFactory timers(mainThread);
     TAppCore core(mainThread, timers);
-    CompletionWatch watch;
+    RunWatch watch;
     core.DialogLog().AddObserver(&watch);
+    const auto dispatch = core.CommControl().OnReceive;
+    core.CommControl().OnReceive = [&watch, dispatch](const char* buffer, std::uint16_t length) {
+      watch.bytesReceived += length;
+      dispatch(buffer, length);
+    };
     TOpenSelections& toolbar = core.CommControl().Toolbar;
     toolbar.PortName = sim.Path();
-    toolbar.BaudText = std::to_string(kBaud);
+    toolbar.BaudText = std::to_string(baud);
     toolbar.ParityIndex = 0;
     toolbar.DataBitsIndex = 1;
     toolbar.StopBitsIndex = 0;
+    toolbar.FastReplies = fastReplies;
     if (core.CommControl().OpenComPort()) {
       const Clock::time_point pressed = Clock::now();
       core.Form().btnAskAll.Click();
-      if (mainThread.RunUntil([&] { return watch.done; }, std::chrono::seconds(120))) {
-        seconds = std::chrono::duration<double>(watch.at - pressed).count();
+      if (mainThread.RunUntil([&] { return watch.done; }, std::chrono::seconds(600)) &&
+          core.Orders().OrderCount() == kReplies && watch.textsSent == kReplies) {
+        result.seconds = std::chrono::duration<double>(watch.at - pressed).count();
+        const double lineSeconds =
+            static_cast<double>((watch.bytesSent + watch.bytesReceived) * kBitsPerByte) / baud;
+        result.limit = lineSeconds + watch.textsSent * latencyMs / 1000.0;
       }
-      errors = watch.errors;
-      if (core.Orders().OrderCount() != kReplies) seconds = -5;
+      result.errors = watch.errors;
     }
+    core.CommControl().OnReceive = dispatch;
     core.DialogLog().RemoveObserver(&watch);
     core.CommControl().CloseComPort();
   }
-  return seconds;
+  return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 3;
-  std::vector<int> latencies;
+  std::vector<int> bauds, latencies;
   std::string dtusim = dtu::ProgramFolder() + "dtusim";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--latency") latencies.push_back(std::atoi(argv[i + 1]));
-    else if (option == "--dtusim") dtusim = argv[i + 1];
-  }
-  if (latencies.empty()) latencies = {0, 20};
-
-  const int interval = static_cast<int>(ReadIntervalForBaud(kBaud));
-  std::printf("Query all against dtusim: btnAskAll to \"info_DoOver\" (%d replies, %u baud, read interval %d ms)\n",
-              kReplies, kBaud, interval);
-  int result = 0;
-  for (int latency : latencies) {
-    const double bound = kReplies * (latency + interval) / 1000.0;
-    std::vector<double> times;
-    int errors = 0;
-    for (int r = 0; r < runs; ++r) {
-      int runErrors = 0;
-      const double t = QueryAllOnce(dtusim, latency, runErrors);
-      errors += runErrors;
-      if (t < 0) {
-        std::fprintf(stderr, "bench_query_all: run failed (%g) at latency %d ms\n", t, latency);
-        result = 1;
-        continue;
-      }
-      times.push_back(t);
+    if (option == "--help" || option == "-h") {
+      std::printf("usage: bench_query_all [--runs N] [--baud B]... [--latency MS]... [--dtusim PATH]\n"
+                  "Prints the time of \"Query all parameters\" against dtusim over the line's physical\n"
+                  "limit, for each baud rate (2400 9600 115200), reply latency (0 20 ms) and framing.\n");
+      return 0;
     }
-    if (times.empty()) continue;
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    std::printf("  latency %3d ms  lower bound %.3f s  best %.3f s (ratio %.3f)  median %.3f s (ratio %.3f)"
-                "  worst %.3f s  runs %zu  red lines %d\n",
-                latency, bound, times.front(), times.front() / bound, median, median / bound, times.back(),
-                times.size(), errors);
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "bench_query_all: %s needs a value (see --help)\n", option.c_str());
+      return 2;
+    }
+    const char* value = argv[++i];
+    if (option == "--runs") runs = std::max(1, std::atoi(value));
+    else if (option == "--baud") bauds.push_back(std::atoi(value));
+    else if (option == "--latency") latencies.push_back(std::atoi(value));
+    else if (option == "--dtusim") dtusim = value;
+    else {
+      std::fprintf(stderr, "bench_query_all: unknown option %s (see --help)\n", option.c_str());
+      return 2;
+    }
   }
-  return result;
+  if (bauds.empty()) bauds = {2400, 9600, 115200};
+  if (latencies.empty()) latencies = {0, 20};
+  for (int baud : bauds) {
+    if (baud < 50) {
+      std::fprintf(stderr, "bench_query_all: bad --baud %d\n", baud);
+      return 2;
+    }
+  }
+
+  std::printf("Query all against dtusim: btnAskAll to \"info_DoOver\", %d replies, %d run(s) each.\n"
+              "limit = line time of every byte sent and received + the reply latency per reply\n",
+              kReplies, runs);
+  std::printf("%7s %8s %-14s %9s %9s %9s %11s %12s %4s\n", "baud", "latency", "framing", "limit s", "best s",
+              "median s", "best/limit", "median/limit", "red");
+  int status = 0;
+  for (int baud : bauds) {
+    for (int latency : latencies) {
+      for (bool fast : {true, false}) {
+        std::vector<RunResult> results;
+        int errors = 0;
+        for (int r = 0; r < runs; ++r) {
+          const RunResult result = QueryAllOnce(dtusim, baud, latency, fast);
+          errors += result.errors;
+          if (result.seconds < 0) {
+            std::fprintf(stderr, "bench_query_all: a run failed at %d baud, latency %d ms\n", baud, latency);
+            status = 1;
+            continue;
+          }
+          results.push_back(result);
+        }
+        if (results.empty()) continue;
+        std::sort(results.begin(), results.end(),
+                  [](const RunResult& a, const RunResult& b) { return a.seconds < b.seconds; });
+        const RunResult& best = results.front();
+        const RunResult& median = results[results.size() / 2];
+        std::printf("%7d %5d ms %-14s %9.3f %9.3f %9.3f %11.2f %12.2f %4d\n", baud, latency,
+                    fast ? "fast replies" : "read interval", median.limit, best.seconds, median.seconds,
+                    best.seconds / best.limit, median.seconds / median.limit, errors);
+        std::fflush(stdout);
+      }
+    }
+  }
+  return status;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/CompleteAnswer.h"
 #include "lang/LangTable.h"
 #include "serial/PortList.h"
 #include "app/Lifecycle.h"
@@ -14,6 +15,8 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
       cm1_(mainThread),
       sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
       upgrade_(MakeUpgradeSeams(), dialog_, timers) {
+  // The component ends a block at a complete answer of the AT dialogue.
+  cm1_.SetCompleteAnswerTest(EndsWithCompleteAnswer);
   // Opening a port sets the reply timer to 5000 ms.
   commControl_.ReplyTimer = &sequencer_.tmrRcv();
   commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {

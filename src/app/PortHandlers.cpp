@@ -61,6 +61,7 @@ void TPortHandlers::SyncToolbar() {
   toolbar.ParityIndex = form_.cbbOpenP.ItemIndex();
   toolbar.DataBitsIndex = form_.cbbOpenD.ItemIndex();
   toolbar.StopBitsIndex = form_.cbbOpenS.ItemIndex();
+  toolbar.FastReplies = form_.FastReplies;
 }
 
 void TPortHandlers::ShowOpen() {

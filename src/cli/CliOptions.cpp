@@ -24,6 +24,10 @@ const char kLineHelp[] =
     "  --data 7|8       data bits (default 8)\n"
     "  --stop 1|2       stop bits (default 1)\n"
     "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
+    "  --strict-timing  a reply ends only when the line has been quiet for the\n"
+    "                   read interval (60 ms, 200 ms at 2400 baud), not soon after\n"
+    "                   its closing OK: for a module that pauses inside an answer;\n"
+    "                   the same as FastReplies=OFF in [System] of a --config file\n"
     "  --json           one JSON document on stdout instead of text\n"
     "  -v, --verbose    every line sent and received on stderr\n"
     "  -h, --help       this text\n";
@@ -185,6 +189,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--reply-timeout takes milliseconds from 1 to 3600000";
         return result;
       }
+    } else if (usesPort && arg == "--strict-timing") {
+      options.StrictTiming = true;
     } else if (command == TCommand::Query && (arg == "-o" || arg == "--output")) {
       if (!value(options.Output)) return result;
     } else if (command == TCommand::Apply && arg == "--config") {

@@ -24,6 +24,7 @@ struct TCliOptions {
   bool Json = false;
   bool Verbose = false;          // every dialog line on stderr
   int ReplyTimeoutMs = 5000;     // the reply timer of the command run
+  bool StrictTiming = false;     // replies end only after the read interval
   std::string Output;            // query -o; "{port}" stands for the port
   std::string ConfigPath;        // apply --config
   bool SaveDefault = false;      // apply --save-default

@@ -74,6 +74,8 @@ std::string TPortSession::SelectLine() {
   ApplyComboText(form.cbbOpenP, options_.Line.Parity);
   ApplyComboText(form.cbbOpenD, options_.Line.Data);
   ApplyComboText(form.cbbOpenS, options_.Line.Stop);
+  // Over a configuration file's FastReplies.
+  if (options_.StrictTiming) form.FastReplies = false;
   if (form.cbbOpenCom.ItemIndex() < 0) return "port '" + port_ + "' cannot be selected";
   if (form.cbbOpenBaud.ItemIndex() < 0) {
     std::string offered;

@@ -45,8 +45,8 @@ class TPortSession : IDialogLogObserver {
   // Loads a configuration file into the window's controls with the Cfg.ini
   // rules; the port tool bar is set afterwards by SelectLine.
   void LoadConfiguration(const std::string& path);
-  // Sets the port tool bar from the command line. Empty when every setting
-  // names an item of its list, else what is wrong.
+  // Sets the port tool bar (and --strict-timing) from the command line.
+  // Empty when every setting names an item of its list, else what is wrong.
   std::string SelectLine();
   // The open button. False: OpenFailure() says why, in the system's words.
   bool Open();

@@ -35,6 +35,11 @@ class TFrm_Main {
   IDialogLog& Log() const { return log_; }
   TWindowServices Services;
 
+  // A reply ends soon after its complete answer (Cfg.ini [System]
+  // FastReplies "ON", the default); off, only after the read interval, for a
+  // module that pauses in the middle of an answer. Taken at each port open.
+  bool FastReplies = true;
+
   // Every control, menu and action, in creation order.
   const std::vector<TControl*>& Controls() const { return controls_.All(); }
   TControl* FindControl(std::string_view name) const { return controls_.Find(name); }

@@ -1,5 +1,6 @@
 #pragma once
-// ITimer over QTimer, for the GUI thread.
+// ITimer over a precise QTimer, for the GUI thread: it never fires before
+// its interval.
 #include <memory>
 
 #include <QTimer>

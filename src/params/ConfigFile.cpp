@@ -49,6 +49,11 @@ void LoadSystem(TFrm_Main& form, const TIniFile& ini) {
       HdVerSignFromName(ini.ReadString("System", "HdVerSign", HdVerSignName(family.HardwareSign)));
   // A name of no family keeps the family the engine has.
   if (sign <= static_cast<std::uint8_t>(THdVerSign::HdKind3)) family.HardwareSign = static_cast<THdVerSign>(sign);
+
+  // A flag word like the boxes': any other text leaves the setting as it is.
+  const std::string fastReplies = ini.ReadString("System", "FastReplies", "ON");
+  if (fastReplies == "ON") form.FastReplies = true;
+  if (fastReplies == "OFF") form.FastReplies = false;
 }
 
 void LoadOpenUart(TFrm_Main& form, const TIniFile& ini, const TPortLister& listPorts) {
@@ -149,6 +154,7 @@ void SaveSystem(TFrm_Main& form, TIniFile& ini) {
   ini.WriteString("System", "RegDtHex", OnOffWord(form.rzchckbxRegDtHex));
   ini.WriteString("System", "ShowMore", OnOffWord(form.rzchckbxMore));
   ini.WriteString("System", "HdVerSign", HdVerSignName(form.Family().HardwareSign));
+  ini.WriteString("System", "FastReplies", form.FastReplies ? "ON" : "OFF");
 }
 
 void SaveOpenUart(TFrm_Main& form, TIniFile& ini) {

@@ -117,6 +117,9 @@ void TComm::OpenPort() {
   link->Live.Store(timeouts_);
   link->Live.Store(line_);
   link->Live.LoneRepliesAtOnce.store(loneRepliesAtOnce_, std::memory_order_relaxed);
+  link->Live.FastReplies.store(fastReplies_, std::memory_order_relaxed);
+  link->Answer.Test = completeAnswer_;
+  link->Answer.LastSent = lastSentText_;
   WriteLineSettings(fd, line_);
 
   // A new number even if this open fails: whatever a thread of a failed open
@@ -194,6 +197,34 @@ void TComm::SetLoneRepliesAtOnce(bool on) {
   if (!link_) return;
   link_->Live.LoneRepliesAtOnce.store(on, std::memory_order_relaxed);
   link_->SettingsChanged.Set();  // a lone byte may already be waiting for its interval
+}
+
+void TComm::SetFastReplies(bool on) {
+  fastReplies_ = on;
+  if (!link_) return;
+  link_->Live.FastReplies.store(on, std::memory_order_relaxed);
+  link_->SettingsChanged.Set();  // a block may already be waiting for its interval
+}
+
+void TComm::SetCompleteAnswerTest(TCompleteAnswerTest test) {
+  completeAnswer_ = std::move(test);
+  PublishAnswerContext();
+}
+
+void TComm::SetLastSentText(std::string_view text) {
+  lastSentText_.assign(text);
+  PublishAnswerContext();
+}
+
+void TComm::PublishAnswerContext() {
+  if (!link_) return;
+  TAnswerContext& answer = link_->Answer;
+  {
+    std::lock_guard<std::mutex> lock(answer.Lock);
+    answer.Test = completeAnswer_;
+    answer.LastSent = lastSentText_;
+    answer.Version.fetch_add(1, std::memory_order_release);
+  }
 }
 
 void TComm::ApplyLowLatency() {

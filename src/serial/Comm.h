@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "serial/BlockFramer.h"
 #include "serial/CommError.h"
 #include "serial/CommTypes.h"
 #include "support/MainThread.h"
@@ -142,6 +144,17 @@ class TComm {
   // The longest a normal close waits for queued output (2000 ms).
   std::uint32_t DrainLimitMs() const { return drainLimitMs_; }
   void SetDrainLimitMs(std::uint32_t ms) { drainLimitMs_ = ms; }
+  // Fast replies: while on, a block whose bytes end with a complete answer
+  // ends once the line has been quiet for the confirmation gap (3.5
+  // character times, at least 1 ms) instead of the read interval. The
+  // component knows no answers: the test comes from its user, who also
+  // reports each text it sends (SetLastSentText) before writing it. The test
+  // runs on the receive thread and must depend on its arguments alone.
+  bool FastReplies() const { return fastReplies_; }
+  void SetFastReplies(bool on);
+  void SetCompleteAnswerTest(TCompleteAnswerTest test);
+  void SetLastSentText(std::string_view text);
+  const std::string& LastSentText() const { return lastSentText_; }
 
   const TLineSettings& LineSettings() const { return line_; }
   const TTimeouts& Timeouts() const { return timeouts_; }
@@ -169,6 +182,7 @@ class TComm {
   void WaitForDrain();
   void ApplyLowLatency();
   void RestoreLowLatency();
+  void PublishAnswerContext();
 
   // Main-thread ends of the workers' notifications.
   void DeliverData(const std::shared_ptr<char[]>& block, std::uint16_t count);
@@ -187,6 +201,9 @@ class TComm {
   bool lowLatency_ = false;
   bool loneRepliesAtOnce_ = false;
   std::uint32_t drainLimitMs_ = 2000;
+  bool fastReplies_ = false;
+  TCompleteAnswerTest completeAnswer_;
+  std::string lastSentText_;
   std::optional<bool> lowLatencyBefore_;  // set while this component changed the driver's mode
 
   int fd_ = -1;

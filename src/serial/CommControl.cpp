@@ -94,6 +94,7 @@ void TCommControl::ApplySelections() {
   // with its short gap (the baud rate may have changed).
   if (transferLine_) cm1_.SetReadIntervalTimeout(TransferReadInterval(cm1_.LineSettings()));
   cm1_.SetRtsControl(TRtsControl::RtsDisable);
+  cm1_.SetFastReplies(Toolbar.FastReplies && !transferLine_);
   if (ReplyTimer != nullptr) {
     ReplyTimer->SetInterval(5000);
     ReplyTimer->Stop();
@@ -128,6 +129,7 @@ void TCommControl::ApplyTransferLine() {
                                             : ReadIntervalForBaud(cm1_.BaudRate()));
   cm1_.SetLowLatency(transferLine_);
   cm1_.SetLoneRepliesAtOnce(transferLine_);
+  cm1_.SetFastReplies(Toolbar.FastReplies && !transferLine_);
 }
 
 void TCommControl::CloseComPort(TPortClose how) {
@@ -141,6 +143,8 @@ void TCommControl::SendText(std::string_view text) {
     log_.LogError(LangText("info_ComNoOpen"));
     return;
   }
+  // Before the write: the answer to it may follow at once.
+  cm1_.SetLastSentText(text);
   // Longer texts go as several blocks rather than being cut at 16 bits.
   for (std::size_t at = 0; at < text.size(); at += kMaxBlock) {
     const std::size_t n = std::min(kMaxBlock, text.size() - at);

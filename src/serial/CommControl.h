@@ -20,6 +20,9 @@ struct TOpenSelections {
   int ParityIndex = 0;     // cbbOpenP: 0 NONE, 1 ODD, 2 EVEN; -1 no selection
   int DataBitsIndex = -1;  // cbbOpenD: 0 "7", 1 "8"; -1 no selection
   int StopBitsIndex = -1;  // cbbOpenS: 0 "1", 1 "2"; -1 no selection
+  // Not a tool bar list but opened with them: replies end at a complete
+  // answer (fast replies) rather than only after the read interval.
+  bool FastReplies = true;
 };
 
 class TCommControl {
@@ -56,10 +59,11 @@ class TCommControl {
   void SendText(std::string_view text);
 
   // While a firmware transfer runs, replies are cut after a short gap
-  // (TransferReadInterval), a lone ACK or NAK is handed over at once and
-  // the driver's low-latency mode is asked for;
-  // switched off, the read interval for the baud rate is back. Kept over a
-  // reopen: a line error in mid-transfer does not slow the rest of it.
+  // (TransferReadInterval), a lone ACK or NAK is handed over at once, the
+  // driver's low-latency mode is asked for and fast replies are off (the
+  // transfer has its own rules); switched off, the read interval for the
+  // baud rate and the tool bar's fast replies are back. Kept over a reopen:
+  // a line error in mid-transfer does not slow the rest of it.
   void SetTransferLine(bool on);
   bool TransferLine() const { return transferLine_; }
 

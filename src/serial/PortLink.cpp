@@ -1,5 +1,7 @@
 #include "serial/PortLink.h"
 
+#include <algorithm>
+
 namespace dtu {
 
 void TLiveSettings::Store(const TTimeouts& t) {
@@ -16,6 +18,24 @@ void TLiveSettings::Store(const TLineSettings& s) {
   ReplacedChar.store(s.ReplacedChar, std::memory_order_relaxed);
   IgnoreNullChar.store(s.IgnoreNullChar, std::memory_order_relaxed);
   ParityChecked.store(checked, std::memory_order_relaxed);
+  ConfirmationGapUs.store(ConfirmationGap(s).count(), std::memory_order_relaxed);
+}
+
+TFramingRules TLiveSettings::FramingRules() const {
+  // Time-outs of up to 2^32-1 ms times the block size exceed what the clock
+  // can add; beyond about 34 years a wait is as good as endless.
+  constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
+  TFramingRules rules;
+  rules.ReadInterval = std::chrono::milliseconds(ReadIntervalTimeout.load(std::memory_order_relaxed));
+  const std::uint64_t total =
+      std::uint64_t{ReadTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * TBlockFramer::kBlockSize +
+      ReadTotalTimeoutConstant.load(std::memory_order_relaxed);
+  rules.ReadTotal = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(total, kLongestWaitMs)));
+  rules.LoneRepliesAtOnce = LoneRepliesAtOnce.load(std::memory_order_relaxed);
+  if (FastReplies.load(std::memory_order_relaxed)) {
+    rules.ConfirmationGap = std::chrono::microseconds(ConfirmationGapUs.load(std::memory_order_relaxed));
+  }
+  return rules;
 }
 
 TMarkedInputOptions TLiveSettings::MarkOptions() const {

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "serial/BlockFramer.h"
 #include "serial/CommTypes.h"
 #include "serial/FdEvent.h"
 #include "serial/MarkedInput.h"
@@ -40,10 +42,25 @@ struct TLiveSettings {
   // A lone XModem ACK or NAK, with nothing behind it at the driver, ends its
   // block at once instead of after the read interval.
   std::atomic<bool> LoneRepliesAtOnce{false};
+  // Fast replies: a block that ends with a complete answer ends after the
+  // confirmation gap for the line's settings.
+  std::atomic<bool> FastReplies{false};
+  std::atomic<std::int64_t> ConfirmationGapUs{1000};
 
   void Store(const TTimeouts& t);
   void Store(const TLineSettings& s);
   TMarkedInputOptions MarkOptions() const;
+  TFramingRules FramingRules() const;
+};
+
+// What tells a complete answer: the test and the text sent last. The main
+// thread replaces them under the lock and counts Version up; the receive
+// thread copies them when Version has moved.
+struct TAnswerContext {
+  std::mutex Lock;
+  TCompleteAnswerTest Test;
+  std::string LastSent;
+  std::atomic<std::uint64_t> Version{0};
 };
 
 struct TPortLink {
@@ -57,6 +74,7 @@ struct TPortLink {
   std::atomic<bool> Drained{false};  // it ended because everything had gone out
   TTransmitQueue Queue;
   TLiveSettings Live;
+  TAnswerContext Answer;
 };
 
 }  // namespace dtu

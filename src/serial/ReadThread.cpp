@@ -3,6 +3,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,13 +13,12 @@
 #include <cstring>
 #include <exception>
 
+#include "serial/BlockFramer.h"
 #include "serial/CommError.h"
 
 namespace dtu {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The driver's error counters, where it keeps them (real UARTs and most USB
 // adapters; not pseudo-terminals).
@@ -49,15 +49,8 @@ class TErrorCounters {
   serial_icounter_struct last_ {};
 };
 
-// Time-outs of up to 2^32-1 ms times the block size exceed what the clock can
-// add; beyond about 34 years a wait is as good as endless.
-constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
-
-// The one-byte answers of an XModem receiver to a block: ACK and NAK.
-bool IsXModemReply(char c) { return c == '\x06' || c == '\x15'; }
-
-timespec ToTimespec(Clock::duration d) {
-  if (d < Clock::duration::zero()) d = Clock::duration::zero();
+timespec ToTimespec(std::chrono::steady_clock::duration d) {
+  if (d < d.zero()) d = d.zero();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
@@ -72,6 +65,9 @@ void TReadThread::Join() {
 
 void TReadThread::Run() {
   pthread_setname_np(pthread_self(), "dtu-rx");
+  // The end of a block is a wait of 1 ms or so: the kernel's default slack
+  // of 50 us on each wake-up would be a noticeable part of it.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   try {
     Body();
   } catch (const std::exception& e) {
@@ -84,52 +80,51 @@ void TReadThread::Body() {
   TLiveSettings& live = link_.Live;
   TMarkedInput marks;
   TErrorCounters counters(fd);
+  const TSteadyFramerClock clock;
+  TBlockFramer framer(clock);
+  std::uint64_t answerVersion = ~std::uint64_t{0};
 
-  char block[kBlockSize];
-  std::size_t len = 0;
   std::uint8_t raw[kBlockSize];
-  Clock::time_point firstByte{}, lastByte{};
 
   auto deliver = [&] {
-    if (len == 0) return;
-    std::shared_ptr<char[]> copy(new char[len + 1]);
-    std::memcpy(copy.get(), block, len);
-    copy[len] = 0;
-    events_.ReceivedData(std::move(copy), static_cast<std::uint16_t>(len));
-    len = 0;
+    if (framer.Empty()) return;
+    const std::string_view block = framer.Block();
+    std::shared_ptr<char[]> copy(new char[block.size() + 1]);
+    std::memcpy(copy.get(), block.data(), block.size());
+    copy[block.size()] = 0;
+    events_.ReceivedData(std::move(copy), static_cast<std::uint16_t>(block.size()));
+    framer.Clear();
   };
   auto hangup = [&](std::string reason) {
     deliver();  // what came before the loss is still the module's output
     events_.RequestHangup(std::move(reason));
   };
+  // The main thread may have changed the time-outs, the fast replies or the
+  // text sent last since the framer last looked.
+  auto refresh = [&] {
+    framer.SetRules(live.FramingRules());
+    TAnswerContext& answer = link_.Answer;
+    if (answer.Version.load(std::memory_order_acquire) == answerVersion) return;
+    std::lock_guard<std::mutex> lock(answer.Lock);
+    answerVersion = answer.Version.load(std::memory_order_relaxed);
+    framer.SetCompleteAnswerTest(answer.Test);
+    framer.SetLastSent(answer.LastSent);
+  };
 
   for (;;) {
-    // Here the driver held nothing more when last read: a lone XModem reply
-    // need not wait for the gap.
-    if (len == 1 && !marks.HoldsByte() && live.LoneRepliesAtOnce.load(std::memory_order_relaxed) &&
-        IsXModemReply(block[0])) {
+    refresh();
+    // Here the driver held nothing more when last read.
+    if (framer.EndsNow(!marks.HoldsByte())) {
       deliver();
+      continue;
     }
 
-    // When does the block being gathered end?
+    // When does the block being gathered end? Past the end (a late wake-up)
+    // the poll only looks once more for bytes that are already there.
     timespec wait {};
     timespec* waitp = nullptr;
-    if (len > 0) {
-      const auto interval = std::chrono::milliseconds(live.ReadIntervalTimeout.load(std::memory_order_relaxed));
-      const auto total = std::chrono::milliseconds(std::min(
-          std::uint64_t{live.ReadTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * kBlockSize +
-              live.ReadTotalTimeoutConstant.load(std::memory_order_relaxed),
-          kLongestWaitMs));
-      Clock::time_point end = Clock::time_point::max();
-      if (interval.count() > 0) end = lastByte + interval;
-      if (total.count() > 0 && firstByte + total < end) end = firstByte + total;
-      if (end == Clock::time_point::max()) {  // time-outs switched off meanwhile
-        deliver();
-        continue;
-      }
-      // Past the end (a late wake-up) this only looks once more for bytes
-      // that are already there.
-      wait = ToTimespec(end - Clock::now());
+    if (const std::optional<TBlockFramer::TTimePoint> end = framer.End()) {
+      wait = ToTimespec(*end - clock.Now());
       waitp = &wait;
     }
 
@@ -141,15 +136,16 @@ void TReadThread::Body() {
       return;
     }
     if (fds[0].revents != 0) return;  // stop: ClosePort discards what is pending
-    if (r == 0) {                     // quiet for the interval: the block ends
+    if (r == 0) {                     // quiet until the block's end
       deliver();
       continue;
     }
     if (fds[1].revents != 0) {
-      // A new read interval counts for the block being gathered too: the end
-      // is worked out again, and bytes already waiting are read as usual.
+      // New settings count for the block being gathered too: its end is
+      // worked out again, and bytes already waiting are read as usual.
       link_.SettingsChanged.Clear();
       if (fds[2].revents == 0) continue;
+      refresh();
     }
     if (fds[2].revents & POLLNVAL) {
       hangup("the port was closed under the receive thread");
@@ -161,7 +157,7 @@ void TReadThread::Body() {
     // then back to the poll, so that a flood cannot hold off the stop signal.
     bool readAny = false;
     for (;;) {
-      const std::size_t room = kBlockSize - len - (marks.HoldsByte() ? 1 : 0);
+      const std::size_t room = framer.Room() - (marks.HoldsByte() ? 1 : 0);
       if (room == 0) {
         deliver();
         break;
@@ -184,13 +180,8 @@ void TReadThread::Body() {
         return;
       }
       readAny = true;
-      const auto now = Clock::now();
       TMarkCounts found;
-      const std::size_t got =
-          marks.Decode(raw, static_cast<std::size_t>(n), block + len, live.MarkOptions(), found);
-      if (got > 0 && len == 0) firstByte = now;
-      len += got;
-      lastByte = now;
+      framer.Added(marks.Decode(raw, static_cast<std::size_t>(n), framer.Tail(), live.MarkOptions(), found));
 
       const bool parityChecked = live.ParityChecked.load(std::memory_order_relaxed);
       std::uint32_t flags = 0;
@@ -203,10 +194,7 @@ void TReadThread::Body() {
       }
       if (flags != 0) events_.ReceiveError(flags);
 
-      const bool noTimeouts = live.ReadIntervalTimeout.load(std::memory_order_relaxed) == 0 &&
-                              live.ReadTotalTimeoutMultiplier.load(std::memory_order_relaxed) == 0 &&
-                              live.ReadTotalTimeoutConstant.load(std::memory_order_relaxed) == 0;
-      if (len == kBlockSize || noTimeouts) {
+      if (framer.EndsNow(false)) {
         deliver();
         break;
       }

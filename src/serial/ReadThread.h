@@ -2,10 +2,10 @@
 // The receive thread: waits in one poll for data and the stop signal, cuts the
 // input into blocks and reports blocks, line errors and a lost device.
 //
-// A block ends when the line has been quiet for ReadIntervalTimeout ms, when
-// 4096 bytes are gathered, or when the read total time-out (multiplier * 4096
-// + constant, counted from the block's first byte) has passed. With interval
-// and totals all 0, every read is a block of its own.
+// Where a block ends is TBlockFramer's decision, with the rules of the link's
+// live settings: after ReadIntervalTimeout ms of quiet, at 4096 bytes, when
+// the read total time-out has passed, and with fast replies after a short
+// gap behind a complete answer.
 #include <thread>
 
 #include "serial/PortLink.h"
@@ -14,7 +14,7 @@ namespace dtu {
 
 class TReadThread {
  public:
-  static constexpr std::size_t kBlockSize = 4096;
+  static constexpr std::size_t kBlockSize = TBlockFramer::kBlockSize;
 
   TReadThread(TPortLink& link, IPortEvents& events) : link_(link), events_(events) {}
   ~TReadThread() { Join(); }

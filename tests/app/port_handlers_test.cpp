@@ -113,6 +113,22 @@ TEST_F(PortHandlersTest, ReopenAfterALineErrorUsesTheToolbarAsShown) {
   EXPECT_EQ(w.form.btnOpenClose.Tag(), 2);
 }
 
+// FastReplies of the form (Cfg.ini's [System] key) is taken at each open.
+TEST_F(PortHandlersTest, OpeningTakesTheFastRepliesSetting) {
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  ASSERT_TRUE(w.control.PortIsOpen());
+  EXPECT_TRUE(w.cm1.FastReplies());
+  w.form.btnOpenClose.Click();
+
+  w.form.FastReplies = false;
+  w.form.btnOpenClose.Click();
+  ASSERT_TRUE(w.control.PortIsOpen());
+  EXPECT_FALSE(w.control.Toolbar.FastReplies);
+  EXPECT_FALSE(w.cm1.FastReplies());
+}
+
 TEST_F(PortHandlersTest, LostDevicePutsTheButtonBackToOpen) {
   Window w(main, ports);
   int after = 0;

@@ -170,6 +170,37 @@ TEST(DtuctlEndToEnd, SendToASilentModuleFailsAfterTheReplyTimeout) {
   EXPECT_NE(run.err.find("no reply"), std::string::npos) << run.err;
 }
 
+// A module that speaks again 100 ms after its OK (the start-up message of a
+// restart) shows the way back: fast replies hand the answer over on its own,
+// the read interval of 2400 baud (200 ms) takes the late text into the same
+// block. --strict-timing and FastReplies=OFF in a --config file ask for it.
+TEST(DtuctlEndToEnd, StrictTimingWaitsOutTheReadIntervalBehindAnAnswer) {
+  TempDir dir;
+  Module module({"--restart-ms", "100"});
+  ASSERT_TRUE(module.Ok());
+  ASSERT_TRUE(AllOk(module.Talk({"AT+STMSG=line 7\r\n"})));
+  const Lines restart{"send", "--port", module.Path(), "--baud", "2400", "+++", "a", "AT+Z"};
+
+  Lines strictArgs = restart;
+  strictArgs.insert(strictArgs.begin() + 1, "--strict-timing");
+  const CtlResult strict = RunCtl(dir, strictArgs);
+  ASSERT_EQ(strict.exitCode, 0) << strict.out << strict.err;
+  EXPECT_NE(strict.out.find("> AT+Z\nAT+Z\nOK\nline 7\n"), std::string::npos) << strict.out;
+
+  const CtlResult fast = RunCtl(dir, restart);
+  ASSERT_EQ(fast.exitCode, 0) << fast.out << fast.err;
+  EXPECT_NE(fast.out.find("> AT+Z\nAT+Z\nOK\n"), std::string::npos) << fast.out;
+  EXPECT_EQ(fast.out.find("line 7"), std::string::npos) << fast.out;
+
+  const std::string file = dir.File("strict.ini");
+  WriteFileBytes(file, "[System]\r\nFastReplies=OFF\r\n[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=line 7\r\n");
+  const CtlResult applied =
+      RunCtl(dir, {"apply", "--port", module.Path(), "--baud", "2400", "--config", file, "--restart", "-v"});
+  ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+  // -v shows each block on one line, its line breaks as blanks.
+  EXPECT_NE(applied.err.find("AT+Z  OK  line 7"), std::string::npos) << applied.err;
+}
+
 TEST(DtuctlEndToEnd, UpgradeTransfersTheImageToTheBootLoader) {
   TempDir dir;
   Module module({"--boot", "--image", dir.File("saved.bin"), "--transcript", dir.File("t.txt")});

@@ -37,6 +37,7 @@ TEST(DtuctlOptions, UsageErrorsNameWhatIsWrong) {
       {{"upgrade", "--port", "p", "a.bin", "b.bin"}, "unexpected argument 'b.bin'"},
       {{"upgrade", "--port", "p", "a.bin", "--wait", "-1"}, "--wait"},
       {{"ports", "--port", "p"}, "unknown option '--port'"},
+      {{"ports", "--strict-timing"}, "unknown option '--strict-timing'"},
   };
   for (const Case& c : cases) {
     const TParseResult r = ParseCommandLine(c.args);
@@ -56,6 +57,18 @@ TEST(DtuctlOptions, EveryCommandParsesItsOwnOptions) {
   EXPECT_EQ(r.Options->Line.Data, "7");
   EXPECT_EQ(r.Options->Line.Stop, "2");
   EXPECT_TRUE(r.Options->Json);
+  EXPECT_FALSE(r.Options->StrictTiming);
+
+  // Every command on a port takes --strict-timing and names it in its help.
+  for (const Args& args : {Args{"query", "--port", "p", "--strict-timing"},
+                           Args{"apply", "--port", "p", "--config", "c.ini", "--strict-timing"},
+                           Args{"send", "--port", "p", "--strict-timing", "AT"},
+                           Args{"upgrade", "--port", "p", "--strict-timing", "fw.bin"}}) {
+    r = ParseCommandLine(args);
+    ASSERT_TRUE(r.Options) << args[0] << ": " << r.Error;
+    EXPECT_TRUE(r.Options->StrictTiming) << args[0];
+    EXPECT_NE(HelpText(r.Options->Command).find("--strict-timing"), std::string::npos) << args[0];
+  }
 
   r = ParseCommandLine({"apply", "--config", "c.ini", "--port", "p", "--save-default", "--restart"});
   ASSERT_TRUE(r.Options) << r.Error;

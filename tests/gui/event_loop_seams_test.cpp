@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -76,6 +78,45 @@ class EventLoopSeamsTest : public QObject {
     const int atStop = fired;
     QTest::qWait(200);
     QCOMPARE(fired, atStop);
+  }
+
+  // The intervals the core uses (the reply timer's 1000 and 5000 ms, the
+  // transfer timer's 10 ms) and a few between, all running at once: no
+  // firing comes before its time, counted from before Start.
+  void NeverFiresBeforeItsInterval() {
+    using Clock = std::chrono::steady_clock;
+    QtTimerFactory factory;
+    const int singleShots[] = {20, 100, 250, 1000, 4850, 5000};
+    std::vector<std::unique_ptr<ITimer>> timers;
+    std::vector<Clock::duration> firedAfter(std::size(singleShots), Clock::duration::zero());
+    const Clock::time_point started = Clock::now();
+    for (std::size_t i = 0; i < std::size(singleShots); ++i) {
+      timers.push_back(factory.CreateTimer());
+      timers.back()->SetSingleShot(true);
+      timers.back()->SetInterval(singleShots[i]);
+      timers.back()->OnTimeout = [&, i] { firedAfter[i] = Clock::now() - started; };
+      timers.back()->Start();
+    }
+    std::unique_ptr<ITimer> periodic = factory.CreateTimer();
+    int ticks = 0;
+    bool tickEarly = false;
+    periodic->SetInterval(10);
+    periodic->OnTimeout = [&] {
+      ++ticks;
+      tickEarly = tickEarly || Clock::now() - started < std::chrono::milliseconds(10 * ticks);
+    };
+    periodic->Start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(firedAfter.back() != Clock::duration::zero(), 30000);
+    periodic->Stop();
+    for (std::size_t i = 0; i < std::size(singleShots); ++i) {
+      QVERIFY2(firedAfter[i] >= std::chrono::milliseconds(singleShots[i]),
+               qPrintable(QString("%1 ms timer fired after %2 us")
+                              .arg(singleShots[i])
+                              .arg(std::chrono::duration_cast<std::chrono::microseconds>(firedAfter[i]).count())));
+    }
+    QVERIFY(ticks > 0);
+    QVERIFY(!tickEarly);
   }
 
   // The handler may stop its own timer and replace its own OnTimeout.

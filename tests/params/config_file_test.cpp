@@ -92,7 +92,7 @@ TEST_F(ConfigFileTest, NoFileGivesTheDefaultsAndSavingWritesEveryKeyInOrder) {
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(ReadFileBytes(dir.File("Cfg.ini")),
             CrLf({"[System]", "Language=0", "ReadTimeHelp=1", "SendShortCutTag=2", "HeartDtHex=OFF", "RegDtHex=OFF",
-                  "ShowMore=OFF", "HdVerSign=HdKind3",
+                  "ShowMore=OFF", "HdVerSign=HdKind3", "FastReplies=ON",
                   "[OpenUart]", "ComName=ttyS0", "BaudRate=115200", "Parity=NONE", "Data=8", "Stop=1", "Flow=NONE",
                   "[WKMOD]", "WKMOD=NET",
                   "[Socket]", "SOCKAEN=ON", "SOCKA=TCP,,", "SOCKASL=LONG", "SOCKATO=5",
@@ -117,6 +117,7 @@ void SetEveryStoredControl(TFrm_Main& f, std::string_view mode, int regType) {
   ApplyOnOff(f.rzchckbxRegDtHex, "ON");
   ApplyOnOff(f.rzchckbxMore, "ON");
   f.Family().HardwareSign = THdVerSign::HdKind1;
+  f.FastReplies = false;
 
   f.cbbOpenCom.UserSelect(1);
   f.cbbOpenBaud.UserSelect(3);
@@ -225,6 +226,7 @@ TEST_F(ConfigFileTest, RoundTripRestoresEveryStoredControl) {
     const auto iniB = Load(b, folder.Path());
     EXPECT_TRUE(table.IsChinese);
     EXPECT_EQ(b.Family().HardwareSign, THdVerSign::HdKind1);
+    EXPECT_FALSE(b.FastReplies);
     EXPECT_EQ(b.CurrentWorkMode(), a.CurrentWorkMode());
     const auto stateA = DumpState(a);
     const auto stateB = DumpState(b);
@@ -338,6 +340,10 @@ TEST_F(ConfigFileTest, ValuesTakeEffectAsTheirFormsSay) {
          EXPECT_EQ(f.cbbOpenCom.Items(), (std::vector<std::string>{"ttyS0", "ttyUSB0", "/dev/serial/by-id/usb-x"}));
          EXPECT_EQ(f.cbbOpenCom.ItemIndex(), 2);
        }},
+      {"FastReplies OFF keeps to the read interval", "[System]\nFastReplies=OFF\n",
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_FALSE(f.FastReplies); }},
+      {"FastReplies is a flag word: lower-case off leaves it on", "[System]\nFastReplies=off\n",
+       [](TFrm_Main& f, const TModuleFamily&) { EXPECT_TRUE(f.FastReplies); }},
       {"HdVerSign without regard to case", "[System]\nHdVerSign=hdkind1\n",
        [](TFrm_Main&, const TModuleFamily& e) { EXPECT_EQ(e.HardwareSign, THdVerSign::HdKind1); }},
       {"HdVerSign naming no family keeps the current one", "[System]\nHdVerSign=HdKind9\n",

@@ -170,6 +170,7 @@ TEST_F(CommControlOnPty, SendTextWritesExactlyLogsBlueAndRemembers) {
   const std::vector<LogLine> openLines = {{"blue", "AT\r\n"}};
   EXPECT_EQ(log_.lines, openLines);
   EXPECT_EQ(control_.LastSentText(), "AT\r\n");
+  EXPECT_EQ(cm1_.LastSentText(), "AT\r\n") << "the receive side judges answers by it";
 }
 
 TEST_F(CommControlOnPty, TextLongerThanOneBlockGoesOutWhole) {
@@ -294,10 +295,13 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   ASSERT_TRUE(control_.OpenComPort());
   ASSERT_EQ(cm1_.ReadIntervalTimeout(), 200u);
 
+  EXPECT_TRUE(cm1_.FastReplies());
+
   control_.SetTransferLine(true);
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 15u);
   EXPECT_TRUE(cm1_.LowLatency());
   EXPECT_TRUE(cm1_.LoneRepliesAtOnce());
+  EXPECT_FALSE(cm1_.FastReplies()) << "a transfer keeps its own rules";
   // The short gap cuts at once: two writes 120 ms apart are two replies.
   pty_.Write("\x06");
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -310,10 +314,13 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 4u);
   EXPECT_TRUE(cm1_.LowLatency());
 
+  EXPECT_FALSE(cm1_.FastReplies());
+
   control_.SetTransferLine(false);
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 60u);
   EXPECT_FALSE(cm1_.LowLatency());
   EXPECT_FALSE(cm1_.LoneRepliesAtOnce());
+  EXPECT_TRUE(cm1_.FastReplies());
   // Ended while closed: the next open has the interval for its rate.
   control_.SetTransferLine(true);
   control_.CloseComPort();
@@ -322,6 +329,14 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   ASSERT_TRUE(control_.OpenComPort());
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 80u);
   EXPECT_FALSE(cm1_.LowLatency());
+
+  // Without fast replies in the selections, the end of a transfer does not bring them.
+  control_.Toolbar.FastReplies = false;
+  ASSERT_TRUE(control_.OpenComPort());
+  EXPECT_FALSE(cm1_.FastReplies());
+  control_.SetTransferLine(true);
+  control_.SetTransferLine(false);
+  EXPECT_FALSE(cm1_.FastReplies());
 }
 
 }  // namespace

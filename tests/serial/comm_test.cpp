@@ -583,6 +583,47 @@ TEST_F(CommOnPty, LoneXModemRepliesEndTheirBlockAtOnceWhenAskedFor) {
   EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
 }
 
+// With fast replies a block that ends with a complete answer, by the user's
+// test and the text it sent last, is handed over soon after its last byte
+// even under a long interval; anything else keeps to the interval.
+TEST_F(CommOnPty, FastRepliesEndACompleteAnswerAtOnceAndTheRestAfterTheInterval) {
+  constexpr std::uint32_t kTenMinutes = 600000;  // far beyond every wait of this test
+  comm_.SetReadIntervalTimeout(kTenMinutes);
+  comm_.SetCompleteAnswerTest([](std::string_view gathered, std::string_view lastSent) {
+    return gathered.ends_with("OK\r\n") || (gathered == "a" && lastSent == "+++");
+  });
+  comm_.SetFastReplies(true);
+  comm_.SetLastSentText("+++");
+  comm_.OpenPort();
+
+  pty_.Write("a");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 1; })) << "the answer to +++ waited for the interval";
+  pty_.Write("x\r\nOK\r\n");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 2; })) << "the OK waited for the interval";
+
+  // After another text an "a" is no answer: it waits, and what completes it ends the block.
+  comm_.SetLastSentText("a");
+  pty_.Write("a");
+  Settle(200);
+  EXPECT_EQ(rec_.blocks.size(), 2u) << "an echo was cut as an answer";
+  pty_.Write("OK\r\n");
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 3; }));
+  EXPECT_EQ(rec_.blocks, (std::vector<std::string>{"a", "x\r\nOK\r\n", "aOK\r\n"}));
+
+  // Switched off (and kept so over a reopen), a complete answer waits too;
+  // switching on releases one that is already waiting.
+  comm_.SetFastReplies(false);
+  comm_.ClosePort();
+  comm_.OpenPort();
+  pty_.Write("OK\r\n");
+  Settle(200);
+  EXPECT_EQ(rec_.blocks.size(), 3u) << "switched off, the answer was still cut early";
+  comm_.SetFastReplies(true);
+  ASSERT_TRUE(RunUntil([&] { return rec_.blocks.size() == 4; })) << "the waiting answer was not released";
+  EXPECT_EQ(rec_.blocks[3], "OK\r\n");
+  EXPECT_EQ(rec_.hangups, 0) << comm_.HangupReason();
+}
+
 // Pseudo-terminals have no low-latency mode: asking for it changes nothing
 // and the port works on, through a reopen too.
 TEST_F(CommOnPty, LowLatencyOnADriverWithoutItIsLeftAloneSilently) {
