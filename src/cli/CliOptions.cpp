@@ -67,7 +67,9 @@ std::string HelpText(std::optional<TCommand> command) {
                  "the query script as \"Query all parameters\" does, and writes the parameters\n"
                  "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
                  "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
-                 "                   which becomes the port's name (pts_3, ttyUSB0)\n") +
+                 "                   which becomes the port's name (pts_3, ttyUSB0). A regular\n"
+                 "                   file is replaced in one step, keeping its mode; a device,\n"
+                 "                   FIFO or /dev/stdout is written into\n") +
              kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(

@@ -19,6 +19,7 @@
 #include "serial/PortList.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
+#include "support/OutputFile.h"
 
 namespace dtu::cli {
 namespace {
@@ -221,13 +222,11 @@ void TRun::StartQuery(std::size_t i) {
       } else {
         outcome.OutputFile = OutputPathFor(options_.Output, outcome.Port);
         TIniFile ini(outcome.OutputFile, TIniFile::TStartEmpty{});
-        std::string refused;
-        form.Services.ShowMessage = [&refused](const std::string& message) { refused = message; };
-        if (!SaveConfigFile(form, ini)) {
+        WriteConfigKeys(form, ini);
+        if (const TOutputFileResult written = WriteOutputFile(outcome.OutputFile, ini.Content()); !written.ok) {
           outcome.Code = std::max(outcome.Code, kExitModuleFailed);
-          outcome.Failure = refused.empty() ? "cannot write " + outcome.OutputFile : refused;
+          outcome.Failure = "cannot write " + outcome.OutputFile + ": " + std::strerror(written.error);
         }
-        form.Services.ShowMessage = nullptr;
       }
       Done(i);
     });
