@@ -222,6 +222,17 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       for (std::size_t b = a + 1; b < options.Ports.size(); ++b)
         if (options.Ports[a] == options.Ports[b]) result.Error = "port " + options.Ports[a] + " given twice";
   }
+  if (result.Error.empty() && command == TCommand::Query && !options.Output.empty()) {
+    // Two ports whose names give one file name would write one file, and the
+    // first module's parameters would be lost.
+    for (std::size_t a = 0; a < options.Ports.size() && result.Error.empty(); ++a)
+      for (std::size_t b = a + 1; b < options.Ports.size(); ++b)
+        if (const std::string path = OutputPathFor(options.Output, options.Ports[a]);
+            path == OutputPathFor(options.Output, options.Ports[b])) {
+          result.Error = "ports " + options.Ports[a] + " and " + options.Ports[b] + " would both be written to " + path;
+          break;
+        }
+  }
   if (result.Error.empty()) result.Options = std::move(options);
   return result;
 }
