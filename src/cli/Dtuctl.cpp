@@ -15,6 +15,7 @@
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "params/ConfigFile.h"
+#include "params/ConfigKeys.h"
 #include "params/IniFile.h"
 #include "serial/PortList.h"
 #include "support/EventLoop.h"
@@ -74,20 +75,6 @@ std::string UnreadableFile(const std::string& path) {
   if (!S_ISREG(info.st_mode)) return "not a regular file";
   if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
   return {};
-}
-
-// A configuration file must hold at least one key of the format: a file of
-// something else would otherwise apply the defaults without a word.
-bool LooksLikeConfiguration(const std::string& path) {
-  const TIniFile ini(path);
-  static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
-      {"WKMOD", "WKMOD"}, {"Base", "UART"},    {"Base", "APN"},     {"Socket", "SOCKA"},
-      {"HTTPD", "HTPSV"}, {"SMS", "DSTNUM"},   {"Heart", "HEARTEN"}, {"Reg", "REGEN"},
-      {"System", "HdVerSign"}};
-  const std::string absent = "\x01";
-  for (const auto& [section, key] : kKeys)
-    if (ini.ReadString(section, key, absent) != absent) return true;
-  return false;
 }
 
 class TProgressLine;
@@ -436,7 +423,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
       std::cerr << "dtuctl: cannot read " << options.ConfigPath << ": " << why << '\n';
       return kExitUsage;
     }
-    if (!LooksLikeConfiguration(options.ConfigPath)) {
+    if (!HoldsParameterKey(TIniFile(options.ConfigPath))) {
       std::cerr << "dtuctl: " << options.ConfigPath << " holds no parameters in the Cfg.ini format\n";
       return kExitUsage;
     }
