@@ -14,6 +14,7 @@
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
+#include "engine/Scripts.h"
 #include "params/ConfigFile.h"
 #include "params/ConfigKeys.h"
 #include "params/IniFile.h"
@@ -129,7 +130,14 @@ int TRun::Execute() {
       };
     }
     // The file first: its port tool bar section is then replaced by the command line.
-    if (options_.Command == TCommand::Apply) session.LoadConfiguration(options_.ConfigPath);
+    if (options_.Command == TCommand::Apply) {
+      session.LoadConfiguration(options_.ConfigPath);
+      // Such a value would go out as a line of its own.
+      if (const std::string key = SetValueWithLineBreak(session.Core().Form()); !key.empty()) {
+        std::cerr << "dtuctl: " << options_.ConfigPath << ": the value of " << key << " holds a line break\n";
+        return kExitUsage;
+      }
+    }
     if (const std::string wrong = session.SelectLine(); !wrong.empty()) {
       std::cerr << "dtuctl: " << wrong << "\n";
       return kExitUsage;
