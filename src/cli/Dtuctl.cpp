@@ -19,6 +19,7 @@
 #include "params/ConfigKeys.h"
 #include "params/IniFile.h"
 #include "serial/PortList.h"
+#include "support/ControlEscape.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
 #include "support/OutputFile.h"
@@ -44,17 +45,19 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-// One line of text for a terminal: the GBK bytes as UTF-8, line breaks shown.
+// One line of text for a terminal: the GBK bytes as UTF-8, line breaks shown
+// as blanks and other control characters escaped.
 std::string Printable(std::string_view gbk) {
   std::string out;
   for (char c : GbkToUtf8(Trimmed(gbk))) {
     if (c == '\r') continue;
     out += c == '\n' ? ' ' : c;
   }
-  return out;
+  return EscapeControls(out);
 }
 
-// A reply block's lines as UTF-8, the blank ones left out.
+// A reply block's lines as UTF-8, the blank ones left out, control
+// characters escaped.
 std::vector<std::string> ReplyLines(std::string_view gbk) {
   std::vector<std::string> lines;
   std::string line;
@@ -62,11 +65,25 @@ std::vector<std::string> ReplyLines(std::string_view gbk) {
     if (c != '\r' && c != '\n') {
       line += c;
     } else if (!line.empty()) {
-      lines.push_back(std::move(line));
+      lines.push_back(EscapeControls(line));
       line.clear();
     }
   }
   return lines;
+}
+
+// The configuration file's own bytes (GBK, CR LF) for stdout: on a terminal
+// the control characters of the module's values are shown escaped, in a file
+// or pipe the bytes stay as they are.
+std::string ConfigForStdout(const std::string& gbk) {
+  if (!isatty(STDOUT_FILENO)) return gbk;
+  std::string out;
+  for (char c : gbk) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\r' && c != '\n' && c != '\t') || byte == 0x7F) out += EscapeControls(std::string(1, c));
+    else out += c;
+  }
+  return out;
 }
 
 // Empty when `path` is a regular file that can be read, else why not.
@@ -322,7 +339,7 @@ void TRun::Print() {
       case TCommand::Query:
         if (!o.Config.empty()) {
           if (several) std::cout << "; " << o.Port << "\r\n";
-          std::cout << o.Config;  // the file's own bytes: GBK, CR LF
+          std::cout << ConfigForStdout(o.Config);
         } else if (!o.OutputFile.empty() && o.Failure.empty()) {
           std::cout << Header(i) << "parameters written to " << o.OutputFile << '\n';
         }
@@ -347,7 +364,8 @@ void TRun::Print() {
       case TCommand::Ports:
         break;
     }
-    if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << Header(i) << o.Failure << '\n';
+    if (o.Code == kExitModuleFailed && !o.Failure.empty())
+      std::cerr << "dtuctl: " << Header(i) << EscapeControls(o.Failure) << '\n';
   }
   std::cout << std::flush;
   if (several) {
@@ -396,7 +414,8 @@ void TRun::PrintJson() {
   out << "],\"ok\":" << (allOk ? "true" : "false") << "}\n";
   std::cout << out.str() << std::flush;
   for (const TOutcome& o : outcomes_)
-    if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << o.Port << ": " << o.Failure << '\n';
+    if (o.Code == kExitModuleFailed && !o.Failure.empty())
+      std::cerr << "dtuctl: " << o.Port << ": " << EscapeControls(o.Failure) << '\n';
 }
 
 int ListPorts(const TCliOptions& options) {
