@@ -23,7 +23,8 @@ const char kLineHelp[] =
     "  --parity N|O|E   parity (default N)\n"
     "  --data 7|8       data bits (default 8)\n"
     "  --stop 1|2       stop bits (default 1)\n"
-    "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
+    "  --reply-timeout MS  how long to wait for each reply (default 5000); a line\n"
+    "                   left unanswered is sent once more after \"+++\" and \"a\"\n"
     "  --json           one JSON document on stdout instead of text\n"
     "  -v, --verbose    every line sent and received on stderr\n"
     "  -h, --help       this text\n";
