@@ -58,7 +58,10 @@ std::string ValueReply(std::string_view name, std::string_view value) {
 }
 
 CommandProcessor::CommandProcessor(const SimOptions& options)
-    : family_(options.family), errorNames_(options.errorNames), silentLeft_(options.silentNames) {}
+    : family_(options.family),
+      errorNames_(options.errorNames),
+      silentLeft_(options.silentNames),
+      endlessNames_(options.endlessNames) {}
 
 LineOutcome CommandProcessor::Process(std::string_view line) {
   if (line.size() < 2 || !SameTextAscii(line.substr(0, 2), "AT")) return Error(ErrorCode::Malformed);
@@ -77,6 +80,12 @@ LineOutcome CommandProcessor::Process(std::string_view line) {
     LineOutcome out;
     out.silent = true;
     out.note = "silent on " + upper + " (fault)";
+    return out;
+  }
+  if (endlessNames_.contains(upper)) {
+    LineOutcome out = Reply("\r\n+" + upper + ":");
+    out.endless = true;
+    out.note = "reply to " + upper + " never ends (fault)";
     return out;
   }
   if (auto it = errorNames_.find(upper); it != errorNames_.end()) {

@@ -2,6 +2,7 @@
 // Answers one AT line of the configuration state: queries, sets, bare
 // commands and SMS, with the forced errors and silences asked for.
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ std::string ValueReply(std::string_view name, std::string_view value);  // CR LF
 struct LineOutcome {
   enum class Then { Stay, EnterCommunication, Restart };
   bool silent = false;  // a silence fault swallowed the line: no echo, no reply
+  bool endless = false;  // the reply begun here never ends (fault)
   std::string reply;
   Then then = Then::Stay;
   std::string note;     // a line for the transcript, if any
@@ -53,6 +55,7 @@ class CommandProcessor {
   HardwareFamily family_;
   std::map<std::string, int> errorNames_;
   std::map<std::string, int> silentLeft_;
+  std::set<std::string> endlessNames_;
   ParameterStore params_;
 };
 

@@ -5,6 +5,11 @@
 namespace dtu::sim {
 namespace {
 
+// A reply that never ends goes on with this much of its value this often.
+constexpr std::size_t kEndlessChunk = 64;
+constexpr Micros kEndlessInterval = 10 * kMillis;
+constexpr std::size_t kNoiseChunk = 8;
+
 BootLoader::Config BootConfig(const SimOptions& options) {
   BootLoader::Config config;
   config.imagePath = options.imagePath;
@@ -33,10 +38,13 @@ void Module::SetConnected(bool connected, Micros now) {
   if (connected == connected_) return;
   connected_ = connected;
   out_.Note(connected ? "port opened by a peer" : "port closed by the peer");
+  noiseDue_ = now;
+  endlessDue_ = now;
   if (connected && mode_ == Mode::BootLoader) boot_.Connected(now);
 }
 
 void Module::Receive(std::string_view bytes, Micros now) {
+  if (endlessReply_) return;  // stuck in its reply
   if (mode_ == Mode::Configuration && bytes == "+++") {
     // "+++" in a burst of its own is the entry sequence, whatever unfinished
     // line came before it (the tool's time-out recovery relies on it).
@@ -143,6 +151,11 @@ void Module::HandleLine(std::string_view line, Micros now) {
   if (outcome.silent) return;
   if (echo) out_.Send(now, std::string(line) + "\r\n");
   SendReply(outcome.reply, now);
+  if (outcome.endless) {
+    endlessReply_ = true;
+    endlessDue_ = std::max(now + options_.latencyMs * kMillis, out_.LastDue()) + kEndlessInterval;
+    return;
+  }
   switch (outcome.then) {
     case LineOutcome::Then::Stay:
       break;
@@ -165,17 +178,20 @@ void Module::AnswerEntry(Mode back, Micros now) {
   entryDeadline_ = std::max(due, out_.LastDue()) + kEntryWindow;
 }
 
+// Never a '+', so they cannot form a reply or error marker.
+std::string Module::RandomBytes(std::size_t count) {
+  std::uniform_int_distribution<int> byteValue(0, 255);
+  std::string bytes;
+  while (bytes.size() < count) {
+    char c = static_cast<char>(byteValue(random_));
+    if (c != '+') bytes += c;
+  }
+  return bytes;
+}
+
 void Module::SendReply(const std::string& reply, Micros now) {
   Micros due = now + options_.latencyMs * kMillis;
-  if (options_.garbageBytes > 0) {
-    std::uniform_int_distribution<int> byteValue(0, 255);
-    std::string garbage;
-    while (garbage.size() < static_cast<std::size_t>(options_.garbageBytes)) {
-      char c = static_cast<char>(byteValue(random_));
-      if (c != '+') garbage += c;  // never a reply or error marker
-    }
-    out_.Send(due, std::move(garbage));
-  }
+  if (options_.garbageBytes > 0) out_.Send(due, RandomBytes(static_cast<std::size_t>(options_.garbageBytes)));
   if (options_.splitGapMs >= 0 && reply.size() >= 2) {
     std::size_t half = reply.size() / 2;
     out_.Send(due, reply.substr(0, half));
@@ -207,7 +223,22 @@ void Module::StartBootLoader(Micros now) {
   boot_.Enter(now);
 }
 
+// Only while a peer listens: nobody would hear it otherwise, and the
+// transcript would fill with lost chunks.
+void Module::SendFaultOutput(Micros now) {
+  if (!connected_) return;
+  if (options_.noiseIntervalMs > 0 && now >= noiseDue_) {
+    out_.Send(now, RandomBytes(kNoiseChunk));
+    noiseDue_ = now + options_.noiseIntervalMs * kMillis;
+  }
+  if (endlessReply_ && now >= endlessDue_) {
+    out_.Send(now, std::string(kEndlessChunk, 'x'));
+    endlessDue_ = now + kEndlessInterval;
+  }
+}
+
 void Module::Tick(Micros now) {
+  SendFaultOutput(now);
   switch (mode_) {
     case Mode::Communication:
       if (plusRun_ > 0 && now >= plusDeadline_) plusRun_ = 0;  // a lone "+" or "++" was data
@@ -236,20 +267,27 @@ void Module::Tick(Micros now) {
 }
 
 std::optional<Micros> Module::NextTimer() const {
+  std::optional<Micros> next;
   switch (mode_) {
     case Mode::Communication:
-      if (plusRun_ > 0) return plusDeadline_;
-      return std::nullopt;
+      if (plusRun_ > 0) next = plusDeadline_;
+      break;
     case Mode::AwaitA:
-      return entryDeadline_;
+      next = entryDeadline_;
+      break;
     case Mode::Configuration:
-      return std::nullopt;
+      break;
     case Mode::Restarting:
-      return restartAt_;
+      next = restartAt_;
+      break;
     case Mode::BootLoader:
-      return boot_.NextTimer();
+      next = boot_.NextTimer();
+      break;
   }
-  return std::nullopt;
+  const auto earliest = [&next](Micros at) { next = next ? std::min(*next, at) : at; };
+  if (connected_ && options_.noiseIntervalMs > 0) earliest(noiseDue_);
+  if (connected_ && endlessReply_) earliest(endlessDue_);
+  return next;
 }
 
 }  // namespace dtu::sim

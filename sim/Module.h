@@ -48,6 +48,8 @@ class Module {
   void Restart(bool intoBoot, Micros now);
   void StartApplication(Micros now);
   void StartBootLoader(Micros now);
+  void SendFaultOutput(Micros now);
+  std::string RandomBytes(std::size_t count);
 
   SimOptions options_;
   ModuleOutput out_;
@@ -73,6 +75,12 @@ class Module {
 
   Micros restartAt_ = 0;
   bool restartIntoBoot_ = false;
+
+  // Faults that send on their own: line noise, and a reply that never ends
+  // (which also leaves the module deaf to everything after it).
+  Micros noiseDue_ = 0;
+  bool endlessReply_ = false;
+  Micros endlessDue_ = 0;
 };
 
 }  // namespace dtu::sim

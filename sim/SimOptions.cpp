@@ -117,6 +117,8 @@ class Parser {
     if (arg == "--split-final") return Number(arg, 0, 600000, o.splitFinalMs);
     if (arg == "--restart-at-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.restartAtBlock);
     if (arg == "--garbage") return Number(arg, 1, 65536, o.garbageBytes);
+    if (arg == "--noise") return Number(arg, 1, 60000, o.noiseIntervalMs);
+    if (arg == "--endless") return EndlessName(arg, o);
     if (arg == "--c-interval") return Number(arg, 10, 60000, o.crcRequestIntervalMs);
     if (arg == "--restart-ms") return Number(arg, 0, 60000, o.restartMs);
     if (arg == "--seed") {
@@ -154,6 +156,15 @@ class Parser {
     auto name = FaultName(nameText);
     if (!name) return Fail(option + ": '" + nameText + "' is not a command name");
     o.errorNames[*name] = code;
+    return true;
+  }
+
+  bool EndlessName(const std::string& option, SimOptions& o) {
+    auto text = Value(option);
+    if (!text) return false;
+    auto name = FaultName(*text);
+    if (!name) return Fail(option + ": '" + *text + "' is not a command name");
+    o.endlessNames.insert(*name);
     return true;
   }
 
@@ -223,6 +234,11 @@ Faults on demand:
   --restart-at-block N answer block N of every transfer once with 'C': the
                        received blocks are dropped and block 1 is expected
   --garbage N          send N random bytes (never '+') before every AT reply
+  --noise MS           while a peer holds the line, send 8 random bytes
+                       (never '+') every MS, whatever the module is doing
+  --endless NAME       answer every request naming NAME with the start of a
+                       reply (CR LF "+NAME:") whose value then never ends;
+                       the module sends nothing else from then on; repeatable
   --seed N             seed of the random bytes (1)
 
   -h, --help           show this text

@@ -3,6 +3,7 @@
 // plays, and the faults it shows on demand.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct SimOptions {
   int splitFinalMs = -1;   // final reply as ACK, then CR LF '>' this much later; <0 = off
   int restartAtBlock = 0;  // answer this block of every transfer once with 'C'; 0 = off
   int garbageBytes = 0;    // random bytes sent before every reply
+  int noiseIntervalMs = 0; // random bytes on the line this often; 0 = off
+  std::set<std::string> endlessNames;      // upper-case names whose reply never ends
   unsigned seed = 1;       // for the garbage bytes
 
   int crcRequestIntervalMs = 1000;  // 'C' interval of the XModem receiver

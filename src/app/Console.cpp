@@ -14,6 +14,15 @@ namespace {
 constexpr int kSendTypeSerial = 1;
 constexpr int kSendTypeSms = 2;
 
+// The SMS command is one line: its parts are joined where they broke, lone
+// CR and LF included, which would otherwise end the command early and send
+// the rest as a command of its own.
+std::string WithoutLineBreaks(std::string_view text) {
+  std::string out = RemoveLineBreaks(text);
+  std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
+  return out;
+}
+
 bool IsLetter(char c, char upper) { return c == upper || c == static_cast<char>(upper - 'A' + 'a'); }
 
 }  // namespace
@@ -60,8 +69,8 @@ void TConsole::Send() {
 }
 
 void TConsole::SendSms(std::string_view number, std::string_view text) {
-  const std::string cleanNumber = RemoveSpaces(number);
-  const std::string cleanText = RemoveLineBreaks(text);
+  const std::string cleanNumber = WithoutLineBreaks(RemoveSpaces(number));
+  const std::string cleanText = WithoutLineBreaks(text);
   if (cleanNumber.empty() || cleanText.empty()) return;
   sequencer_.SendAtSet("SMSEND", cleanNumber + "," + cleanText);
 }

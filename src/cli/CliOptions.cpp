@@ -23,7 +23,8 @@ const char kLineHelp[] =
     "  --parity N|O|E   parity (default N)\n"
     "  --data 7|8       data bits (default 8)\n"
     "  --stop 1|2       stop bits (default 1)\n"
-    "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
+    "  --reply-timeout MS  how long to wait for each reply (default 5000); a line\n"
+    "                   left unanswered is sent once more after \"+++\" and \"a\"\n"
     "  --strict-timing  a reply ends only when the line has been quiet for the\n"
     "                   read interval (60 ms, 200 ms at 2400 baud), not soon after\n"
     "                   its closing OK: for a module that pauses inside an answer;\n"
@@ -74,7 +75,9 @@ std::string HelpText(std::optional<TCommand> command) {
                  "the query script as \"Query all parameters\" does, and writes the parameters\n"
                  "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
                  "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
-                 "                   which becomes the port's name (pts_3, ttyUSB0)\n") +
+                 "                   which becomes the port's name (pts_3, ttyUSB0). A regular\n"
+                 "                   file is replaced in one step, keeping its mode; a device,\n"
+                 "                   FIFO or /dev/stdout is written into\n") +
              kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(
@@ -236,6 +239,17 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
     for (std::size_t a = 0; a < options.Ports.size(); ++a)
       for (std::size_t b = a + 1; b < options.Ports.size(); ++b)
         if (options.Ports[a] == options.Ports[b]) result.Error = "port " + options.Ports[a] + " given twice";
+  }
+  if (result.Error.empty() && command == TCommand::Query && !options.Output.empty()) {
+    // Two ports whose names give one file name would write one file, and the
+    // first module's parameters would be lost.
+    for (std::size_t a = 0; a < options.Ports.size() && result.Error.empty(); ++a)
+      for (std::size_t b = a + 1; b < options.Ports.size(); ++b)
+        if (const std::string path = OutputPathFor(options.Output, options.Ports[a]);
+            path == OutputPathFor(options.Output, options.Ports[b])) {
+          result.Error = "ports " + options.Ports[a] + " and " + options.Ports[b] + " would both be written to " + path;
+          break;
+        }
   }
   if (result.Error.empty()) result.Options = std::move(options);
   return result;

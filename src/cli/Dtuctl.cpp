@@ -14,11 +14,15 @@
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
+#include "engine/Scripts.h"
 #include "params/ConfigFile.h"
+#include "params/ConfigKeys.h"
 #include "params/IniFile.h"
 #include "serial/PortList.h"
+#include "support/ControlEscape.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
+#include "support/OutputFile.h"
 #include "support/Version.h"
 
 namespace dtu::cli {
@@ -42,17 +46,19 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-// One line of text for a terminal: the GBK bytes as UTF-8, line breaks shown.
+// One line of text for a terminal: the GBK bytes as UTF-8, line breaks shown
+// as blanks and other control characters escaped.
 std::string Printable(std::string_view gbk) {
   std::string out;
   for (char c : GbkToUtf8(Trimmed(gbk))) {
     if (c == '\r') continue;
     out += c == '\n' ? ' ' : c;
   }
-  return out;
+  return EscapeControls(out);
 }
 
-// A reply block's lines as UTF-8, the blank ones left out.
+// A reply block's lines as UTF-8, the blank ones left out, control
+// characters escaped.
 std::vector<std::string> ReplyLines(std::string_view gbk) {
   std::vector<std::string> lines;
   std::string line;
@@ -60,11 +66,25 @@ std::vector<std::string> ReplyLines(std::string_view gbk) {
     if (c != '\r' && c != '\n') {
       line += c;
     } else if (!line.empty()) {
-      lines.push_back(std::move(line));
+      lines.push_back(EscapeControls(line));
       line.clear();
     }
   }
   return lines;
+}
+
+// The configuration file's own bytes (GBK, CR LF) for stdout: on a terminal
+// the control characters of the module's values are shown escaped, in a file
+// or pipe the bytes stay as they are.
+std::string ConfigForStdout(const std::string& gbk) {
+  if (!isatty(STDOUT_FILENO)) return gbk;
+  std::string out;
+  for (char c : gbk) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\r' && c != '\n' && c != '\t') || byte == 0x7F) out += EscapeControls(std::string(1, c));
+    else out += c;
+  }
+  return out;
 }
 
 // Empty when `path` is a regular file that can be read, else why not.
@@ -74,20 +94,6 @@ std::string UnreadableFile(const std::string& path) {
   if (!S_ISREG(info.st_mode)) return "not a regular file";
   if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
   return {};
-}
-
-// A configuration file must hold at least one key of the format: a file of
-// something else would otherwise apply the defaults without a word.
-bool LooksLikeConfiguration(const std::string& path) {
-  const TIniFile ini(path);
-  static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
-      {"WKMOD", "WKMOD"}, {"Base", "UART"},    {"Base", "APN"},     {"Socket", "SOCKA"},
-      {"HTTPD", "HTPSV"}, {"SMS", "DSTNUM"},   {"Heart", "HEARTEN"}, {"Reg", "REGEN"},
-      {"System", "HdVerSign"}};
-  const std::string absent = "\x01";
-  for (const auto& [section, key] : kKeys)
-    if (ini.ReadString(section, key, absent) != absent) return true;
-  return false;
 }
 
 class TProgressLine;
@@ -142,7 +148,14 @@ int TRun::Execute() {
       };
     }
     // The file first: its port tool bar section is then replaced by the command line.
-    if (options_.Command == TCommand::Apply) session.LoadConfiguration(options_.ConfigPath);
+    if (options_.Command == TCommand::Apply) {
+      session.LoadConfiguration(options_.ConfigPath);
+      // Such a value would go out as a line of its own.
+      if (const std::string key = SetValueWithLineBreak(session.Core().Form()); !key.empty()) {
+        std::cerr << "dtuctl: " << options_.ConfigPath << ": the value of " << key << " holds a line break\n";
+        return kExitUsage;
+      }
+    }
     if (const std::string wrong = session.SelectLine(); !wrong.empty()) {
       std::cerr << "dtuctl: " << wrong << "\n";
       return kExitUsage;
@@ -222,13 +235,11 @@ void TRun::StartQuery(std::size_t i) {
       } else {
         outcome.OutputFile = OutputPathFor(options_.Output, outcome.Port);
         TIniFile ini(outcome.OutputFile, TIniFile::TStartEmpty{});
-        std::string refused;
-        form.Services.ShowMessage = [&refused](const std::string& message) { refused = message; };
-        if (!SaveConfigFile(form, ini)) {
+        WriteConfigKeys(form, ini);
+        if (const TOutputFileResult written = WriteOutputFile(outcome.OutputFile, ini.Content()); !written.ok) {
           outcome.Code = std::max(outcome.Code, kExitModuleFailed);
-          outcome.Failure = refused.empty() ? "cannot write " + outcome.OutputFile : refused;
+          outcome.Failure = "cannot write " + outcome.OutputFile + ": " + std::strerror(written.error);
         }
-        form.Services.ShowMessage = nullptr;
       }
       Done(i);
     });
@@ -316,7 +327,7 @@ void TRun::Print() {
       case TCommand::Query:
         if (!o.Config.empty()) {
           if (several) std::cout << "; " << o.Port << "\r\n";
-          std::cout << o.Config;  // the file's own bytes: GBK, CR LF
+          std::cout << ConfigForStdout(o.Config);
         } else if (!o.OutputFile.empty() && o.Failure.empty()) {
           std::cout << Header(i) << "parameters written to " << o.OutputFile << '\n';
         }
@@ -341,7 +352,8 @@ void TRun::Print() {
       case TCommand::Ports:
         break;
     }
-    if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << Header(i) << o.Failure << '\n';
+    if (o.Code == kExitModuleFailed && !o.Failure.empty())
+      std::cerr << "dtuctl: " << Header(i) << EscapeControls(o.Failure) << '\n';
   }
   std::cout << std::flush;
   if (several) {
@@ -390,7 +402,8 @@ void TRun::PrintJson() {
   out << "],\"ok\":" << (allOk ? "true" : "false") << "}\n";
   std::cout << out.str() << std::flush;
   for (const TOutcome& o : outcomes_)
-    if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << o.Port << ": " << o.Failure << '\n';
+    if (o.Code == kExitModuleFailed && !o.Failure.empty())
+      std::cerr << "dtuctl: " << o.Port << ": " << EscapeControls(o.Failure) << '\n';
 }
 
 int ListPorts(const TCliOptions& options) {
@@ -429,7 +442,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
       std::cerr << "dtuctl: cannot read " << options.ConfigPath << ": " << why << '\n';
       return kExitUsage;
     }
-    if (!LooksLikeConfiguration(options.ConfigPath)) {
+    if (!HoldsParameterKey(TIniFile(options.ConfigPath))) {
       std::cerr << "dtuctl: " << options.ConfigPath << " holds no parameters in the Cfg.ini format\n";
       return kExitUsage;
     }

@@ -5,6 +5,7 @@
 #include "lang/LangTable.h"
 #include "params/ConfigFile.h"
 #include "support/Gbk.h"
+#include "upgrade/BootLoaderTexts.h"
 #include "app/Lifecycle.h"
 #include "form/StoreOps.h"
 #include "form/WindowTexts.h"
@@ -15,7 +16,15 @@ namespace {
 // A transfer under way waits this many reply time-outs for the boot loader.
 constexpr int kTransferSilenceFactor = 3;
 
+constexpr const char* kInBootLoader = "the module is in its boot loader";
+
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// A line as sent, for a message: UTF-8, without its line end.
+std::string Shown(std::string_view gbk) {
+  while (!gbk.empty() && (gbk.back() == '\r' || gbk.back() == '\n')) gbk.remove_suffix(1);
+  return GbkToUtf8(gbk);
+}
 
 }  // namespace
 
@@ -41,10 +50,23 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
   auto dispatch = core.CommControl().OnReceive;
   core.CommControl().OnReceive = [this, dispatch](const char* buffer, std::uint16_t length) {
     errorInBlock_ = false;
+    const std::string_view block = buffer != nullptr ? std::string_view(buffer, length) : std::string_view();
+    // A session given up only shows what still comes (-v): its run would
+    // otherwise go on with a late reply.
+    if (givenUp_) {
+      core_->DialogLog().LogInfo(block);
+      return;
+    }
+    // The core would answer the boot loader's menu and question.
+    if (!answersBootLoader_ && (Contains(block, BootMenuText) || Contains(block, UpgradeQuestionText))) {
+      BootLoaderSeen(block);
+      return;
+    }
     if (dispatch) dispatch(buffer, length);
     Received(buffer, length);
   };
   core.PortHandlers().AfterPortLost = [this] { Finish(false, "connection lost"); };
+  core.Sequencer().MayRecover = [this] { return MayRecover(); };
 
   watchdog_ = loop.CreateTimer();
   watchdog_->SetSingleShot(true);
@@ -58,6 +80,7 @@ TPortSession::~TPortSession() {
   watchdog_.reset();
   core_->DialogLog().RemoveObserver(this);
   core_->PortHandlers().AfterPortLost = nullptr;
+  core_->Sequencer().MayRecover = nullptr;
 }
 
 void TPortSession::LoadConfiguration(const std::string& path) {
@@ -103,24 +126,31 @@ bool TPortSession::ProgressVisible() const { return core_->Form().rzpbWhile.Visi
 int TPortSession::ProgressDone() const { return core_->Form().rzpbWhile.PartsComplete(); }
 int TPortSession::ProgressTotal() const { return core_->Form().rzpbWhile.TotalParts(); }
 
-void TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) {
+bool TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) {
   step_ = kind;
   done_ = std::move(done);
   result_ = TStepResult{};
   completionLogged_ = false;
   upgradeSucceeded_ = false;
   transferStarted_ = false;
+  recoveredUpTo_ = -1;
+  // Seen between two steps: the next one cannot talk to the module either.
+  if (bootLoaderSeen_ && !answersBootLoader_) {
+    Finish(false, kInBootLoader);
+    return false;
+  }
+  return true;
 }
 
 void TPortSession::RunButton(TButton& button, std::function<void(TStepResult)> done) {
-  Begin(TStepKind::Run, std::move(done));
+  if (!Begin(TStepKind::Run, std::move(done))) return;
   RestartWatchdog();
   button.Click();
 }
 
 void TPortSession::SendConsole(const std::string& text, std::function<void(TStepResult)> done) {
   TFrm_Main& form = core_->Form();
-  Begin(TStepKind::Reply, std::move(done));
+  if (!Begin(TStepKind::Reply, std::move(done))) return;
   // The console's automatic carriage return decides the line end.
   if (!form.mniAutoCR.Checked()) form.mniAutoCR.Click();
   form.edtSend.SetText(text);
@@ -131,6 +161,7 @@ void TPortSession::SendConsole(const std::string& text, std::function<void(TStep
 void TPortSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds,
                            std::function<void(TStepResult)> done) {
   TFrm_Main& form = core_->Form();
+  answersBootLoader_ = true;
   Begin(TStepKind::Upgrade, std::move(done));
   if (form.mniOverRestart.Checked() != restartAfter) form.mniOverRestart.Click();
   core_->ChooseFirmwareFile = [imagePath](const FirmwareDialogTexts&) { return std::optional<std::string>(imagePath); };
@@ -157,6 +188,8 @@ void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
       if (step_ != TStepKind::Upgrade) RestartWatchdog();
       break;
     case TLineColour::Error:
+      // A port lost under way: its own handler reports it as such.
+      if (!core_->CommControl().PortIsOpen()) break;
       if (Contains(line.text, "+ERR:")) {
         errorInBlock_ = true;
         // Logged before the run moves on: the last text sent is the one refused.
@@ -175,10 +208,33 @@ void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
   }
 }
 
+// What arrives does not extend a wait: noise, an echo or a reply that never
+// ends would otherwise keep a step alive for ever.
 void TPortSession::Received(const char* buffer, std::uint16_t length) {
   if (step_ == TStepKind::None) return;
-  if (step_ != TStepKind::Upgrade || transferStarted_) RestartWatchdog();
-  CheckEnd(std::string_view(buffer, length));
+  CheckEnd(buffer != nullptr ? std::string_view(buffer, length) : std::string_view());
+}
+
+void TPortSession::BootLoaderSeen(std::string_view block) {
+  core_->DialogLog().LogInfo(block);
+  bootLoaderSeen_ = true;
+  Finish(false, kInBootLoader);
+}
+
+bool TPortSession::InTransfer() const { return core_->Upgrade().UpgradeState() != TUpgradeState::UpIdle; }
+
+// One recovery for each entry of a run: a time-out of the entry resent after
+// it, or of the entry sequence in front of it, ends the step.
+bool TPortSession::MayRecover() {
+  if (step_ != TStepKind::Run) return false;
+  const TOrderList& orders = core_->Orders();
+  if (orders.OrderIndex <= recoveredUpTo_) {
+    Finish(false, "no reply to " + Shown(orders.OrderAt(orders.OrderIndex)));
+    return false;
+  }
+  // "+++" and "a" go in front of the entry, which then stands two further on.
+  recoveredUpTo_ = orders.OrderIndex + 2;
+  return true;
 }
 
 void TPortSession::CheckEnd(std::string_view block) {
@@ -205,9 +261,18 @@ void TPortSession::CheckEnd(std::string_view block) {
       } else if (!transferStarted_ && state != TUpgradeState::UpIdle && state != TUpgradeState::UpAwaitStart) {
         transferStarted_ = true;
         transferStart_ = std::chrono::steady_clock::now();
+        transferProgress_ = {state, core_->Upgrade().BlocksSent()};
         RestartWatchdog();
       } else if (transferStarted_ && state == TUpgradeState::UpIdle) {
         Finish(false, "the boot loader ended the transfer");
+      } else if (transferStarted_) {
+        // Only a block taken, or the end reached, moves the transfer on.
+        const std::pair progress{state, core_->Upgrade().BlocksSent()};
+        if (progress.second != transferProgress_.second || (progress.first == TUpgradeState::UpAwaitFinish &&
+                                                            transferProgress_.first != TUpgradeState::UpAwaitFinish)) {
+          RestartWatchdog();
+        }
+        transferProgress_ = progress;
       }
       return;
     }
@@ -216,8 +281,16 @@ void TPortSession::CheckEnd(std::string_view block) {
 
 void TPortSession::Finish(bool ok, std::string failure) {
   if (step_ == TStepKind::None) return;
+  const TStepKind step = step_;
   step_ = TStepKind::None;
   watchdog_->Stop();
+  if (!ok) {
+    // Nothing of a step given up goes on: no recovery of the run, and a
+    // transfer is cancelled on the line so the boot loader stops waiting.
+    givenUp_ = true;
+    core_->Sequencer().tmrRcv().Stop();
+    if (step == TStepKind::Upgrade && InTransfer()) core_->Upgrade().CancelTransfer();
+  }
   result_.Ok = ok;
   result_.Failure = std::move(failure);
   // The next step starts from the loop, not from inside the core's handler.
@@ -243,7 +316,7 @@ void TPortSession::WatchdogFired() {
         RestartWatchdog();
         return;
       }
-      Finish(false, "no reply");
+      Finish(false, "no reply to " + Shown(core_->Port().LastSentText()));
       return;
     case TStepKind::Reply:
       Finish(false, "no reply");

@@ -5,16 +5,26 @@
 // reports when the core says it is over: the completion line of a run, an
 // error reply past the end of the list, the reply block of a console send,
 // the upgrade's success line, or a watchdog when the module stays silent.
+//
+// Every step ends within a bound that follows from the reply time-out T, also
+// with a module that never answers, answers too late, sends noise or a reply
+// that never ends: each line sent is answered within T (2 T while the run's
+// own reply timer is still due), each entry of a run gets one recovery
+// through "+++" and "a", and a transfer must move on within 3 T. Only an
+// upgrade answers the boot loader; any other step ends when it appears.
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "support/EventLoop.h"
 #include "app/AppCore.h"
 #include "app/DialogLog.h"
+#include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu::cli {
 
@@ -78,11 +88,15 @@ class TPortSession : IDialogLogObserver {
   void LineAppended(TDialogPaneId pane, const TDialogLine& line) override;
   void PaneCleared(TDialogPaneId) override {}
   void Received(const char* buffer, std::uint16_t length);
-  void Begin(TStepKind kind, std::function<void(TStepResult)> done);
+  // False when the step ended at once (the boot loader is there).
+  bool Begin(TStepKind kind, std::function<void(TStepResult)> done);
   void CheckEnd(std::string_view block);
   void Finish(bool ok, std::string failure = {});
   void RestartWatchdog();
   void WatchdogFired();
+  bool MayRecover();
+  void BootLoaderSeen(std::string_view block);
+  bool InTransfer() const;
 
   TEventLoop& loop_;
   std::string port_;
@@ -97,6 +111,11 @@ class TPortSession : IDialogLogObserver {
   bool errorInBlock_ = false;
   bool upgradeSucceeded_ = false;
   bool transferStarted_ = false;
+  bool answersBootLoader_ = false;  // only an upgrade does
+  bool bootLoaderSeen_ = false;
+  bool givenUp_ = false;  // a step failed: the session does nothing more
+  std::int32_t recoveredUpTo_ = -1;  // the last list index a recovery covers
+  std::pair<TUpgradeState, std::int32_t> transferProgress_{};
   std::chrono::steady_clock::time_point transferStart_;
   double upgradeSeconds_ = 0;
   std::string completionText_;

@@ -5,6 +5,7 @@
 #include "engine/AtLines.h"
 #include "engine/EngineState.h"
 #include "engine/Sequencer.h"
+#include "lang/LangTable.h"
 #include "support/TextHelpers.h"
 #include "form/MainForm.h"
 #include "form/ParameterModel.h"
@@ -150,6 +151,25 @@ void QueueSetScript(TOrderList& orders, TFrm_Main& form) {
   }
 }
 
+std::string SetValueWithLineBreak(TFrm_Main& form) {
+  TOrderList script;
+  QueueSetScript(script, form);
+  for (const std::string& line : script.Entries()) {
+    // "AT+" name "=" value, then the line's own terminator.
+    const std::string_view body = std::string_view(line).substr(0, line.size() - LineTerminator.size());
+    const std::size_t equals = body.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (body.find_first_of("\r\n", equals) != std::string_view::npos) return std::string(body.substr(3, equals - 3));
+  }
+  return {};
+}
+
+std::string LineBreakRefusal(std::string_view name) {
+  std::string text = LangText("info_ValueLineBreak");
+  if (text == "info_ValueLineBreak") text = "Nothing was sent: a line break in the value of ";
+  return text + std::string(name);
+}
+
 TScripts::TScripts(TFrm_Main& form, EngineState& engine, TOrderList& orders, TSequencer& sequencer)
     : form_(form), engine_(engine), orders_(orders), sequencer_(sequencer) {}
 
@@ -161,6 +181,11 @@ void TScripts::btnDoClick(const TButton& sender) {
       StartVersionQuery();
       break;
     case 11:  // btnSetAll
+      // The whole run is refused before its first line goes out.
+      if (const std::string name = SetValueWithLineBreak(form_); !name.empty()) {
+        form_.Log().LogError(LineBreakRefusal(name));
+        break;
+      }
       engine_.ScriptMode = ScriptSetAll;
       StartVersionQuery();
       break;
@@ -199,7 +224,14 @@ void TScripts::EnterCommState() {
 void TScripts::RunScriptForMode() {
   switch (engine_.ScriptMode) {
     case ScriptQueryAll: QueueQueryScript(orders_, form_.Family().IdentityCmd); break;
-    case ScriptSetAll: QueueSetScript(orders_, form_); break;
+    case ScriptSetAll:
+      // The values may have changed since the run was started.
+      if (const std::string name = SetValueWithLineBreak(form_); !name.empty()) {
+        form_.Log().LogError(LineBreakRefusal(name));
+        break;
+      }
+      QueueSetScript(orders_, form_);
+      break;
     default: break;
   }
 }

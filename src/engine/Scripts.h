@@ -5,6 +5,7 @@
 // alone; its reply decides the hardware family and then appends the script
 // that ScriptMode asks for.
 #include <string>
+#include <string_view>
 
 #include "engine/OrderList.h"
 #include "vocab/Vocabulary.h"
@@ -30,6 +31,14 @@ void QueueQueryScript(TOrderList& orders, TCmd identityCmd);
 // Appends the set lines for the window's work mode, then the serial line and,
 // while rzchckbxMore is ticked, the advanced parameters.
 void QueueSetScript(TOrderList& orders, TFrm_Main& form);
+
+// The name of the first line of the set script, as the window's current
+// state would build it, whose value holds a CR or LF: such a value would go
+// out as a second line, a command of its own. Empty when there is none.
+std::string SetValueWithLineBreak(TFrm_Main& form);
+
+// The red line that refuses a set run for that value.
+std::string LineBreakRefusal(std::string_view name);
 
 class TScripts {
  public:

@@ -57,6 +57,7 @@ void TSequencer::AdvanceOrders() {
 }
 
 void TSequencer::tmrRcvTimer() {
+  if (MayRecover && !MayRecover()) return;
   orders_.InsertEntrySequence();
   SendCurrentOrder();
   tmrRcv_->Stop();

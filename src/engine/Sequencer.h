@@ -4,6 +4,7 @@
 // the run with the progress bar. Also the two direct senders that bypass the
 // list. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -45,6 +46,11 @@ class TSequencer {
   // The reply did not come in time: one recovery attempt through the entry
   // sequence "+++", "a"; the resent entry is not guarded again.
   void tmrRcvTimer();
+
+  // Asked when the reply timer expires, before the recovery; false leaves
+  // the run where it stands (nothing is inserted or sent). Empty: always.
+  // A caller that must end within a bound limits the recoveries with it.
+  std::function<bool()> MayRecover;
 
   ITimer& tmrRcv() { return *tmrRcv_; }
   TOrderList& Orders() { return orders_; }

@@ -130,6 +130,7 @@ void TFirmwareUpgrade::ReleaseImage() {
   // Without its image a transfer cannot go on; the next 'C' starts over.
   if (state_ == TUpgradeState::UpSendNext || state_ == TUpgradeState::UpAwaitAck ||
       state_ == TUpgradeState::UpAwaitFinish) {
+    SendCancel();
     SetState(TUpgradeState::UpAwaitStart);
     blockNumber_ = 0;
     blocksSent_ = 0;
@@ -272,6 +273,8 @@ void TFirmwareUpgrade::ApplyReply(std::string_view block) {
     return;
   }
   // Any other length: the transfer is over as far as this side can tell.
+  // Unless the boot loader cancelled it itself, it is told so.
+  if (block.find("\x18\x18") == std::string_view::npos) SendCancel();
   SetState(TUpgradeState::UpIdle);
 }
 
@@ -336,7 +339,24 @@ void TFirmwareUpgrade::EndedEarly(std::string_view reply) {
                        "Firmware upgrade failed: the module ended the transfer before the whole image was sent"));
 }
 
+void TFirmwareUpgrade::CancelTransfer() {
+  if (state_ == TUpgradeState::UpIdle) return;
+  SendCancel();
+  SetState(TUpgradeState::UpIdle);
+  blockNumber_ = 0;
+  blocksSent_ = 0;
+  seams_.SetProgressVisible(false);
+  timer_->Stop();
+}
+
+void TFirmwareUpgrade::SendCancel() {
+  static constexpr std::uint8_t kCancel[] = {XmCan, XmCan};
+  SendRaw(kCancel, sizeof kCancel);
+  if (seams_.ShowDataStream()) LogStream("1818");
+}
+
 void TFirmwareUpgrade::AbandonForReadError(const std::string& reason) {
+  SendCancel();
   SetState(TUpgradeState::UpIdle);
   blockNumber_ = 0;
   blocksSent_ = 0;

@@ -81,6 +81,11 @@ class TFirmwareUpgrade {
   // What the confirmation "Y\r\n" does: UpAwaitStart and tmrXModemTx running.
   void StartAwaitingTransfer();
 
+  // Ends an upgrade under way from this side: CAN CAN tells the boot loader,
+  // which would otherwise wait for the rest of the image. Idle afterwards;
+  // nothing to do when idle.
+  void CancelTransfer();
+
   // The tick of tmrXModemTx; sends the next block, a repeat, or EOT.
   void tmrXModemTxTimer();
 
@@ -108,6 +113,7 @@ class TFirmwareUpgrade {
   void Finish(std::string_view reply);
   void EndedEarly(std::string_view reply);
   void AbandonForReadError(const std::string& reason);
+  void SendCancel();
   bool SendRaw(const std::uint8_t* data, std::size_t length);
   void LogStream(std::string_view hex);
   std::string Text(std::string_view key) const;

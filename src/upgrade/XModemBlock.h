@@ -10,6 +10,7 @@ inline constexpr std::uint8_t XmSoh = 0x01;
 inline constexpr std::uint8_t XmEot = 0x04;
 inline constexpr std::uint8_t XmAck = 0x06;
 inline constexpr std::uint8_t XmNak = 0x15;
+inline constexpr std::uint8_t XmCan = 0x18;  // twice in a row: the transfer is cancelled
 inline constexpr std::uint8_t XmCrcRequest = 0x43;  // 'C': the receiver asks to start, CRC mode
 inline constexpr std::uint8_t XmPadding = 0x1A;
 

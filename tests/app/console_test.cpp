@@ -117,6 +117,27 @@ TEST_F(ConsoleTest, SmsThroughTheModule) {
   EXPECT_TRUE(port.Sent.empty());
 }
 
+TEST_F(ConsoleTest, NoLineBreakOfAnSmsReachesTheLine) {
+  struct Case {
+    std::string number, text;
+    Lines sent;
+  };
+  // A lone CR or LF would end the command and send the rest as one of its own.
+  const Case cases[] = {
+      {"1380", "x\rAT+CLEAR", {"AT+SMSEND=1380,xAT+CLEAR\r\n"}},
+      {"1380", "x\nAT+CLEAR\n\r", {"AT+SMSEND=1380,xAT+CLEAR\r\n"}},
+      {"13\r80\n", "hi", {"AT+SMSEND=1380,hi\r\n"}},
+      {"1380", "\r", {}},
+      {"\n", "hi", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number + "|" + c.text);
+    port.Sent.clear();
+    console.SendSms(c.number, c.text);
+    EXPECT_EQ(port.Sent, c.sent);
+  }
+}
+
 TEST_F(ConsoleTest, NewLineAndClear) {
   form.edtSend.SetText("AT");
   console.actCRExecute();

@@ -124,14 +124,15 @@ TEST(UpgradeImage, DeletedOrLockedAfterSelectionStillArrivesWhole) {
 }
 
 // A file that opens but cannot be read: the transfer stops with a red line
-// rather than sending EOT, which the module would take for a complete image.
+// rather than sending EOT, which the module would take for a complete image;
+// CAN CAN tells the module the transfer is over.
 TEST(UpgradeImage, ReadErrorStopsTheTransferWithoutEot) {
   UpgradeHarness h;
   ASSERT_TRUE(h.upgrade->OpenImage("/proc/self/mem"));  // a regular file whose reads fail
   h.upgrade->StartAwaitingTransfer();
   h.Feed("C");
   ASSERT_EQ(h.State(), TUpgradeState::UpSendNext);
-  EXPECT_EQ(h.TickWrites(), "");
+  EXPECT_EQ(h.TickWrites(), "\x18\x18");
   ExpectStoppedInRed(h);
 }
 

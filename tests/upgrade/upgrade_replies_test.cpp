@@ -241,13 +241,16 @@ TEST(UpgradeReplies, PiecesThatDoNotMakeTheFinalReplyKeepTheirMeaning) {
     TUpgradeState after;
     std::string written;     // what the upgrade wrote in answer
   };
+  // A reply this side cannot place ends the transfer, and the module is told
+  // with CAN CAN; not when that reply was the module's own CAN CAN.
   const Case cases[] = {
       {"lone ACK, time up: ignored as before", {"\x06"}, true, "", TUpgradeState::UpAwaitFinish, ""},
-      {"lone ACK, time up, then the rest: a 3-byte reply", {"\x06"}, true, "\r\n>", TUpgradeState::UpIdle, ""},
+      {"lone ACK, time up, then the rest: a 3-byte reply", {"\x06"}, true, "\r\n>", TUpgradeState::UpIdle,
+       "\x18\x18"},
       {"ACK CR, time up: a 2-byte reply", {"\x06\r"}, true, "", TUpgradeState::UpIdle, ""},
       {"ACK, then NAK: EOT again at once", {"\x06", "\x15"}, false, "", TUpgradeState::UpAwaitFinish, "\x04"},
       {"ACK, then CAN CAN", {"\x06", "\x18\x18"}, false, "", TUpgradeState::UpIdle, ""},
-      {"ACK CR LF, then '<'", {"\x06\r\n", "<"}, false, "", TUpgradeState::UpIdle, ""},
+      {"ACK CR LF, then '<'", {"\x06\r\n", "<"}, false, "", TUpgradeState::UpIdle, "\x18\x18"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
