@@ -4,7 +4,9 @@
 // (--strict-timing). Each figure is set against the physical limit of the
 // line: the line time of every byte sent and received (10 bits a byte) plus
 // the module's reply latency for each answer, counted from the module's
-// transcript. "wall" is the two processes' run time, start-up and port
+// transcript. dtusim counts its latency from the end of the line it answers,
+// while it echoes that line, so the latency counts only where it outlasts
+// the echo. "wall" is the two processes' run time, start-up and port
 // opening included; "line" adds up, for each process, the time from the first
 // byte the module heard to the last it sent.
 //
@@ -64,27 +66,39 @@ double TimedRun(const std::string& dtuctl, std::vector<std::string> args) {
 // module's latency delays.
 struct LineWork {
   std::size_t bytes = 0;
-  int answers = 0;
-  double firstRx = -1, lastTx = 0;  // transcript seconds
+  std::vector<std::size_t> echoBeforeAnswer;  // per answer, the bytes of the echo ahead of it
+  double firstRx = -1, lastTx = 0;           // transcript seconds
 
   double LimitSeconds(int baud, int latencyMs) const {
-    return static_cast<double>(bytes * kBitsPerByte) / baud + answers * latencyMs / 1000.0;
+    const double byteSeconds = static_cast<double>(kBitsPerByte) / baud;
+    double limit = static_cast<double>(bytes) * byteSeconds;
+    for (std::size_t echo : echoBeforeAnswer) {
+      limit += std::max(0.0, latencyMs / 1000.0 - static_cast<double>(echo) * byteSeconds);
+    }
+    return limit;
   }
 };
 
 // The chunks [from, to) of a transcript.
 LineWork ReadLineWork(const std::vector<TranscriptChunk>& chunks, std::size_t from, std::size_t to) {
   LineWork work;
+  std::size_t echo = 0;
   for (std::size_t i = from; i < to && i < chunks.size(); ++i) {
     const TranscriptChunk& chunk = chunks[i];
     if (chunk.direction == "RX") {
       work.bytes += chunk.bytes.size();
       if (work.firstRx < 0) work.firstRx = chunk.seconds;
+      echo = 0;
     } else if (chunk.direction == "TX") {
       work.bytes += chunk.bytes.size();
-      const bool echo = chunk.bytes.size() >= 2 && (chunk.bytes[0] == 'A' || chunk.bytes[0] == 'a') &&
-                        (chunk.bytes[1] == 'T' || chunk.bytes[1] == 't');
-      if (!echo) ++work.answers;
+      const bool isEcho = chunk.bytes.size() >= 2 && (chunk.bytes[0] == 'A' || chunk.bytes[0] == 'a') &&
+                          (chunk.bytes[1] == 'T' || chunk.bytes[1] == 't');
+      if (isEcho) {
+        echo = chunk.bytes.size();
+      } else {
+        work.echoBeforeAnswer.push_back(echo);
+        echo = 0;
+      }
       work.lastTx = chunk.seconds;
     }
   }
@@ -130,7 +144,7 @@ bool MeasureOnce(const std::string& dtusim, const std::string& dtuctl, const std
     const std::vector<TranscriptChunk> chunks = ReadTranscript(transcripts[m]);
     const LineWork applyWork = ReadLineWork(chunks, 0, applyChunks[m]);
     const LineWork queryWork = ReadLineWork(chunks, applyChunks[m], chunks.size());
-    if (applyWork.answers == 0 || queryWork.answers == 0) return false;
+    if (applyWork.echoBeforeAnswer.empty() || queryWork.echoBeforeAnswer.empty()) return false;
     figures.line = std::max(figures.line, applyWork.lastTx - applyWork.firstRx + queryWork.lastTx - queryWork.firstRx);
     figures.limit =
         std::max(figures.limit, applyWork.LimitSeconds(baud, latencyMs) + queryWork.LimitSeconds(baud, latencyMs));
@@ -190,7 +204,7 @@ int main(int argc, char** argv) {
   std::ofstream(folder + "/cfg.ini", std::ios::binary) << kConfig;
 
   std::printf("dtuctl apply + query against dtusim, median of %d run(s).\n"
-              "limit = line time of every byte sent and received + the reply latency per answer\n",
+              "limit = line time of every byte sent and received + per answer the latency beyond its echo\n",
               runs);
   std::printf("%7s %8s %-14s %8s %8s %8s %10s %10s", "baud", "latency", "framing", "limit s", "wall s", "line s",
               "wall/limit", "line/limit");

@@ -3,9 +3,12 @@
 // and timers, against the physical limit of the line: the line time of every
 // byte sent and received (10 bits a byte at the baud rate, which dtusim
 // emulates) plus the module's reply latency for each of the 51 replies
-// (version query and 50 query lines). Both framings: fast replies, and the
-// read interval alone (FastReplies=OFF), which adds one read interval per
-// reply.
+// (version query and 50 query lines). dtusim counts its latency from the end
+// of the line it answers, while it echoes that line: an answer can leave no
+// sooner than the latency and no sooner than the echo has left, so the
+// latency counts only where it outlasts the echo. Both framings: fast
+// replies, and the read interval alone (FastReplies=OFF), which adds one
+// read interval per reply.
 //
 //   bench_query_all [--runs N] [--baud B]... [--latency MS]... [--dtusim PATH]
 #include <unistd.h>
@@ -45,6 +48,10 @@ class RunWatch : public IDialogLogObserver {
     if (line.colour == TLineColour::Sent) {
       ++textsSent;
       bytesSent += line.text.size();
+      // dtusim echoes every AT line as it came.
+      const bool echoed = line.text.size() >= 2 && (line.text[0] == 'A' || line.text[0] == 'a') &&
+                          (line.text[1] == 'T' || line.text[1] == 't');
+      echoBytes.push_back(echoed ? line.text.size() : 0);
     }
   }
   void PaneCleared(TDialogPaneId) override {}
@@ -53,6 +60,7 @@ class RunWatch : public IDialogLogObserver {
   int textsSent = 0;
   std::size_t bytesSent = 0;
   std::size_t bytesReceived = 0;
+  std::vector<std::size_t> echoBytes;  // per text sent
   Clock::time_point at{};
 };
 
@@ -100,9 +108,11 @@ RunResult QueryAllOnce(const std::string& dtusim, int baud, int latencyMs, bool 
       if (mainThread.RunUntil([&] { return watch.done; }, std::chrono::seconds(600)) &&
           core.Orders().OrderCount() == kReplies && watch.textsSent == kReplies) {
         result.seconds = std::chrono::duration<double>(watch.at - pressed).count();
-        const double lineSeconds =
-            static_cast<double>((watch.bytesSent + watch.bytesReceived) * kBitsPerByte) / baud;
-        result.limit = lineSeconds + watch.textsSent * latencyMs / 1000.0;
+        const double byteSeconds = static_cast<double>(kBitsPerByte) / baud;
+        result.limit = static_cast<double>(watch.bytesSent + watch.bytesReceived) * byteSeconds;
+        for (std::size_t echo : watch.echoBytes) {
+          result.limit += std::max(0.0, latencyMs / 1000.0 - static_cast<double>(echo) * byteSeconds);
+        }
       }
       result.errors = watch.errors;
     }
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Query all against dtusim: btnAskAll to \"info_DoOver\", %d replies, %d run(s) each.\n"
-              "limit = line time of every byte sent and received + the reply latency per reply\n",
+              "limit = line time of every byte sent and received + per reply the latency beyond its echo\n",
               kReplies, runs);
   std::printf("%7s %8s %-14s %9s %9s %9s %11s %12s %4s\n", "baud", "latency", "framing", "limit s", "best s",
               "median s", "best/limit", "median/limit", "red");

@@ -1,6 +1,7 @@
 #include "SimRunner.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ SimRunner::SimRunner(const SimOptions& options, PtyPort& port, Transcript& trans
     : port_(port), transcript_(transcript), stopFd_(stopFd), module_(options), pacer_(options.baud) {}
 
 void SimRunner::Run() {
+  // The line-rate emulation waits for due times in microseconds: the
+  // kernel's default slack of 50 us on each wake-up would slow every chunk.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   // The module learns first whether a peer is there, so that a boot menu
   // printed at power-on is not printed a second time for that peer.
   CheckPeer(MonotonicNow());

@@ -5,6 +5,10 @@
 namespace dtu {
 
 QtTimer::QtTimer() : timer_(std::make_unique<QTimer>()) {
+  // Qt's default coarse timers may fire up to 5 % early: the reply timer of
+  // 5000 ms would then give up on a module answering after 4.8 s. A precise
+  // timer never fires before its interval.
+  timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
     // A copy, so the handler may replace OnTimeout while it runs.
     const std::function<void()> handler = OnTimeout;

@@ -79,7 +79,11 @@ TEST(FastRepliesEndToEnd, EveryFaultGivesTheDialogueOfTheReadInterval) {
       {"echo joined to each reply", {}, seed},
       {"no echo, replies after 20 ms", {"--latency", "20"}, seed + Lines{"AT+E=OFF\r\n"}},
       {"replies split by 20 ms", {"--split-replies", "20"}, seed},
-      {"replies split beyond the read interval: values lost", {"--split-replies", "150"}, seed},
+      // Without echo: an echo joined to a first half would carry a CR LF CR LF
+      // and pass for a whole reply, and the run would go on under the second.
+      {"replies split beyond the read interval: values lost",
+       {"--split-replies", "150"},
+       seed + Lines{"AT+E=OFF\r\n"}},
       {"garbage before every reply", {"--garbage", "12", "--seed", "7"}, seed},
       {"an +ERR: answer, and a silence recovered with +++ and a+ok",
        {"--err", "SOCKB", "--silent", "SOCKBTO:1", "--a-plus-ok"},
