@@ -737,14 +737,18 @@ TEST_F(ScriptedBootLoader, RepliesOfOddLengthsDuringATransfer) {
     const char* name;
     std::string reply;
     bool endsUpgrade;
+    std::string told;  // what the tool sends when it ends the transfer
   };
+  // A transfer the tool ends is cancelled on the line, unless the boot
+  // loader cancelled it itself.
+  const std::string cancel = "\x18\x18";
   const std::vector<Case> cases = {
-      {"two ACKs in one block", "\x06\x06", true},
-      {"CAN CAN", "\x18\x18", true},
-      {"ACK CR LF", "\x06\r\n", true},
-      {"final reply and one byte more", std::string(kTransferDone) + "\r", true},
-      {"four bytes, not the final reply", "\x15\r\n>", false},
-      {"one byte, neither ACK, NAK nor C", "x", false},
+      {"two ACKs in one block", "\x06\x06", true, cancel},
+      {"CAN CAN", "\x18\x18", true, ""},
+      {"ACK CR LF", "\x06\r\n", true, cancel},
+      {"final reply and one byte more", std::string(kTransferDone) + "\r", true, cancel},
+      {"four bytes, not the final reply", "\x15\r\n>", false, ""},
+      {"one byte, neither ACK, NAK nor C", "x", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -754,7 +758,7 @@ TEST_F(ScriptedBootLoader, RepliesOfOddLengthsDuringATransfer) {
     if (c.endsUpgrade) {
       EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
       Say("\x06");  // now an ACK is no upgrade reply: nothing more is sent
-      EXPECT_EQ(HearFor(300), "");
+      EXPECT_EQ(HearFor(300), c.told);
       EXPECT_TRUE(tool.upgrade->HasImage());
     } else {
       EXPECT_EQ(tool.State(), TUpgradeState::UpAwaitAck);
@@ -785,7 +789,7 @@ TEST_F(ScriptedBootLoader, FinalReplyInTwoBlocksIsGatheredButNotForEver) {
   EXPECT_EQ(tool.State(), TUpgradeState::UpAwaitFinish);  // a lone ACK means nothing here
   Say("\r\n>");
   EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
-  EXPECT_EQ(HearFor(300), "") << "no restart command";
+  EXPECT_EQ(HearFor(300), "\x18\x18") << "the transfer cancelled, and no restart command";
   EXPECT_FALSE(tool.Succeeded());
   EXPECT_TRUE(tool.upgrade->HasImage());
 
@@ -811,14 +815,15 @@ TEST_F(ScriptedBootLoader, BootMenuSplitOverTwoBlocksIsNotAnswered) {
   EXPECT_EQ(tool.dialogueBlocks, (std::vector<std::string>{std::string(first), std::string(second)}));
   EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
 
-  // During a transfer: the first half ends the upgrade state, the second is
-  // the dialogue's, and the ACK that follows sends nothing.
+  // During a transfer: the first half ends the upgrade state (the transfer
+  // is cancelled on the line), the second is the dialogue's, and the ACK that
+  // follows sends nothing.
   StartTransfer();
   Say(first);
   EXPECT_EQ(tool.State(), TUpgradeState::UpIdle);
   Say(second);
   Say("\x06");
-  EXPECT_EQ(HearFor(300), "");
+  EXPECT_EQ(HearFor(300), "\x18\x18");
 
   // The whole menu in one block is answered again.
   Say(kBootMenu);
