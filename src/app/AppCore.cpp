@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lang/LangTable.h"
-#include "serial/PortList.h"
+#include "serial/PortDiscovery.h"
 #include "app/Lifecycle.h"
 #include "form/WindowTexts.h"
 
@@ -56,8 +56,8 @@ void TAppCore::WireForm() {
   };
 }
 
-std::vector<std::string> TAppCore::ListPorts() const {
-  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : EnumSerialPorts();
+std::vector<TPortInfo> TAppCore::ListPorts() const {
+  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : DiscoverSerialPorts(DeviceRoots);
 }
 
 void TAppCore::WireConfigAndPorts() {

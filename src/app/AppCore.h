@@ -23,6 +23,7 @@
 #include "params/IniFile.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
+#include "serial/PortInfo.h"
 #include "support/MainThread.h"
 #include "app/Console.h"
 #include "app/DialogLog.h"
@@ -54,8 +55,10 @@ class TAppCore {
   std::string LanguageFolder;
 
   // Where Cfg.ini lives and how serial ports are listed; empty members take
-  // the defaults (AppDataFolder(), EnumSerialPorts()).
+  // the defaults (AppDataFolder(), DiscoverSerialPorts(DeviceRoots)).
   TConfigFileSetup ConfigSetup;
+  // Where the system's serial devices are found.
+  TDeviceRoots DeviceRoots;
 
   // Steps and handlers of the creation and close sequences and of the port
   // tool bar. The core fills them with Cfg.ini and the port handlers; a test
@@ -101,7 +104,7 @@ class TAppCore {
  private:
   void WireForm();
   void WireConfigAndPorts();
-  std::vector<std::string> ListPorts() const;
+  std::vector<TPortInfo> ListPorts() const;
   UpgradeSeams MakeUpgradeSeams();
 
   ITimerFactory& timers_;

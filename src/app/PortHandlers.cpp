@@ -55,6 +55,8 @@ TPortHandlers::~TPortHandlers() {
 }
 
 void TPortHandlers::SyncToolbar() {
+  // The selected port's description is the box's tool tip.
+  form_.cbbOpenCom.SetHint(form_.cbbOpenCom.ItemDetail(form_.cbbOpenCom.ItemIndex()));
   TOpenSelections& toolbar = control_.Toolbar;
   toolbar.PortName = form_.cbbOpenCom.Text();
   toolbar.BaudText = form_.cbbOpenBaud.Text();

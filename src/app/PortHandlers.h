@@ -28,6 +28,7 @@ class TCommControl;
 // click reactions of btnOpenClose and btnFwUp and the control's OnPortLost,
 // and keeps control.Toolbar equal to the tool bar's selections, so every
 // open, also the silent reopen after a line error, uses what the user sees.
+// The port box's hint follows its selection: the selected port's description.
 class TPortHandlers {
  public:
   TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister listPorts = {});

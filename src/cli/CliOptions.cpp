@@ -59,7 +59,10 @@ std::string HelpText(std::optional<TCommand> command) {
   switch (*command) {
     case TCommand::Ports:
       return "Usage: dtuctl ports [--json]\n"
-             "Lists the serial ports the window's port list would show, one a line.\n";
+             "Lists the serial ports the window's port list would show: a table of each\n"
+             "port's path, its stable /dev/serial/by-id name (\"-\" when udev made none) and\n"
+             "what it is (USB adapters: maker, product, vendor:product ids, serial number).\n\n"
+             "  --json           every field of every port as one JSON document\n";
     case TCommand::Query:
       return std::string(
                  "Usage: dtuctl query --port P [line options] [-o FILE]\n"

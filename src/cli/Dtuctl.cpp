@@ -14,9 +14,9 @@
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
+#include "cli/PortsCommand.h"
 #include "params/ConfigFile.h"
 #include "params/IniFile.h"
-#include "serial/PortList.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
 
@@ -405,18 +405,6 @@ void TRun::PrintJson() {
     if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << o.Port << ": " << o.Failure << '\n';
 }
 
-int ListPorts(const TCliOptions& options) {
-  const std::vector<std::string> ports = EnumSerialPorts();
-  if (options.Json) {
-    std::cout << "{\"ports\":[";
-    for (std::size_t i = 0; i < ports.size(); ++i) std::cout << (i ? "," : "") << JsonString(ports[i]);
-    std::cout << "]}\n";
-  } else {
-    for (const std::string& port : ports) std::cout << port << '\n';
-  }
-  return kExitDone;
-}
-
 }  // namespace
 
 int RunDtuctl(const std::vector<std::string>& args) {
@@ -430,7 +418,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const TCliOptions& options = *parsed.Options;
-  if (options.Command == TCommand::Ports) return ListPorts(options);
+  if (options.Command == TCommand::Ports) return RunPorts(options, std::cout, std::cerr);
 
   if (options.Command == TCommand::Apply) {
     if (const std::string why = UnreadableFile(options.ConfigPath); !why.empty()) {

@@ -17,7 +17,7 @@ constexpr int kWaitMs = 10000;
 // One window with its component and connection control.
 struct Window {
   explicit Window(ManualMainThread& main, std::vector<std::string>& ports)
-      : cm1(main), control(cm1, log), handlers(form, control, [&ports] { return ports; }) {
+      : cm1(main), control(cm1, log), handlers(form, control, [&ports] { return NamedPorts(ports); }) {
     handlers.FillPortList();
     form.cbbOpenBaud.UserSelect(3);  // 9600
     form.cbbOpenD.UserSelect(1);
@@ -174,6 +174,34 @@ TEST_F(PortHandlersTest, DropDownRefillsAndCloseUpKeepsThePosition) {
   }
 }
 
+TEST_F(PortHandlersTest, TheBoxHintIsTheSelectedPortsDescription) {
+  RecordingLog log;
+  TFrm_Main form(log);
+  TComm cm1(main);
+  TCommControl control(cm1, log);
+  std::vector<TPortInfo> described = NamedPorts({"ttyS0", "ttyUSB0"});
+  described[1].VendorId = "0403";
+  described[1].ProductId = "6001";
+  described[1].Product = "FT232R USB UART";
+  TPortHandlers handlers(form, control, [&] { return described; });
+  handlers.FillPortList();
+  TComboBox& com = form.cbbOpenCom;
+  EXPECT_EQ(com.Items(), (std::vector<std::string>{"ttyS0", "ttyUSB0"})) << "the names Cfg.ini stores";
+  EXPECT_EQ(com.Hint(), "");
+  com.UserSelect(1);
+  EXPECT_EQ(com.Hint(), "FT232R USB UART (0403:6001)");
+  EXPECT_EQ(control.Toolbar.PortName, "ttyUSB0");
+  com.UserSelect(0);
+  EXPECT_EQ(com.Hint(), "") << "nothing is known of ttyS0";
+  handlers.cbbOpenComTextEntered("/dev/pts/7");
+  EXPECT_EQ(com.Hint(), "");
+  com.UserSelect(1);
+  handlers.cbbOpenComDropDown();
+  EXPECT_EQ(com.Hint(), "") << "the refill clears the selection";
+  handlers.cbbOpenComCloseUp();
+  EXPECT_EQ(com.Hint(), "FT232R USB UART (0403:6001)");
+}
+
 TEST_F(PortHandlersTest, TypedNamesSelectListedPortsOrBecomeDevicePaths) {
   Window w(main, ports);
   TComboBox& com = w.form.cbbOpenCom;
@@ -214,7 +242,7 @@ TEST_F(PortHandlersTest, FirmwareButtonGoesToItsHookAndTheButtonsAreReleased) {
   TFrm_Main form(log);
   TComm cm1(main);
   TCommControl control(cm1, log);
-  { TPortHandlers handlers(form, control, [this] { return ports; }); }
+  { TPortHandlers handlers(form, control, [this] { return NamedPorts(ports); }); }
   form.btnOpenClose.Click();
   form.cbbOpenCom.SetItems({"x"});
   EXPECT_FALSE(control.PortIsOpen());

@@ -1,0 +1,67 @@
+#include "cli/PortsCommand.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "cli/Dtuctl.h"
+#include "cli/JsonText.h"
+#include "serial/PortDiscovery.h"
+
+namespace dtu::cli {
+
+std::string PortsTable(const std::vector<TPortInfo>& ports) {
+  struct TRow {
+    std::string path, byId, description;
+  };
+  std::vector<TRow> rows{{"PATH", "BY-ID", "DESCRIPTION"}};
+  for (const TPortInfo& p : ports) rows.push_back({p.Path, p.ById.empty() ? "-" : p.ById, PortDescription(p)});
+  std::size_t pathWidth = 0, byIdWidth = 0;
+  for (const TRow& row : rows) {
+    pathWidth = std::max(pathWidth, row.path.size());
+    byIdWidth = std::max(byIdWidth, row.byId.size());
+  }
+  std::string text;
+  for (const TRow& row : rows) {
+    std::string line = row.path + std::string(pathWidth - row.path.size() + 2, ' ') + row.byId;
+    if (!row.description.empty()) line += std::string(byIdWidth - row.byId.size() + 2, ' ') + row.description;
+    text += line + '\n';
+  }
+  return text;
+}
+
+std::string PortJson(const TPortInfo& p) {
+  const auto field = [](const char* name, const std::string& value) {
+    return std::string(",\"") + name + "\":" + JsonString(value);
+  };
+  std::string json = "{\"path\":" + JsonString(p.Path);
+  json += field("name", p.Name);
+  json += field("by_id", p.ById);
+  json += field("target", p.Target);
+  json += field("description", PortDescription(p));
+  json += field("driver", p.Driver);
+  json += field("bus", p.Bus);
+  json += field("dev", p.DevNumber);
+  json += field("vendor_id", p.VendorId);
+  json += field("product_id", p.ProductId);
+  json += field("manufacturer", p.Manufacturer);
+  json += field("product", p.Product);
+  json += field("serial", p.SerialNumber);
+  json += field("interface", p.Interface);
+  json += std::string(",\"modem_manager_ignores\":") + (p.ModemManagerIgnores ? "true" : "false");
+  return json + "}";
+}
+
+int RunPorts(const TCliOptions& options, std::ostream& out, std::ostream&) {
+  const std::vector<TPortInfo> ports = DiscoverSerialPorts();
+  if (options.Json) {
+    out << "{\"ports\":[";
+    for (std::size_t i = 0; i < ports.size(); ++i) out << (i ? "," : "") << PortJson(ports[i]);
+    out << "]}\n";
+  } else {
+    out << PortsTable(ports);
+  }
+  out << std::flush;
+  return kExitDone;
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,22 @@
+#pragma once
+// dtuctl ports: the serial ports with their descriptions, as a table or JSON.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "serial/PortInfo.h"
+
+namespace dtu::cli {
+
+// Columns PATH, BY-ID ("-" for none) and DESCRIPTION under a heading line,
+// each as wide as its longest entry.
+std::string PortsTable(const std::vector<TPortInfo>& ports);
+
+// Every field of one port as a JSON object.
+std::string PortJson(const TPortInfo& port);
+
+// Runs the command; returns the exit status.
+int RunPorts(const TCliOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace dtu::cli
