@@ -57,7 +57,7 @@ void TAppCore::WireForm() {
 }
 
 std::vector<TPortInfo> TAppCore::ListPorts() const {
-  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : DiscoverSerialPorts(DeviceRoots);
+  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : DiscoverSerialPorts(portHandlers_->Roots);
 }
 
 void TAppCore::WireConfigAndPorts() {

@@ -55,10 +55,10 @@ class TAppCore {
   std::string LanguageFolder;
 
   // Where Cfg.ini lives and how serial ports are listed; empty members take
-  // the defaults (AppDataFolder(), DiscoverSerialPorts(DeviceRoots)).
+  // the defaults (AppDataFolder(), DiscoverSerialPorts(DeviceRoots())).
   TConfigFileSetup ConfigSetup;
-  // Where the system's serial devices are found.
-  TDeviceRoots DeviceRoots;
+  // Where the system's serial devices are found (the port handlers' roots).
+  TDeviceRoots& DeviceRoots() { return portHandlers_->Roots; }
 
   // Steps and handlers of the creation and close sequences and of the port
   // tool bar. The core fills them with Cfg.ini and the port handlers; a test

@@ -4,6 +4,7 @@
 
 #include "lang/LangTable.h"
 #include "serial/CommControl.h"
+#include "serial/PortDiscovery.h"
 #include "serial/PortList.h"
 #include "support/TextHelpers.h"
 #include "form/MainForm.h"
@@ -79,11 +80,21 @@ void TPortHandlers::ShowClosed() {
   button.SetImageIndex(0);
 }
 
+// ModemManager opens new modem-like devices without a lock, and exclusive
+// mode does not stop root: an open may succeed while someone else talks too.
+void TPortHandlers::ReportSharing() {
+  sharingNotes_ = SharedPortNotes(DescribePath(control_.DevicePath(), Roots), Proc);
+  for (const std::string& line : sharingNotes_) form_.Log().LogError(line);
+}
+
 void TPortHandlers::btnSysClick(TButton& sender) {
   switch (sender.Tag()) {
     case 1:
       SyncToolbar();
-      if (control_.OpenComPortAndReport()) ShowOpen();
+      if (control_.OpenComPortAndReport()) {
+        ShowOpen();
+        ReportSharing();
+      }
       break;
     case 2:
       control_.CloseComPortAndReport();

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "form/PortBox.h"
+#include "serial/PortHolders.h"
+#include "serial/PortInfo.h"
 #include "serial/PortList.h"
 
 namespace dtu {
@@ -38,8 +40,9 @@ class TPortHandlers {
 
   // The shared click of btnOpenClose and btnFwUp, by the sender's tag:
   // 1 opens (on success the button turns to closing: tag 2, caption
-  // "lang_btnClose", image 2), 2 closes (tag 1, "lang_btnOpen", image 0),
-  // 3 runs OnFirmwareUpgrade. The dialog lines come from TCommControl.
+  // "lang_btnClose", image 2, and other programs that have the device open
+  // too are named in red), 2 closes (tag 1, "lang_btnOpen", image 0),
+  // 3 runs OnFirmwareUpgrade. The other dialog lines come from TCommControl.
   void btnSysClick(TButton& sender);
 
   // The user opens the port list: the selected index is kept in the list's
@@ -56,6 +59,14 @@ class TPortHandlers {
   // Refills the port box from the lister (the system's ports when empty).
   void FillPortList() { dtu::FillPortList(form_, ListPorts(listPorts_)); }
 
+  // After a successful open: the lines that named other programs holding
+  // the device too (and the ModemManager rule), also logged in red; empty
+  // when nobody else was seen.
+  const std::vector<std::string>& SharingNotes() const { return sharingNotes_; }
+  // Where devices and processes are looked up.
+  TDeviceRoots Roots;
+  TProcView Proc;
+
   // Tag 3 of btnSysClick: the firmware upgrade's button.
   std::function<void(TButton& sender)> OnFirmwareUpgrade;
   // Runs after the button has gone back to its closed look because the
@@ -66,10 +77,12 @@ class TPortHandlers {
   void SyncToolbar();
   void ShowClosed();
   void ShowOpen();
+  void ReportSharing();
 
   TFrm_Main& form_;
   TCommControl& control_;
   TPortLister listPorts_;
+  std::vector<std::string> sharingNotes_;
   std::vector<std::pair<TControl*, int>> subscriptions_;
 };
 

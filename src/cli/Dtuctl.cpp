@@ -152,11 +152,14 @@ int TRun::Execute() {
     if (sessions_[i]->Open()) {
       running_[i] = true;
       ++runningCount_;
+      for (const std::string& note : sessions_[i]->SharingNotes()) std::cerr << "dtuctl: " << Header(i) << note << '\n';
       continue;
     }
     outcomes_[i].Code = kExitPortFailed;
     outcomes_[i].Failure = "cannot open: " + sessions_[i]->OpenFailure();
-    std::cerr << "dtuctl: " << Header(i) << outcomes_[i].Failure << '\n';
+    // The reason may run over several lines (who holds the port, what to do).
+    std::istringstream lines(outcomes_[i].Failure);
+    for (std::string line; std::getline(lines, line);) std::cerr << "dtuctl: " << Header(i) << line << '\n';
   }
 
   if (isatty(STDERR_FILENO) && !options_.Verbose) {

@@ -51,6 +51,8 @@ class TPortSession : IDialogLogObserver {
   // The open button. False: OpenFailure() says why, in the system's words.
   bool Open();
   std::string OpenFailure() const;
+  // After an open: lines naming other programs that have the port open too.
+  const std::vector<std::string>& SharingNotes() const { return core_->PortHandlers().SharingNotes(); }
 
   // A command button (btnPPPA, btnAskAll, btnSetAll, btnCFGTF, btnZ...): done
   // when its run completes or stops.

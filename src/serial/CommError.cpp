@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "serial/PortDiscovery.h"
+#include "serial/PortHolders.h"
+
 namespace dtu {
 
 namespace {
@@ -30,7 +33,17 @@ std::string GroupHint(const std::string& path) {
 
 }  // namespace
 
+std::string BusyReason(const std::string& path) {
+  std::string text;
+  for (const std::string& line : BusyNotes(path + ": in use by another program", DescribePath(path))) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
 std::string SystemReason(std::string_view what, int err, const std::string& path) {
+  if (err == EBUSY && !path.empty()) return BusyReason(path);  // another program opened it exclusively
   std::string text(what);
   text += ": ";
   text += ErrnoText(err);

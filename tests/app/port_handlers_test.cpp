@@ -2,7 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "common/HoldingProcess.h"
 #include "common/ManualLoop.h"
+#include "serial/PortHolders.h"
+#include "serial/ProcTree.h"
 #include "serial/CommControl.h"
 #include "serial/PtyPair.h"
 #include "form/FormFixture.h"
@@ -96,6 +99,56 @@ TEST_F(PortHandlersTest, SecondOpenOfABusyPortFailsWithTwoRedLines) {
   second.form.btnOpenClose.Click();
   EXPECT_TRUE(second.control.PortIsOpen()) << second.control.LastOpenFailure();
   EXPECT_EQ(second.form.btnOpenClose.Tag(), 2);
+}
+
+TEST_F(PortHandlersTest, ABusyPortNamesTheProgramHoldingIt) {
+  HoldingProcess holder(HoldingProcess::TKind::Lock, pty.SlavePath());
+  ASSERT_GT(holder.Pid(), 0) << "flock (util-linux) is needed";
+  ASSERT_TRUE(HoldingProcess::WaitUntil([&] { return !FindPortHolders(pty.SlavePath()).Holders.empty(); }));
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  EXPECT_FALSE(w.control.PortIsOpen());
+  ASSERT_EQ(w.log.Lines.size(), 2u);
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenNo");
+  EXPECT_EQ(w.log.Lines[1].Kind, 'E');
+  EXPECT_EQ(w.log.Lines[1].Text,
+            pty.SlavePath() + ": in use by another program: flock (pid " + std::to_string(holder.Pid()) + ")");
+}
+
+TEST_F(PortHandlersTest, AnOpenSharedWithAnotherProgramNamesIt) {
+  HoldingProcess holder(HoldingProcess::TKind::OpenOnly, pty.SlavePath());
+  ASSERT_GT(holder.Pid(), 0);
+  ASSERT_TRUE(HoldingProcess::WaitUntil([&] { return !FindPortHolders(pty.SlavePath()).Holders.empty(); }));
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  ASSERT_TRUE(w.control.PortIsOpen()) << w.control.LastOpenFailure();
+  const std::string named = pty.SlavePath() + " is also open in sleep (pid " + std::to_string(holder.Pid()) + ")";
+  ASSERT_EQ(w.log.Lines.size(), 2u);
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenYes");
+  EXPECT_EQ(w.log.Lines[1].Kind, 'E');
+  EXPECT_EQ(w.log.Lines[1].Text, named);
+  EXPECT_EQ(w.handlers.SharingNotes(), std::vector<std::string>{named});
+
+  // ModemManager among them: the rule to keep it away follows.
+  w.form.btnOpenClose.Click();
+  ProcTree proc;
+  proc.AddProcess(812, "ModemManager", {pty.SlavePath()});
+  w.handlers.Proc = proc.View();
+  w.log.Lines.clear();
+  w.form.btnOpenClose.Click();
+  ASSERT_EQ(w.log.Lines.size(), 3u);
+  EXPECT_EQ(w.log.Lines[1].Text, pty.SlavePath() + " is also open in ModemManager (pid 812)");
+  EXPECT_NE(w.log.Lines[2].Text.find("ENV{ID_MM_DEVICE_IGNORE}=\"1\""), std::string::npos) << w.log.Lines[2].Text;
+
+  // Alone on the device: nothing more is said.
+  w.form.btnOpenClose.Click();
+  w.handlers.Proc = ProcTree().View();
+  w.log.Lines.clear();
+  w.form.btnOpenClose.Click();
+  ASSERT_EQ(w.log.Lines.size(), 1u);
+  EXPECT_TRUE(w.handlers.SharingNotes().empty());
 }
 
 TEST_F(PortHandlersTest, ReopenAfterALineErrorUsesTheToolbarAsShown) {
