@@ -39,4 +39,10 @@ std::string SystemReason(std::string_view what, int err, const std::string& path
 // away when it is, or may be, one of them.
 std::string BusyReason(const std::string& path);
 
+// The hint on a device's group for a user who may not open it: the group,
+// and the command that makes the user a member of it, or, when the user
+// already is one on file, that a new log-in takes it up. Root's group gets
+// no such command.
+std::string GroupAdvice(const std::string& group, bool rootGroup, const std::string& user, bool memberOnFile);
+
 }  // namespace dtu
