@@ -10,7 +10,8 @@
 namespace dtu {
 
 TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
-    : timers_(timers),
+    : mainThread_(mainThread),
+      timers_(timers),
       cm1_(mainThread),
       sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
       upgrade_(MakeUpgradeSeams(), dialog_, timers) {
@@ -29,6 +30,7 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
 }
 
 TAppCore::~TAppCore() {
+  portWatcher_.reset();
   // Nothing may reach the engine while it is taken down.
   commControl_.OnReceive = nullptr;
   commControl_.ReplyTimer = nullptr;
@@ -117,6 +119,18 @@ void TAppCore::PortListDropDown() {
 
 void TAppCore::PortListCloseUp() {
   if (cbbOpenComCloseUp) cbbOpenComCloseUp();
+}
+
+bool TAppCore::WatchPorts() {
+  TWatchSetup setup;
+  setup.Roots = DeviceRoots();
+  portWatcher_ = std::make_unique<TPortWatcher>(mainThread_, setup);
+  portWatcher_->OnChange = [this](const std::vector<TPortEvent>&) {
+    portHandlers_->RefreshPortList(portWatcher_->Ports());
+  };
+  const bool watching = portWatcher_->Start();
+  portHandlers_->RefreshPortList(portWatcher_->Ports());
+  return watching;
 }
 
 bool TAppCore::FormCreate() {

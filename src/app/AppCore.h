@@ -24,6 +24,7 @@
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
 #include "serial/PortInfo.h"
+#include "serial/PortWatcher.h"
 #include "support/MainThread.h"
 #include "app/Console.h"
 #include "app/DialogLog.h"
@@ -77,6 +78,14 @@ class TAppCore {
   void PortListDropDown();
   void PortListCloseUp();
 
+  // Follows the serial devices of DeviceRoots() as they come and go: the
+  // port box is refreshed in the background and keeps the selected name.
+  // False when they cannot be watched (Error() of PortWatcher() says why);
+  // the list then refills on drop-down only.
+  bool WatchPorts();
+  // The watcher WatchPorts made; null before.
+  TPortWatcher* PortWatcher() { return portWatcher_.get(); }
+
   // The firmware button (btnSysClick, tag 3): with the port open, asks the
   // view for an image file through ChooseFirmwareFile and opens it for the
   // upgrade; the transfer starts when the boot loader asks for it.
@@ -107,6 +116,7 @@ class TAppCore {
   std::vector<TPortInfo> ListPorts() const;
   UpgradeSeams MakeUpgradeSeams();
 
+  IMainThread& mainThread_;
   ITimerFactory& timers_;
   // Declaration order is construction order: each part only refers to the
   // ones above it.
@@ -124,6 +134,7 @@ class TAppCore {
   TConsole console_{form_, engine_, port_, sequencer_, dialog_};
   TFirmwareUpgrade upgrade_;
   std::unique_ptr<TPortHandlers> portHandlers_;
+  std::unique_ptr<TPortWatcher> portWatcher_;  // after the handlers it refreshes: gone before them
   std::unique_ptr<TIniFile> config_;  // from loading Cfg.ini until it is released
 
   bool languageCreated_ = false;

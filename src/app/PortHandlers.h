@@ -58,6 +58,9 @@ class TPortHandlers {
 
   // Refills the port box from the lister (the system's ports when empty).
   void FillPortList() { dtu::FillPortList(form_, ListPorts(listPorts_)); }
+  // The system's list changed in the background: the box follows it and
+  // keeps the selected name.
+  void RefreshPortList(const std::vector<TPortInfo>& ports) { dtu::RefreshPortList(form_, ports); }
 
   // After a successful open: the lines that named other programs holding
   // the device too (and the ModemManager rule), also logged in red; empty

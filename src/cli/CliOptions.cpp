@@ -58,11 +58,17 @@ std::string HelpText(std::optional<TCommand> command) {
   }
   switch (*command) {
     case TCommand::Ports:
-      return "Usage: dtuctl ports [--json]\n"
+      return "Usage: dtuctl ports [--json] [--watch] [--dir DIR]\n"
              "Lists the serial ports the window's port list would show: a table of each\n"
              "port's path, its stable /dev/serial/by-id name (\"-\" when udev made none) and\n"
              "what it is (USB adapters: maker, product, vendor:product ids, serial number).\n\n"
-             "  --json           every field of every port as one JSON document\n";
+             "  --json           every field of every port as one JSON document; with\n"
+             "                   --watch one JSON object a line\n"
+             "  --watch          then follow the ports as they are plugged in and out:\n"
+             "                   a line per port present, appeared, changed or gone,\n"
+             "                   until Ctrl+C\n"
+             "  --dir DIR        the symbolic links to devices and the device nodes in\n"
+             "                   DIR instead of the system's serial ports (test rigs)\n";
     case TCommand::Query:
       return std::string(
                  "Usage: dtuctl query --port P [line options] [-o FILE]\n"
@@ -175,6 +181,14 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!ParseInt(text, options.ReplyTimeoutMs) || options.ReplyTimeoutMs < 1 ||
           options.ReplyTimeoutMs > 3600000) {
         result.Error = "--reply-timeout takes milliseconds from 1 to 3600000";
+        return result;
+      }
+    } else if (command == TCommand::Ports && arg == "--watch") {
+      options.Watch = true;
+    } else if (command == TCommand::Ports && arg == "--dir") {
+      if (!value(options.Folder)) return result;
+      if (options.Folder.empty()) {
+        result.Error = "--dir needs a folder";
         return result;
       }
     } else if (command == TCommand::Query && (arg == "-o" || arg == "--output")) {

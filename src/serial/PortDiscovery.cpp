@@ -75,11 +75,31 @@ TByIdMap ReadByIdLinks(const TDeviceRoots& roots) {
   const fs::path dev = Resolved(roots.Dev);
   TByIdMap map;
   for (const fs::path& link : links) {
-    const fs::path target = Resolved(link);
-    if (target.parent_path() != dev) continue;
+    std::error_code unreadable;
+    fs::path target = fs::read_symlink(link, unreadable);
+    if (unreadable) continue;
+    // Only the link itself is followed: the node it names is the tty.
+    if (target.is_relative()) target = (link.parent_path() / target).lexically_normal();
+    if (Resolved(target.parent_path()) != dev) continue;
     map.emplace(target.filename().string(), (Normal(roots.ById) / link.filename()).string());
   }
   return map;
+}
+
+// The tty name `path` leads to: the first node of roots.Dev on its chain of
+// links that sysfs knows as a tty; empty when there is none.
+std::string TtyOnTheWay(const fs::path& path, const TDeviceRoots& roots) {
+  const fs::path dev = Resolved(roots.Dev);
+  fs::path current = path;
+  for (int hop = 0; hop < 16; ++hop) {
+    if (Resolved(current.parent_path()) == dev && Exists(fs::path(roots.SysClassTty) / current.filename() / "device"))
+      return current.filename().string();
+    std::error_code ec;
+    fs::path next = fs::read_symlink(current, ec);
+    if (ec) break;
+    current = next.is_relative() ? (current.parent_path() / next).lexically_normal() : next;
+  }
+  return {};
 }
 
 bool UdevIgnoresForModemManager(const TDeviceRoots& roots, const std::string& devNumber) {
@@ -179,10 +199,7 @@ TPortInfo DescribePath(const std::string& path, const TDeviceRoots& roots) {
   TPortInfo info;
   std::error_code ec;
   const bool isLink = fs::is_symlink(given, ec);
-  if (target.parent_path() == Resolved(roots.Dev)) {
-    const std::string name = target.filename().string();
-    if (Exists(fs::path(roots.SysClassTty) / name / "device")) info = DescribeTty(name, roots);
-  }
+  if (const std::string name = TtyOnTheWay(given, roots); !name.empty()) info = DescribeTty(name, roots);
   info.Path = path;
   if (isLink) info.Target = target.string();
   if (Resolved(given.parent_path()) == Resolved(roots.ById) && isLink) info.ById = Normal(given).string();

@@ -36,6 +36,9 @@ TEST(DtuctlOptions, UsageErrorsNameWhatIsWrong) {
       {{"upgrade", "--port", "p", "a.bin", "b.bin"}, "unexpected argument 'b.bin'"},
       {{"upgrade", "--port", "p", "a.bin", "--wait", "-1"}, "--wait"},
       {{"ports", "--port", "p"}, "unknown option '--port'"},
+      {{"ports", "--dir"}, "--dir needs a value"},
+      {{"ports", "--dir", ""}, "--dir needs a folder"},
+      {{"query", "--port", "p", "--watch"}, "unknown option '--watch'"},
   };
   for (const Case& c : cases) {
     const TParseResult r = ParseCommandLine(c.args);
@@ -66,6 +69,11 @@ TEST(DtuctlOptions, EveryCommandParsesItsOwnOptions) {
   ASSERT_TRUE(r.Options) << r.Error;
   EXPECT_EQ(r.Options->Texts, (Args{"AT+VER?", "-x", "--json"}));
   EXPECT_FALSE(r.Options->Json);
+
+  r = ParseCommandLine({"ports", "--watch", "--dir", "rig", "--json"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_TRUE(r.Options->Watch && r.Options->Json);
+  EXPECT_EQ(r.Options->Folder, "rig");
 
   r = ParseCommandLine({"upgrade", "fw.bin", "--port", "p", "--no-restart", "--wait", "0"});
   ASSERT_TRUE(r.Options) << r.Error;
