@@ -14,7 +14,8 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
       timers_(timers),
       cm1_(mainThread),
       sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
-      upgrade_(MakeUpgradeSeams(), dialog_, timers) {
+      upgrade_(MakeUpgradeSeams(), dialog_, timers),
+      reconnect_(mainThread, timers, commControl_, dialog_) {
   // Opening a port sets the reply timer to 5000 ms.
   commControl_.ReplyTimer = &sequencer_.tmrRcv();
   commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {
@@ -31,6 +32,8 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
 
 TAppCore::~TAppCore() {
   portWatcher_.reset();
+  portHandlers_->UseReconnect(nullptr);
+  reconnect_.OnWaitBegins = nullptr;
   // Nothing may reach the engine while it is taken down.
   commControl_.OnReceive = nullptr;
   commControl_.ReplyTimer = nullptr;
@@ -65,6 +68,8 @@ std::vector<TPortInfo> TAppCore::ListPorts() const {
 void TAppCore::WireConfigAndPorts() {
   portHandlers_ = std::make_unique<TPortHandlers>(form_, commControl_, [this] { return ListPorts(); });
   portHandlers_->OnFirmwareUpgrade = [this](TButton&) { SelectFirmwareImage(); };
+  portHandlers_->UseReconnect(&reconnect_);
+  reconnect_.OnWaitBegins = [this] { StopRunForLostPort(); };
   btnSysClick = [this](TButton& sender) { portHandlers_->btnSysClick(sender); };
   cbbOpenComDropDown = [this] { portHandlers_->cbbOpenComDropDown(); };
   cbbOpenComCloseUp = [this] { portHandlers_->cbbOpenComCloseUp(); };
@@ -104,6 +109,17 @@ UpgradeSeams TAppCore::MakeUpgradeSeams() {
   seams.RestartAfterUpgrade = [this] { return form_.mniOverRestart.Checked(); };
   seams.ShowDataStream = [this] { return form_.ShowDataStream.Checked(); };
   return seams;
+}
+
+// A run cannot go on while its device is away, and it is not picked up
+// again when the device returns: the module may have restarted meanwhile.
+void TAppCore::StopRunForLostPort() {
+  if (!sequencer_.tmrRcv().IsActive() && !form_.rzpbWhile.Visible()) return;
+  sequencer_.tmrRcv().Stop();
+  orders_.ClearOrders();
+  engine_.ScriptMode = ScriptNone;
+  form_.rzpbWhile.SetVisible(false);
+  dialog_.LogError("The run that was under way has stopped; it is not resumed when the device is back: start it again");
 }
 
 void TAppCore::SelectFirmwareImage() {

@@ -30,6 +30,7 @@
 #include "app/DialogLog.h"
 #include "form/MainForm.h"
 #include "app/PortHandlers.h"
+#include "app/PortReconnect.h"
 #include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu {
@@ -108,6 +109,8 @@ class TAppCore {
   TConsole& Console() { return console_; }
   TFirmwareUpgrade& Upgrade() { return upgrade_; }
   TPortHandlers& PortHandlers() { return *portHandlers_; }
+  // Waits for a lost device (60 s by default; WaitSeconds 0 turns it off).
+  TPortReconnect& Reconnect() { return reconnect_; }
   ITimerFactory& Timers() { return timers_; }
 
  private:
@@ -115,6 +118,7 @@ class TAppCore {
   void WireConfigAndPorts();
   std::vector<TPortInfo> ListPorts() const;
   UpgradeSeams MakeUpgradeSeams();
+  void StopRunForLostPort();
 
   IMainThread& mainThread_;
   ITimerFactory& timers_;
@@ -133,6 +137,7 @@ class TAppCore {
   TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
   TConsole console_{form_, engine_, port_, sequencer_, dialog_};
   TFirmwareUpgrade upgrade_;
+  TPortReconnect reconnect_;
   std::unique_ptr<TPortHandlers> portHandlers_;
   std::unique_ptr<TPortWatcher> portWatcher_;  // after the handlers it refreshes: gone before them
   std::unique_ptr<TIniFile> config_;  // from loading Cfg.ini until it is released

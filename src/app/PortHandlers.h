@@ -25,6 +25,7 @@ class TFrm_Main;
 class TButton;
 class TControl;
 class TCommControl;
+class TPortReconnect;
 
 // Owns the tool bar's side of the connection while it lives: assigns the
 // click reactions of btnOpenClose and btnFwUp and the control's OnPortLost,
@@ -73,8 +74,17 @@ class TPortHandlers {
   // Tag 3 of btnSysClick: the firmware upgrade's button.
   std::function<void(TButton& sender)> OnFirmwareUpgrade;
   // Runs after the button has gone back to its closed look because the
-  // device went away.
+  // device went away (and, with a reconnect, did not come back in time).
   std::function<void()> AfterPortLost;
+
+  // With a reconnect, a lost device is waited for: the button keeps its
+  // closing look meanwhile (a click closes and ends the wait), each open
+  // remembers the device, and one that comes back is opened again.
+  void UseReconnect(TPortReconnect* reconnect);
+  // The device went away and is waited for.
+  std::function<void()> OnReconnectWait;
+  // It came back and the port is open again.
+  std::function<void()> AfterReconnect;
 
  private:
   void SyncToolbar();
@@ -86,6 +96,7 @@ class TPortHandlers {
   TCommControl& control_;
   TPortLister listPorts_;
   std::vector<std::string> sharingNotes_;
+  TPortReconnect* reconnect_ = nullptr;
   std::vector<std::pair<TControl*, int>> subscriptions_;
 };
 

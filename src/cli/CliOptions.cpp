@@ -28,6 +28,12 @@ const char kLineHelp[] =
     "  -v, --verbose    every line sent and received on stderr\n"
     "  -h, --help       this text\n";
 
+const char kReconnectHelp[] =
+    "  --reconnect S    when the device goes away, wait up to S seconds for it to\n"
+    "                   come back (same /dev/serial/by-id name, else same USB ids\n"
+    "                   and serial number, else same path), open it again and run\n"
+    "                   the step under way again from its start, once per step\n";
+
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
     "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
@@ -71,23 +77,24 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   DIR instead of the system's serial ports (test rigs)\n";
     case TCommand::Query:
       return std::string(
-                 "Usage: dtuctl query --port P [line options] [-o FILE]\n"
+                 "Usage: dtuctl query --port P [line options] [-o FILE] [--reconnect S]\n"
                  "Enters the configuration state (\"+++\", \"a\"), then runs the version query and\n"
                  "the query script as \"Query all parameters\" does, and writes the parameters\n"
                  "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
                  "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
                  "                   which becomes the port's name (pts_3, ttyUSB0)\n") +
-             kLineHelp + kExitHelp;
+             kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--save-default] [--restart]\n"
+                 "                    [--reconnect S]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported.\n\n"
                  "  --config FILE    the parameters to write (Cfg.ini format)\n"
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
-             kLineHelp + kExitHelp;
+             kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
                  "Usage: dtuctl send --port P [line options] TEXT...\n"
@@ -98,12 +105,13 @@ std::string HelpText(std::optional<TCommand> command) {
     case TCommand::Upgrade:
       return std::string(
                  "Usage: dtuctl upgrade --port P [line options] IMAGE [--no-restart] [--wait S]\n"
+                 "                      [--reconnect S]\n"
                  "Waits for the module's boot loader (restart the module when asked), answers\n"
                  "its menu and transfers IMAGE with XModem-CRC.\n\n"
                  "  --no-restart     do not send the restart command after the transfer\n"
                  "  --wait S         give up when the boot loader has not asked for the image\n"
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
-             kLineHelp + kExitHelp;
+             kReconnectHelp + kLineHelp + kExitHelp;
   }
   return {};
 }
@@ -181,6 +189,14 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!ParseInt(text, options.ReplyTimeoutMs) || options.ReplyTimeoutMs < 1 ||
           options.ReplyTimeoutMs > 3600000) {
         result.Error = "--reply-timeout takes milliseconds from 1 to 3600000";
+        return result;
+      }
+    } else if ((command == TCommand::Query || command == TCommand::Apply || command == TCommand::Upgrade) &&
+               arg == "--reconnect") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.ReconnectSeconds) || options.ReconnectSeconds < 1 ||
+          options.ReconnectSeconds > 3600) {
+        result.Error = "--reconnect takes seconds from 1 to 3600";
         return result;
       }
     } else if (command == TCommand::Ports && arg == "--watch") {

@@ -134,6 +134,7 @@ int TRun::Execute() {
     outcomes_[i].Port = options_.Ports[i];
     sessions_.push_back(std::make_unique<TPortSession>(loop_, options_.Ports[i], options_));
     TPortSession& session = *sessions_.back();
+    session.OnNotice = [this, i](const std::string& notice) { std::cerr << "dtuctl: " << Header(i) << notice << '\n'; };
     if (options_.Verbose) {
       session.OnDialogLine = [this, i](const TDialogLine& line) {
         static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};

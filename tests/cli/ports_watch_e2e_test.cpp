@@ -12,46 +12,7 @@
 namespace dtu::cli::test {
 namespace {
 
-using dtu::test::ReadFileBytes;
 using dtu::test::TempDir;
-
-// dtuctl running until stopped, its output in a file.
-class Watcher {
- public:
-  Watcher(const TempDir& dir, const std::vector<std::string>& args) : out_(dir.File("watch.out")) {
-    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = open(dir.File("watch.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::vector<std::string> argv{kCtlProgram};
-    argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = simpeer::Spawn(argv, -1, out, err);
-    close(out);
-    close(err);
-  }
-  ~Watcher() {
-    if (pid_ > 0) Stop();
-  }
-  // Waits until the output holds `text`.
-  bool WaitFor(const std::string& text) {
-    const std::int64_t end = simpeer::NowMs() + kWaitMs;
-    while (Output().find(text) == std::string::npos) {
-      if (simpeer::NowMs() >= end) return false;
-      usleep(10000);
-    }
-    return true;
-  }
-  std::string Output() const { return ReadFileBytes(out_); }
-  // Ctrl+C; the exit status.
-  int Stop() {
-    kill(pid_, SIGINT);
-    const int status = simpeer::WaitExit(pid_, kRunMs);
-    pid_ = -1;
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  std::string out_;
-  pid_t pid_ = -1;
-};
 
 TEST(DtuctlPortsEndToEnd, WatchReportsModulesAsTheirLinksComeAndGo) {
   TempDir dir;
@@ -60,22 +21,22 @@ TEST(DtuctlPortsEndToEnd, WatchReportsModulesAsTheirLinksComeAndGo) {
   auto first = std::make_unique<Module>(std::vector<std::string>{"--link", rig + "/slot1"});
   ASSERT_TRUE(first->Ok());
 
-  Watcher watch(dir, {"ports", "--watch", "--dir", rig});
-  ASSERT_TRUE(watch.WaitFor("present  " + rig + "/slot1  link to " + first->Path() + "\n")) << watch.Output();
+  CtlBackground watch(dir, {"ports", "--watch", "--dir", rig});
+  ASSERT_TRUE(watch.WaitForOutput("present  " + rig + "/slot1  link to " + first->Path() + "\n")) << watch.Out();
 
   // Two more at once, then the first one unplugged.
   Module second({"--link", rig + "/slot2"}), third({"--link", rig + "/slot3"});
   ASSERT_TRUE(second.Ok() && third.Ok());
-  EXPECT_TRUE(watch.WaitFor("appeared  " + rig + "/slot2  link to " + second.Path() + "\n")) << watch.Output();
-  EXPECT_TRUE(watch.WaitFor("appeared  " + rig + "/slot3  link to " + third.Path() + "\n")) << watch.Output();
+  EXPECT_TRUE(watch.WaitForOutput("appeared  " + rig + "/slot2  link to " + second.Path() + "\n")) << watch.Out();
+  EXPECT_TRUE(watch.WaitForOutput("appeared  " + rig + "/slot3  link to " + third.Path() + "\n")) << watch.Out();
   first.reset();
-  EXPECT_TRUE(watch.WaitFor("gone  " + rig + "/slot1\n")) << watch.Output();
+  EXPECT_TRUE(watch.WaitForOutput("gone  " + rig + "/slot1\n")) << watch.Out();
 
   // Plugged in again, on the same link.
   Module again({"--link", rig + "/slot1"});
   ASSERT_TRUE(again.Ok());
-  EXPECT_TRUE(watch.WaitFor("appeared  " + rig + "/slot1  link to " + again.Path() + "\n")) << watch.Output();
-  EXPECT_EQ(watch.Stop(), 0) << "Ctrl+C ends the watch normally";
+  EXPECT_TRUE(watch.WaitForOutput("appeared  " + rig + "/slot1  link to " + again.Path() + "\n")) << watch.Out();
+  EXPECT_EQ(watch.Interrupt(), 0) << "Ctrl+C ends the watch normally";
 }
 
 TEST(DtuctlPortsEndToEnd, FolderListingAndJsonLines) {
@@ -89,9 +50,9 @@ TEST(DtuctlPortsEndToEnd, FolderListingAndJsonLines) {
   EXPECT_EQ(table.exitCode, 0) << table.err;
   EXPECT_NE(table.out.find(rig + "/slot1  -      link to " + module.Path() + "\n"), std::string::npos) << table.out;
 
-  Watcher watch(dir, {"ports", "--watch", "--json", "--dir", rig});
-  EXPECT_TRUE(watch.WaitFor("{\"event\":\"present\",\"port\":{\"path\":\"" + rig + "/slot1\"")) << watch.Output();
-  EXPECT_EQ(watch.Stop(), 0);
+  CtlBackground watch(dir, {"ports", "--watch", "--json", "--dir", rig});
+  EXPECT_TRUE(watch.WaitForOutput("{\"event\":\"present\",\"port\":{\"path\":\"" + rig + "/slot1\"")) << watch.Out();
+  EXPECT_EQ(watch.Interrupt(), 0);
 
   const CtlResult missing = RunCtl(dir, {"ports", "--watch", "--dir", dir.File("absent")});
   EXPECT_EQ(missing.exitCode, 2);
