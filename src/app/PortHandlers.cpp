@@ -39,6 +39,7 @@ TPortHandlers::TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister
   control_.OnPortLost = [this] {
     if (reconnect_ != nullptr && reconnect_->Begin()) {
       if (OnReconnectWait) OnReconnectWait();
+      reconnect_->LookForDevice();  // it may be back already
       return;
     }
     ShowClosed();

@@ -46,7 +46,7 @@ TPortReconnect::TPortReconnect(IMainThread& mainThread, ITimerFactory& timers, T
   };
   retry_->SetSingleShot(true);
   retry_->SetInterval(kRetryMs);
-  retry_->OnTimeout = [this] { Look(); };
+  retry_->OnTimeout = [this] { LookForDevice(); };
 }
 
 TPortReconnect::~TPortReconnect() {
@@ -74,10 +74,9 @@ bool TPortReconnect::Begin() {
   setup.Roots = Roots;
   if (!identity_.System) setup.Folder = std::filesystem::path(identity_.Path).parent_path().string();
   watcher_ = std::make_unique<TPortWatcher>(mainThread_, setup);
-  watcher_->OnChange = [this](const std::vector<TPortEvent>&) { Look(); };
+  watcher_->OnChange = [this](const std::vector<TPortEvent>&) { LookForDevice(); };
   // Without a watch (the folder went too), the device is looked for every second.
   if (!watcher_->Start()) retry_->Start();
-  Look();
   return true;
 }
 
@@ -93,7 +92,7 @@ void TPortReconnect::End() {
   if (watcher_) watcher_->Stop();
 }
 
-void TPortReconnect::Look() {
+void TPortReconnect::LookForDevice() {
   if (!waiting_) return;
   TWatchSetup setup = watcher_ ? watcher_->Setup() : TWatchSetup{};
   for (const TPortInfo& port : ScanWatched(setup)) {

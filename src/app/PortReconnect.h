@@ -49,8 +49,11 @@ class TPortReconnect {
   void Remember(const std::string& devicePath);
   // The port was lost (and closed at once, so the kernel can give the
   // device back under its name): logs the wait and starts it. False when
-  // there is nothing to wait for.
+  // there is nothing to wait for. The device is not looked for yet, so that
+  // the caller can announce the wait before a reopen is reported.
   bool Begin();
+  // Looks for the device now and reopens it when it is there.
+  void LookForDevice();
   // The user closed the port: the wait ends without a word.
   void Cancel();
   bool Waiting() const { return waiting_; }
@@ -65,7 +68,6 @@ class TPortReconnect {
   std::function<void()> OnGaveUp;
 
  private:
-  void Look();
   void Reopen(const TPortInfo& port);
   void End();
 
