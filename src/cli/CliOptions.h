@@ -33,6 +33,9 @@ struct TCliOptions {
   std::string Image;             // upgrade
   bool NoRestart = false;        // upgrade --no-restart
   int WaitSeconds = 120;         // upgrade --wait: for the boot loader; 0 waits for ever
+  int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
+  bool Watch = false;            // ports --watch
+  std::string Folder;            // ports --dir: the devices in this folder instead of the system's
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -65,7 +65,18 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
     if (dispatch) dispatch(buffer, length);
     Received(buffer, length);
   };
-  core.PortHandlers().AfterPortLost = [this] { Finish(false, "connection lost"); };
+  // A lost device is waited for only when asked, and only in the steps that
+  // can start over.
+  core.Reconnect().WaitSeconds = options.Command == TCommand::Send ? 0 : options.ReconnectSeconds;
+  core.PortHandlers().OnReconnectWait = [this] { DeviceLost(); };
+  core.PortHandlers().AfterReconnect = [this] { DeviceBack(); };
+  core.PortHandlers().AfterPortLost = [this] {
+    const bool waited = awaitingDevice_;
+    awaitingDevice_ = false;
+    Finish(false, waited ? "connection lost; the device did not come back within " +
+                               std::to_string(options_.ReconnectSeconds) + " s"
+                         : "connection lost");
+  };
   core.Sequencer().MayRecover = [this] { return MayRecover(); };
 
   watchdog_ = loop.CreateTimer();
@@ -81,6 +92,8 @@ TPortSession::~TPortSession() {
   core_->DialogLog().RemoveObserver(this);
   core_->PortHandlers().AfterPortLost = nullptr;
   core_->Sequencer().MayRecover = nullptr;
+  core_->PortHandlers().OnReconnectWait = nullptr;
+  core_->PortHandlers().AfterReconnect = nullptr;
 }
 
 void TPortSession::LoadConfiguration(const std::string& path) {
@@ -129,6 +142,9 @@ int TPortSession::ProgressTotal() const { return core_->Form().rzpbWhile.TotalPa
 bool TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) {
   step_ = kind;
   done_ = std::move(done);
+  restart_ = nullptr;
+  retried_ = false;
+  awaitingDevice_ = false;
   result_ = TStepResult{};
   completionLogged_ = false;
   upgradeSucceeded_ = false;
@@ -144,8 +160,11 @@ bool TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) 
 
 void TPortSession::RunButton(TButton& button, std::function<void(TStepResult)> done) {
   if (!Begin(TStepKind::Run, std::move(done))) return;
-  RestartWatchdog();
-  button.Click();
+  restart_ = [this, &button] {
+    RestartWatchdog();
+    button.Click();
+  };
+  restart_();
 }
 
 void TPortSession::SendConsole(const std::string& text, std::function<void(TStepResult)> done) {
@@ -160,9 +179,14 @@ void TPortSession::SendConsole(const std::string& text, std::function<void(TStep
 
 void TPortSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds,
                            std::function<void(TStepResult)> done) {
-  TFrm_Main& form = core_->Form();
   answersBootLoader_ = true;
   Begin(TStepKind::Upgrade, std::move(done));
+  restart_ = [this, imagePath, restartAfter, waitSeconds] { StartUpgradeSelection(imagePath, restartAfter, waitSeconds); };
+  restart_();
+}
+
+void TPortSession::StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds) {
+  TFrm_Main& form = core_->Form();
   if (form.mniOverRestart.Checked() != restartAfter) form.mniOverRestart.Click();
   core_->ChooseFirmwareFile = [imagePath](const FirmwareDialogTexts&) { return std::optional<std::string>(imagePath); };
   form.btnFwUp.Click();
@@ -297,6 +321,40 @@ void TPortSession::Finish(bool ok, std::string failure) {
   loop_.Post([done = std::move(done_), result = std::move(result_)] { done(result); });
   done_ = nullptr;
   result_ = TStepResult{};
+}
+
+// The core waits for the device: the step's silence is no longer the module's.
+void TPortSession::DeviceLost() {
+  if (step_ == TStepKind::None) return;
+  if (!restart_ || retried_) {
+    Finish(false, retried_ ? "connection lost again" : "connection lost");
+    return;
+  }
+  awaitingDevice_ = true;
+  watchdog_->Stop();
+  Notice("connection lost; waiting up to " + std::to_string(options_.ReconnectSeconds) + " s for the device");
+}
+
+// The core opened the device again: the step starts over, once.
+void TPortSession::DeviceBack() {
+  if (!awaitingDevice_ || step_ == TStepKind::None) return;
+  awaitingDevice_ = false;
+  retried_ = true;
+  result_ = TStepResult{};
+  completionLogged_ = false;
+  errorInBlock_ = false;
+  upgradeSucceeded_ = false;
+  transferStarted_ = false;
+  recoveredUpTo_ = -1;
+  Notice("the device is back; the step starts over");
+  // From the loop, not from inside the core's handler.
+  loop_.Post([this, step = step_] {
+    if (step_ == step && restart_) restart_();
+  });
+}
+
+void TPortSession::Notice(const std::string& text) {
+  if (OnNotice) OnNotice(text);
 }
 
 void TPortSession::RestartWatchdog() {

@@ -12,6 +12,10 @@
 // own reply timer is still due), each entry of a run gets one recovery
 // through "+++" and "a", and a transfer must move on within 3 T. Only an
 // upgrade answers the boot loader; any other step ends when it appears.
+//
+// With --reconnect, a run or upgrade whose device goes away waits for the
+// core to open it again (up to the option's seconds) and then starts over
+// from its beginning, once per step.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,6 +65,8 @@ class TPortSession : IDialogLogObserver {
   // The open button. False: OpenFailure() says why, in the system's words.
   bool Open();
   std::string OpenFailure() const;
+  // After an open: lines naming other programs that have the port open too.
+  const std::vector<std::string>& SharingNotes() const { return core_->PortHandlers().SharingNotes(); }
 
   // A command button (btnPPPA, btnAskAll, btnSetAll, btnCFGTF, btnZ...): done
   // when its run completes or stops.
@@ -81,6 +87,8 @@ class TPortSession : IDialogLogObserver {
 
   // Every dialog line (GBK) with its colour, for --verbose.
   std::function<void(const TDialogLine& line)> OnDialogLine;
+  // What the session does about a lost device, in English, for stderr.
+  std::function<void(const std::string& notice)> OnNotice;
 
  private:
   enum class TStepKind { None, Run, Reply, Upgrade };
@@ -97,6 +105,10 @@ class TPortSession : IDialogLogObserver {
   bool MayRecover();
   void BootLoaderSeen(std::string_view block);
   bool InTransfer() const;
+  void StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds);
+  void DeviceLost();
+  void DeviceBack();
+  void Notice(const std::string& text);
 
   TEventLoop& loop_;
   std::string port_;
@@ -106,6 +118,9 @@ class TPortSession : IDialogLogObserver {
 
   TStepKind step_ = TStepKind::None;
   std::function<void(TStepResult)> done_;
+  std::function<void()> restart_;  // the step from its beginning; empty for one that is not repeated
+  bool retried_ = false;           // the step has been started over once
+  bool awaitingDevice_ = false;
   TStepResult result_;
   bool completionLogged_ = false;
   bool errorInBlock_ = false;

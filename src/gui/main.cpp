@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     if (!options.Port.empty()) {
       dtu::SelectPortName(core.Form(), dtu::FromQString(QString::fromLocal8Bit(options.Port)));
     }
+    // The port list follows devices as they are plugged in and out.
+    core.WatchPorts();
 
     // Ctrl+C or kill from a terminal closes the window the ordinary way.
     const dtu::TQuitSignals quitSignals([&window] { window.close(); });
