@@ -1,7 +1,7 @@
 # `cmake --install`: the three programs to bin, the window's icon into the
 # hicolor theme in every size drawn, its desktop entry, the man pages made
-# from the programs' --help, dtuctl's bash completion, and the copyright and
-# changelog files the Debian package carries.
+# from the programs' --help, dtuctl's bash completion, the ModemManager udev
+# template, and the copyright and changelog files the Debian package carries.
 include(GNUInstallDirs)
 
 install(TARGETS dtuctl dtusim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -19,6 +19,11 @@ endif()
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion/dtuctl
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The udev rule that keeps ModemManager away from a module's adapter: a
+# commented template to copy into /etc/udev/rules.d, inactive as shipped.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/udev/99-dtuconf-modemmanager.rules
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dtuconf/examples)
 
 # Man pages: written at build time by running each program with --help, so
 # they list every option it has. Sanitizer trees install nothing and skip them.

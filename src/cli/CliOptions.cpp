@@ -93,8 +93,6 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   which becomes the port's name (pts_3, ttyUSB0). A regular\n"
                  "                   file is replaced in one step, keeping its mode; a device,\n"
                  "                   FIFO or /dev/stdout is written into\n") +
-             kLineHelp + kExitHelp;
-                 "                   which becomes the port's name (pts_3, ttyUSB0)\n") +
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(

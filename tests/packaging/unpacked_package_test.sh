@@ -35,7 +35,8 @@ for file in usr/bin/dtuconf usr/bin/dtuctl usr/bin/dtusim \
     usr/share/applications/dtuconf.desktop usr/share/icons/hicolor/48x48/apps/dtuconf.png \
     usr/share/man/man1/dtuconf.1.gz usr/share/man/man1/dtuctl.1.gz usr/share/man/man1/dtusim.1.gz \
     usr/share/bash-completion/completions/dtuctl \
-    usr/share/doc/dtuconf/copyright usr/share/doc/dtuconf/changelog.gz; do
+    usr/share/doc/dtuconf/copyright usr/share/doc/dtuconf/changelog.gz \
+    usr/share/doc/dtuconf/examples/99-dtuconf-modemmanager.rules; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
 desktop-file-validate "$root/usr/share/applications/dtuconf.desktop" || fail "the desktop entry does not validate"

@@ -33,7 +33,7 @@ class ConfigKeysTest : public FormTest {
     RecordingLog otherLog;
     TFrm_Main target{otherLog};
     WriteFileBytes(dir.File("x.ini"), text);
-    LoadConfigFileAt(target, dir.File("x.ini"), [] { return std::vector<std::string>{"ttyS0"}; });
+    LoadConfigFileAt(target, dir.File("x.ini"), [] { return NamedPorts({"ttyS0"}); });
     return DumpState(target);
   }
   TempDir dir;
