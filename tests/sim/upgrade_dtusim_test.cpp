@@ -588,6 +588,9 @@ TEST(UpgradeWithDtusim, PortClosedMidTransferStallsAndTheTransferGoesOnAfterReop
   ASSERT_TRUE(run.Select(image));
   ASSERT_TRUE(tool.RunUntil([&] { return tool.upgrade->BlocksSent() >= 10; }, kTransferWaitMs));
   tool.control.CloseComPort();
+  // The user's close lets the block under way reach the line, so its ACK may
+  // still arrive and be handled (one more block goes to the closed port).
+  tool.RunFor(100);
   const std::int32_t sent = tool.upgrade->BlocksSent();
 
   // Closed: writes fail silently and nothing advances, tick after tick.
