@@ -32,6 +32,9 @@ struct SimOptions {
   int splitFinalMs = -1;   // final reply as ACK, then CR LF '>' this much later; <0 = off
   int restartAtBlock = 0;  // answer this block of every transfer once with 'C'; 0 = off
   int garbageBytes = 0;    // random bytes sent before every reply
+  std::map<std::string, std::string> infoValues;  // upper-case name -> identity value in place of the built-in one
+  std::map<std::string, std::string> storedAs;    // upper-case name -> what a set of it stores instead
+  std::string unplugAt;    // upper-case name whose first request pulls the plug; empty = off
   unsigned seed = 1;       // for the garbage bytes
 
   int crcRequestIntervalMs = 1000;  // 'C' interval of the XModem receiver
