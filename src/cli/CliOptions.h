@@ -7,7 +7,7 @@
 
 namespace dtu::cli {
 
-enum class TCommand { Ports, Query, Apply, Send, Upgrade };
+enum class TCommand { Ports, Query, Apply, Send, Upgrade, Station };
 
 // The port tool bar's selections, as the window's lists name them.
 struct TLineSettings {
@@ -25,9 +25,14 @@ struct TCliOptions {
   bool Verbose = false;          // every dialog line on stderr
   int ReplyTimeoutMs = 5000;     // the reply timer of the command run
   std::string Output;            // query -o; "{port}" stands for the port
-  std::string ConfigPath;        // apply --config
-  bool SaveDefault = false;      // apply --save-default
-  bool Restart = false;          // apply --restart
+  std::string ConfigPath;        // apply, station --config
+  bool SaveDefault = false;      // apply, station --save-default
+  bool Restart = false;          // apply, station --restart
+  bool Verify = false;           // apply --verify
+  std::string WatchDir;          // station --dir; empty: the system's serial devices
+  bool IncludePresent = false;   // station --include-present
+  std::string LogPath;           // station --log; empty: the records go to stdout
+  int Count = 0;                 // station --count; 0: until stopped
   std::vector<std::string> Texts;  // send
   std::string Image;             // upgrade
   bool NoRestart = false;        // upgrade --no-restart
