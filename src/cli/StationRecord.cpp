@@ -90,11 +90,15 @@ std::string RecordLine(const TUnitRecord& r) {
   out += r.Interrupted ? "true" : "false";
   out += ",\"mismatches\":" + MismatchesJson(r.Mismatches);
   out += ",\"not_verified\":[";
-  for (std::size_t i = 0; i < r.NotVerified.size(); ++i) out += (i ? "," : "") + JsonString(r.NotVerified[i]);
+  for (std::size_t i = 0; i < r.NotVerified.size(); ++i) {
+    if (i > 0) out += ',';
+    out += JsonString(r.NotVerified[i]);
+  }
   out += "],\"errors\":[";
   for (std::size_t i = 0; i < r.Errors.size(); ++i) {
     const TStepError& e = r.Errors[i];
-    out += (i ? ",{\"step\":" : "{\"step\":") + JsonString(e.Step);
+    if (i > 0) out += ',';
+    out += "{\"step\":" + JsonString(e.Step);
     out += ",\"sent\":" + Json(RecordedLine(e.Error.Sent));
     out += ",\"reply\":" + Json(ErrorAnswer(e.Error.Reply)) + '}';
   }

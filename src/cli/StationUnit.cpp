@@ -132,8 +132,10 @@ void TStationUnit::Verify() {
     if (setRefused_ || !verification.Passed()) {
       std::string reason;
       if (refused > 0) reason = Values(refused) + " refused";
-      if (const std::size_t n = verification.Mismatches.size(); n > 0)
-        reason += (reason.empty() ? "" : ", ") + std::to_string(n) + (n == 1 ? " mismatch" : " mismatches");
+      if (const std::size_t n = verification.Mismatches.size(); n > 0) {
+        if (!reason.empty()) reason += ", ";
+        reason += std::to_string(n) + (n == 1 ? " mismatch" : " mismatches");
+      }
       return Finish(TUnitResult::Fail, reason);
     }
     SaveDefault();

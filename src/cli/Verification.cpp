@@ -75,7 +75,8 @@ TVerification Verify(const std::vector<TSentValue>& sent, const std::set<std::st
 std::string MismatchesJson(const std::vector<TMismatch>& mismatches) {
   std::string out = "[";
   for (const TMismatch& m : mismatches) {
-    out += (out.size() > 1 ? ",{\"key\":" : "{\"key\":") + JsonString(m.Key);
+    if (out.size() > 1) out += ',';
+    out += "{\"key\":" + JsonString(m.Key);
     // The password's mismatch shows as such, without its values.
     if (m.Key != kHiddenKey) {
       out += ",\"wanted\":" + JsonString(GbkToUtf8(m.Wanted));
@@ -88,22 +89,39 @@ std::string MismatchesJson(const std::vector<TMismatch>& mismatches) {
 
 std::string VerificationJson(const TVerification& verification) {
   std::string out = "{\"mismatches\":" + MismatchesJson(verification.Mismatches) + ",\"not_verified\":[";
-  for (std::size_t i = 0; i < verification.NotVerified.size(); ++i)
-    out += (i ? "," : "") + JsonString(verification.NotVerified[i]);
+  for (std::size_t i = 0; i < verification.NotVerified.size(); ++i) {
+    if (i > 0) out += ',';
+    out += JsonString(verification.NotVerified[i]);
+  }
   return out + "],\"matched\":" + std::to_string(verification.Matched) + "}";
 }
 
 std::string VerificationText(const std::string& header, const TVerification& verification) {
   std::string out;
   for (const TMismatch& m : verification.Mismatches) {
-    out += header + "mismatch " + m.Key;
-    if (m.Key != kHiddenKey)
-      out += ": sent '" + GbkToUtf8(m.Wanted) + "', module has " + (m.Got ? "'" + GbkToUtf8(*m.Got) + "'" : "no value");
+    out += header;
+    out += "mismatch ";
+    out += m.Key;
+    if (m.Key != kHiddenKey) {
+      out += ": sent '";
+      out += GbkToUtf8(m.Wanted);
+      out += "', module has ";
+      if (m.Got) {
+        out += '\'';
+        out += GbkToUtf8(*m.Got);
+        out += '\'';
+      } else {
+        out += "no value";
+      }
+    }
     out += '\n';
   }
   if (!verification.NotVerified.empty()) {
     out += header + "not verified (the query does not read them):";
-    for (const std::string& key : verification.NotVerified) out += ' ' + key;
+    for (const std::string& key : verification.NotVerified) {
+      out += ' ';
+      out += key;
+    }
     out += '\n';
   }
   return out;
