@@ -58,6 +58,8 @@ class TStation {
 };
 
 int TStation::Run() {
+  // Before the serial threads, which inherit how signals are handled.
+  const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
   if (const std::string why = log_.Open(options_.LogPath); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << options_.LogPath << ": " << why << '\n';
     return kExitUsage;
@@ -87,7 +89,6 @@ int TStation::Run() {
       std::cerr << "dtuctl: " << present.size() << " device(s) present at start left alone (--include-present takes them)\n";
   }
 
-  TStopSignals signals(loop_, [this] { Interrupt(); });
   if (!stopping_) loop_.Run();
   units_.clear();
   source_.reset();

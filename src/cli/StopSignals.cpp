@@ -23,11 +23,16 @@ extern "C" void OnStopSignal(int) {
 
 }  // namespace
 
-TStopSignals::TStopSignals(IMainThread& mainThread, std::function<void()> onSignal)
-    : mainThread_(mainThread), onSignal_(std::move(onSignal)) {
+TStopSignals::TStopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
   if (pipeFds[0] >= 0) throw std::logic_error("TStopSignals: only one at a time");
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("TStopSignals: pipe2 failed");
-  thread_ = std::thread([this] { Wait(); });
+  waiter_ = std::thread([this] {
+    char byte = kFinish;
+    ssize_t n = 0;
+    do n = ::read(pipeFds[0], &byte, 1);
+    while (n < 0 && errno == EINTR);
+    if (n == 1 && byte == kSignalled) onStop_();
+  });
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -40,21 +45,12 @@ TStopSignals::~TStopSignals() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaction(sig, &action, nullptr);
+  // Wakes a waiter still waiting; one that has run reads nothing more.
   [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &kFinish, 1);
-  thread_.join();
+  waiter_.join();
   ::close(pipeFds[0]);
   ::close(pipeFds[1]);
   pipeFds[0] = pipeFds[1] = -1;
-}
-
-void TStopSignals::Wait() {
-  for (;;) {
-    char byte = kFinish;
-    const ssize_t n = ::read(pipeFds[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || byte == kFinish) return;
-    mainThread_.Post(onSignal_);
-  }
 }
 
 }  // namespace dtu::cli

@@ -1,29 +1,26 @@
 #pragma once
-// Ctrl+C, kill and a closed terminal as a task on the event loop, so that a
-// long-running command can finish what it owes before it exits. The signal
-// handler only writes a byte to a pipe; a helper thread reads it and posts.
+// Ctrl+C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) as an
+// ordinary end of a command that runs until stopped: the signal handler only
+// writes a byte to a pipe, and a helper thread reads it and calls the given
+// function there, which hands the work to the event loop (Post, Quit).
 #include <functional>
 #include <thread>
-
-#include "support/MainThread.h"
 
 namespace dtu::cli {
 
 class TStopSignals {
  public:
-  // Catches SIGINT, SIGTERM and SIGHUP until destroyed; `onSignal` runs on
-  // `mainThread` once per signal. One at a time.
-  TStopSignals(IMainThread& mainThread, std::function<void()> onSignal);
+  // Catches the signals until destroyed; `onStop` runs on the helper thread
+  // at the first of them. One at a time.
+  explicit TStopSignals(std::function<void()> onStop);
+  // Restores the signals' default actions.
   ~TStopSignals();
   TStopSignals(const TStopSignals&) = delete;
   TStopSignals& operator=(const TStopSignals&) = delete;
 
  private:
-  void Wait();
-
-  IMainThread& mainThread_;
-  std::function<void()> onSignal_;
-  std::thread thread_;
+  std::function<void()> onStop_;
+  std::thread waiter_;
 };
 
 }  // namespace dtu::cli
