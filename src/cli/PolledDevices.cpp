@@ -68,7 +68,7 @@ bool Describe(const std::string& path, const std::map<std::string, std::string>&
 
 class TPolledDevices final : public IDeviceSource {
  public:
-  TPolledDevices(TEventLoop& loop, std::string folder) : folder_(std::move(folder)), timer_(loop.CreateTimer()) {
+  TPolledDevices(ITimerFactory& timers, std::string folder) : folder_(std::move(folder)), timer_(timers.CreateTimer()) {
     timer_->SetInterval(kScanIntervalMs);
     timer_->OnTimeout = [this] { Rescan(); };
   }
@@ -131,8 +131,9 @@ class TPolledDevices final : public IDeviceSource {
 
 }  // namespace
 
-std::unique_ptr<IDeviceSource> MakeDeviceSource(TEventLoop& loop, const std::string& folder) {
-  return std::make_unique<TPolledDevices>(loop, folder);
+std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread&, ITimerFactory& timers, const std::string& folder) {
+  // The scan runs from a timer of the main thread, so its events are told there.
+  return std::make_unique<TPolledDevices>(timers, folder);
 }
 
 }  // namespace dtu::cli

@@ -68,7 +68,7 @@ int TStation::Run() {
   // A reader of the records that went away is an error to report, not a signal to die of.
   ::signal(SIGPIPE, SIG_IGN);
 
-  source_ = MakeDeviceSource(loop_, options_.WatchDir);
+  source_ = MakeDeviceSource(loop_, loop_, options_.WatchDir);
   source_->OnAppeared = [this](const TDevice& device) { Appeared(device); };
   source_->OnGone = [this](const TDevice& device) { Gone(device); };
   source_->OnChanged = [this](const TDevice& device) { Changed(device); };
