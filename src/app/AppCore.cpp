@@ -3,17 +3,19 @@
 #include <algorithm>
 
 #include "lang/LangTable.h"
-#include "serial/PortList.h"
+#include "serial/PortDiscovery.h"
 #include "app/Lifecycle.h"
 #include "form/WindowTexts.h"
 
 namespace dtu {
 
 TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
-    : timers_(timers),
+    : mainThread_(mainThread),
+      timers_(timers),
       cm1_(mainThread),
       sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
-      upgrade_(MakeUpgradeSeams(), dialog_, timers) {
+      upgrade_(MakeUpgradeSeams(), dialog_, timers),
+      reconnect_(mainThread, timers, commControl_, dialog_) {
   // Opening a port sets the reply timer to 5000 ms.
   commControl_.ReplyTimer = &sequencer_.tmrRcv();
   commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {
@@ -29,6 +31,9 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
 }
 
 TAppCore::~TAppCore() {
+  portWatcher_.reset();
+  portHandlers_->UseReconnect(nullptr);
+  reconnect_.OnWaitBegins = nullptr;
   // Nothing may reach the engine while it is taken down.
   commControl_.OnReceive = nullptr;
   commControl_.ReplyTimer = nullptr;
@@ -56,13 +61,15 @@ void TAppCore::WireForm() {
   };
 }
 
-std::vector<std::string> TAppCore::ListPorts() const {
-  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : EnumSerialPorts();
+std::vector<TPortInfo> TAppCore::ListPorts() const {
+  return ConfigSetup.ListPorts ? ConfigSetup.ListPorts() : DiscoverSerialPorts(portHandlers_->Roots);
 }
 
 void TAppCore::WireConfigAndPorts() {
   portHandlers_ = std::make_unique<TPortHandlers>(form_, commControl_, [this] { return ListPorts(); });
   portHandlers_->OnFirmwareUpgrade = [this](TButton&) { SelectFirmwareImage(); };
+  portHandlers_->UseReconnect(&reconnect_);
+  reconnect_.OnWaitBegins = [this] { StopRunForLostPort(); };
   btnSysClick = [this](TButton& sender) { portHandlers_->btnSysClick(sender); };
   cbbOpenComDropDown = [this] { portHandlers_->cbbOpenComDropDown(); };
   cbbOpenComCloseUp = [this] { portHandlers_->cbbOpenComCloseUp(); };
@@ -104,6 +111,17 @@ UpgradeSeams TAppCore::MakeUpgradeSeams() {
   return seams;
 }
 
+// A run cannot go on while its device is away, and it is not picked up
+// again when the device returns: the module may have restarted meanwhile.
+void TAppCore::StopRunForLostPort() {
+  if (!sequencer_.tmrRcv().IsActive() && !form_.rzpbWhile.Visible()) return;
+  sequencer_.tmrRcv().Stop();
+  orders_.ClearOrders();
+  engine_.ScriptMode = ScriptNone;
+  form_.rzpbWhile.SetVisible(false);
+  dialog_.LogError("The run that was under way has stopped; it is not resumed when the device is back: start it again");
+}
+
 void TAppCore::SelectFirmwareImage() {
   if (!upgrade_.BeginImageSelection()) return;  // the port is closed: logged
   if (!ChooseFirmwareFile) return;
@@ -117,6 +135,18 @@ void TAppCore::PortListDropDown() {
 
 void TAppCore::PortListCloseUp() {
   if (cbbOpenComCloseUp) cbbOpenComCloseUp();
+}
+
+bool TAppCore::WatchPorts() {
+  TWatchSetup setup;
+  setup.Roots = DeviceRoots();
+  portWatcher_ = std::make_unique<TPortWatcher>(mainThread_, setup);
+  portWatcher_->OnChange = [this](const std::vector<TPortEvent>&) {
+    portHandlers_->RefreshPortList(portWatcher_->Ports());
+  };
+  const bool watching = portWatcher_->Start();
+  portHandlers_->RefreshPortList(portWatcher_->Ports());
+  return watching;
 }
 
 bool TAppCore::FormCreate() {

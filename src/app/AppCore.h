@@ -23,11 +23,14 @@
 #include "params/IniFile.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
+#include "serial/PortInfo.h"
+#include "serial/PortWatcher.h"
 #include "support/MainThread.h"
 #include "app/Console.h"
 #include "app/DialogLog.h"
 #include "form/MainForm.h"
 #include "app/PortHandlers.h"
+#include "app/PortReconnect.h"
 #include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu {
@@ -58,8 +61,10 @@ class TAppCore {
   std::string LanguageFolder;
 
   // Where Cfg.ini lives and how serial ports are listed; empty members take
-  // the defaults (AppDataFolder(), EnumSerialPorts()).
+  // the defaults (AppDataFolder(), DiscoverSerialPorts(DeviceRoots())).
   TConfigFileSetup ConfigSetup;
+  // Where the system's serial devices are found (the port handlers' roots).
+  TDeviceRoots& DeviceRoots() { return portHandlers_->Roots; }
 
   // Steps and handlers of the creation and close sequences and of the port
   // tool bar. The core fills them with Cfg.ini and the port handlers; a test
@@ -77,6 +82,14 @@ class TAppCore {
 
   void PortListDropDown();
   void PortListCloseUp();
+
+  // Follows the serial devices of DeviceRoots() as they come and go: the
+  // port box is refreshed in the background and keeps the selected name.
+  // False when they cannot be watched (Error() of PortWatcher() says why);
+  // the list then refills on drop-down only.
+  bool WatchPorts();
+  // The watcher WatchPorts made; null before.
+  TPortWatcher* PortWatcher() { return portWatcher_.get(); }
 
   // The firmware button (btnSysClick, tag 3): with the port open, asks the
   // view for an image file through ChooseFirmwareFile and opens it for the
@@ -100,15 +113,19 @@ class TAppCore {
   TConsole& Console() { return console_; }
   TFirmwareUpgrade& Upgrade() { return upgrade_; }
   TPortHandlers& PortHandlers() { return *portHandlers_; }
+  // Waits for a lost device (60 s by default; WaitSeconds 0 turns it off).
+  TPortReconnect& Reconnect() { return reconnect_; }
   ITimerFactory& Timers() { return timers_; }
 
  private:
   void WireForm();
   void WireConfigAndPorts();
   void ShowFirmwareButtons();
-  std::vector<std::string> ListPorts() const;
+  std::vector<TPortInfo> ListPorts() const;
   UpgradeSeams MakeUpgradeSeams();
+  void StopRunForLostPort();
 
+  IMainThread& mainThread_;
   ITimerFactory& timers_;
   // Declaration order is construction order: each part only refers to the
   // ones above it.
@@ -125,7 +142,9 @@ class TAppCore {
   TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
   TConsole console_{form_, engine_, port_, sequencer_, dialog_};
   TFirmwareUpgrade upgrade_;
+  TPortReconnect reconnect_;
   std::unique_ptr<TPortHandlers> portHandlers_;
+  std::unique_ptr<TPortWatcher> portWatcher_;  // after the handlers it refreshes: gone before them
   std::unique_ptr<TIniFile> config_;  // from loading Cfg.ini until it is released
 
   bool languageCreated_ = false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "lang/LangTable.h"
+#include "app/PortReconnect.h"
 #include "serial/CommControl.h"
+#include "serial/PortDiscovery.h"
 #include "serial/PortList.h"
 #include "support/TextHelpers.h"
 #include "form/MainForm.h"
@@ -35,6 +37,10 @@ TPortHandlers::TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister
   form_.btnOpenClose.OnClick = [this](TButton& sender) { btnSysClick(sender); };
   form_.btnFwUp.OnClick = [this](TButton& sender) { btnSysClick(sender); };
   control_.OnPortLost = [this] {
+    if (reconnect_ != nullptr && reconnect_->Begin()) {
+      if (OnReconnectWait) OnReconnectWait();
+      return;
+    }
     ShowClosed();
     if (AfterPortLost) AfterPortLost();
   };
@@ -48,6 +54,7 @@ TPortHandlers::TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister
 }
 
 TPortHandlers::~TPortHandlers() {
+  UseReconnect(nullptr);
   for (const auto& [control, id] : subscriptions_) control->Unsubscribe(id);
   form_.btnOpenClose.OnClick = nullptr;
   form_.btnFwUp.OnClick = nullptr;
@@ -55,6 +62,8 @@ TPortHandlers::~TPortHandlers() {
 }
 
 void TPortHandlers::SyncToolbar() {
+  // The selected port's description is the box's tool tip.
+  form_.cbbOpenCom.SetHint(form_.cbbOpenCom.ItemDetail(form_.cbbOpenCom.ItemIndex()));
   TOpenSelections& toolbar = control_.Toolbar;
   toolbar.PortName = form_.cbbOpenCom.Text();
   toolbar.BaudText = form_.cbbOpenBaud.Text();
@@ -77,13 +86,55 @@ void TPortHandlers::ShowClosed() {
   button.SetImageIndex(0);
 }
 
+void TPortHandlers::UseReconnect(TPortReconnect* reconnect) {
+  if (reconnect_ != nullptr) {
+    reconnect_->Cancel();
+    reconnect_->SelectPort = nullptr;
+    reconnect_->OnReopened = nullptr;
+    reconnect_->OnGaveUp = nullptr;
+  }
+  reconnect_ = reconnect;
+  if (reconnect_ == nullptr) return;
+  reconnect_->SelectPort = [this](const std::string& name) {
+    // A tty name the box does not list yet (its background refresh may
+    // still be on the way) is fetched first.
+    const auto& items = form_.cbbOpenCom.Items();
+    if (name.find('/') == std::string::npos && std::find(items.begin(), items.end(), name) == items.end())
+      RefreshPortList(ListPorts(listPorts_));
+    SelectPortName(form_, name);
+  };
+  reconnect_->OnReopened = [this] {
+    ReportSharing();
+    if (AfterReconnect) AfterReconnect();
+  };
+  reconnect_->OnGaveUp = [this] {
+    ShowClosed();
+    if (AfterPortLost) AfterPortLost();
+  };
+}
+
+// ModemManager opens new modem-like devices without a lock, and exclusive
+// mode does not stop root: an open may succeed while someone else talks too.
+void TPortHandlers::ReportSharing() {
+  sharingNotes_ = SharedPortNotes(DescribePath(control_.DevicePath(), Roots), Proc);
+  for (const std::string& line : sharingNotes_) form_.Log().LogError(line);
+}
+
 void TPortHandlers::btnSysClick(TButton& sender) {
   switch (sender.Tag()) {
     case 1:
       SyncToolbar();
-      if (control_.OpenComPortAndReport()) ShowOpen();
+      if (control_.OpenComPortAndReport()) {
+        ShowOpen();
+        ReportSharing();
+        if (reconnect_ != nullptr) {
+          reconnect_->Roots = Roots;
+          reconnect_->Remember(control_.DevicePath());
+        }
+      }
       break;
     case 2:
+      if (reconnect_ != nullptr) reconnect_->Cancel();
       control_.CloseComPortAndReport();
       ShowClosed();
       break;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "form/PortBox.h"
+#include "serial/PortHolders.h"
+#include "serial/PortInfo.h"
 #include "serial/PortList.h"
 
 namespace dtu {
@@ -23,11 +25,13 @@ class TFrm_Main;
 class TButton;
 class TControl;
 class TCommControl;
+class TPortReconnect;
 
 // Owns the tool bar's side of the connection while it lives: assigns the
 // click reactions of btnOpenClose and btnFwUp and the control's OnPortLost,
 // and keeps control.Toolbar equal to the tool bar's selections, so every
 // open, also the silent reopen after a line error, uses what the user sees.
+// The port box's hint follows its selection: the selected port's description.
 class TPortHandlers {
  public:
   TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister listPorts = {});
@@ -37,8 +41,9 @@ class TPortHandlers {
 
   // The shared click of btnOpenClose and btnFwUp, by the sender's tag:
   // 1 opens (on success the button turns to closing: tag 2, caption
-  // "lang_btnClose", image 2), 2 closes (tag 1, "lang_btnOpen", image 0),
-  // 3 runs OnFirmwareUpgrade. The dialog lines come from TCommControl.
+  // "lang_btnClose", image 2, and other programs that have the device open
+  // too are named in red), 2 closes (tag 1, "lang_btnOpen", image 0),
+  // 3 runs OnFirmwareUpgrade. The other dialog lines come from TCommControl.
   void btnSysClick(TButton& sender);
 
   // The user opens the port list: the selected index is kept in the list's
@@ -54,21 +59,44 @@ class TPortHandlers {
 
   // Refills the port box from the lister (the system's ports when empty).
   void FillPortList() { dtu::FillPortList(form_, ListPorts(listPorts_)); }
+  // The system's list changed in the background: the box follows it and
+  // keeps the selected name.
+  void RefreshPortList(const std::vector<TPortInfo>& ports) { dtu::RefreshPortList(form_, ports); }
+
+  // After a successful open: the lines that named other programs holding
+  // the device too (and the ModemManager rule), also logged in red; empty
+  // when nobody else was seen.
+  const std::vector<std::string>& SharingNotes() const { return sharingNotes_; }
+  // Where devices and processes are looked up.
+  TDeviceRoots Roots;
+  TProcView Proc;
 
   // Tag 3 of btnSysClick: the firmware upgrade's button.
   std::function<void(TButton& sender)> OnFirmwareUpgrade;
   // Runs after the button has gone back to its closed look because the
-  // device went away.
+  // device went away (and, with a reconnect, did not come back in time).
   std::function<void()> AfterPortLost;
+
+  // With a reconnect, a lost device is waited for: the button keeps its
+  // closing look meanwhile (a click closes and ends the wait), each open
+  // remembers the device, and one that comes back is opened again.
+  void UseReconnect(TPortReconnect* reconnect);
+  // The device went away and is waited for.
+  std::function<void()> OnReconnectWait;
+  // It came back and the port is open again.
+  std::function<void()> AfterReconnect;
 
  private:
   void SyncToolbar();
   void ShowClosed();
   void ShowOpen();
+  void ReportSharing();
 
   TFrm_Main& form_;
   TCommControl& control_;
   TPortLister listPorts_;
+  std::vector<std::string> sharingNotes_;
+  TPortReconnect* reconnect_ = nullptr;
   std::vector<std::pair<TControl*, int>> subscriptions_;
 };
 

@@ -29,6 +29,12 @@ const char kLineHelp[] =
     "  -v, --verbose    every line sent and received on stderr\n"
     "  -h, --help       this text\n";
 
+const char kReconnectHelp[] =
+    "  --reconnect S    when the device goes away, wait up to S seconds for it to\n"
+    "                   come back (same /dev/serial/by-id name, else same USB ids\n"
+    "                   and serial number, else same path), open it again and run\n"
+    "                   the step under way again from its start, once per step\n";
+
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
     "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
@@ -60,20 +66,30 @@ std::string HelpText(std::optional<TCommand> command) {
   }
   switch (*command) {
     case TCommand::Ports:
-      return "Usage: dtuctl ports [--json]\n"
-             "Lists the serial ports the window's port list would show, one a line.\n";
+      return "Usage: dtuctl ports [--json] [--watch] [--dir DIR]\n"
+             "Lists the serial ports the window's port list would show: a table of each\n"
+             "port's path, its stable /dev/serial/by-id name (\"-\" when udev made none) and\n"
+             "what it is (USB adapters: maker, product, vendor:product ids, serial number).\n\n"
+             "  --json           every field of every port as one JSON document; with\n"
+             "                   --watch one JSON object a line\n"
+             "  --watch          then follow the ports as they are plugged in and out:\n"
+             "                   a line per port present, appeared, changed or gone,\n"
+             "                   until Ctrl+C\n"
+             "  --dir DIR        the symbolic links to devices and the device nodes in\n"
+             "                   DIR instead of the system's serial ports (test rigs)\n";
     case TCommand::Query:
       return std::string(
-                 "Usage: dtuctl query --port P [line options] [-o FILE]\n"
+                 "Usage: dtuctl query --port P [line options] [-o FILE] [--reconnect S]\n"
                  "Enters the configuration state (\"+++\", \"a\"), then runs the version query and\n"
                  "the query script as \"Query all parameters\" does, and writes the parameters\n"
                  "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
                  "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
                  "                   which becomes the port's name (pts_3, ttyUSB0)\n") +
-             kLineHelp + kExitHelp;
+             kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
+                 "                    [--reconnect S]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported.\n\n"
@@ -83,7 +99,7 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   the query does not read are listed as not verified\n"
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
-             kLineHelp + kExitHelp;
+             kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
                  "Usage: dtuctl send --port P [line options] TEXT...\n"
@@ -94,12 +110,13 @@ std::string HelpText(std::optional<TCommand> command) {
     case TCommand::Upgrade:
       return std::string(
                  "Usage: dtuctl upgrade --port P [line options] IMAGE [--no-restart] [--wait S]\n"
+                 "                      [--reconnect S]\n"
                  "Waits for the module's boot loader (restart the module when asked), answers\n"
                  "its menu and transfers IMAGE with XModem-CRC.\n\n"
                  "  --no-restart     do not send the restart command after the transfer\n"
                  "  --wait S         give up when the boot loader has not asked for the image\n"
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
-             kLineHelp + kExitHelp;
+             kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Station:
       return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
              "                      [--count N] [--save-default] [--restart] [line options]\n"
@@ -217,6 +234,22 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--reply-timeout takes milliseconds from 1 to 3600000";
         return result;
       }
+    } else if ((command == TCommand::Query || command == TCommand::Apply || command == TCommand::Upgrade) &&
+               arg == "--reconnect") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.ReconnectSeconds) || options.ReconnectSeconds < 1 ||
+          options.ReconnectSeconds > 3600) {
+        result.Error = "--reconnect takes seconds from 1 to 3600";
+        return result;
+      }
+    } else if (command == TCommand::Ports && arg == "--watch") {
+      options.Watch = true;
+    } else if ((command == TCommand::Ports || command == TCommand::Station) && arg == "--dir") {
+      if (!value(options.Folder)) return result;
+      if (options.Folder.empty()) {
+        result.Error = "--dir needs a folder";
+        return result;
+      }
     } else if (command == TCommand::Query && (arg == "-o" || arg == "--output")) {
       if (!value(options.Output)) return result;
     } else if (provisions && arg == "--config") {
@@ -227,12 +260,6 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       options.Restart = true;
     } else if (command == TCommand::Apply && arg == "--verify") {
       options.Verify = true;
-    } else if (command == TCommand::Station && arg == "--dir") {
-      if (!value(options.WatchDir)) return result;
-      if (options.WatchDir.empty()) {
-        result.Error = "--dir needs a folder";
-        return result;
-      }
     } else if (command == TCommand::Station && arg == "--include-present") {
       options.IncludePresent = true;
     } else if (command == TCommand::Station && arg == "--log") {

@@ -29,7 +29,6 @@ struct TCliOptions {
   bool SaveDefault = false;      // apply, station --save-default
   bool Restart = false;          // apply, station --restart
   bool Verify = false;           // apply --verify
-  std::string WatchDir;          // station --dir; empty: the system's serial devices
   bool IncludePresent = false;   // station --include-present
   std::string LogPath;           // station --log; empty: the records go to stdout
   int Count = 0;                 // station --count; 0: until stopped
@@ -37,6 +36,9 @@ struct TCliOptions {
   std::string Image;             // upgrade
   bool NoRestart = false;        // upgrade --no-restart
   int WaitSeconds = 120;         // upgrade --wait: for the boot loader; 0 waits for ever
+  int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
+  bool Watch = false;            // ports --watch
+  std::string Folder;            // ports, station --dir: the devices in this folder instead of the system's
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -30,9 +30,7 @@ class IDeviceSource {
 
 // The system's serial devices, as 'dtuctl ports' lists them, when `folder`
 // is empty; else every symbolic link to a character device and every
-// device node in `folder`. Events are told on `mainThread`; `timers` are
-// its timers.
-std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread& mainThread, ITimerFactory& timers,
-                                                const std::string& folder);
+// device node in `folder`. Events are told on `mainThread`.
+std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread& mainThread, const std::string& folder);
 
 }  // namespace dtu::cli

@@ -14,11 +14,11 @@
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
+#include "cli/PortsCommand.h"
 #include "cli/Station.h"
 #include "cli/VerifyStep.h"
 #include "params/ConfigFile.h"
 #include "params/IniFile.h"
-#include "serial/PortList.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
 
@@ -137,6 +137,7 @@ int TRun::Execute() {
     outcomes_[i].Port = options_.Ports[i];
     sessions_.push_back(std::make_unique<TPortSession>(loop_, options_.Ports[i], options_));
     TPortSession& session = *sessions_.back();
+    session.OnNotice = [this, i](const std::string& notice) { std::cerr << "dtuctl: " << Header(i) << notice << '\n'; };
     if (options_.Verbose) {
       session.OnDialogLine = [this, i](const TDialogLine& line) {
         static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
@@ -155,11 +156,14 @@ int TRun::Execute() {
     if (sessions_[i]->Open()) {
       running_[i] = true;
       ++runningCount_;
+      for (const std::string& note : sessions_[i]->SharingNotes()) std::cerr << "dtuctl: " << Header(i) << note << '\n';
       continue;
     }
     outcomes_[i].Code = kExitPortFailed;
     outcomes_[i].Failure = "cannot open: " + sessions_[i]->OpenFailure();
-    std::cerr << "dtuctl: " << Header(i) << outcomes_[i].Failure << '\n';
+    // The reason may run over several lines (who holds the port, what to do).
+    std::istringstream lines(outcomes_[i].Failure);
+    for (std::string line; std::getline(lines, line);) std::cerr << "dtuctl: " << Header(i) << line << '\n';
   }
 
   if (isatty(STDERR_FILENO) && !options_.Verbose) {
@@ -421,18 +425,6 @@ void TRun::PrintJson() {
     if (o.Code == kExitModuleFailed && !o.Failure.empty()) std::cerr << "dtuctl: " << o.Port << ": " << o.Failure << '\n';
 }
 
-int ListPorts(const TCliOptions& options) {
-  const std::vector<std::string> ports = EnumSerialPorts();
-  if (options.Json) {
-    std::cout << "{\"ports\":[";
-    for (std::size_t i = 0; i < ports.size(); ++i) std::cout << (i ? "," : "") << JsonString(ports[i]);
-    std::cout << "]}\n";
-  } else {
-    for (const std::string& port : ports) std::cout << port << '\n';
-  }
-  return kExitDone;
-}
-
 }  // namespace
 
 int RunDtuctl(const std::vector<std::string>& args) {
@@ -446,7 +438,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const TCliOptions& options = *parsed.Options;
-  if (options.Command == TCommand::Ports) return ListPorts(options);
+  if (options.Command == TCommand::Ports) return RunPorts(options, std::cout, std::cerr);
 
   if (options.Command == TCommand::Apply || options.Command == TCommand::Station) {
     if (const std::string why = UnreadableFile(options.ConfigPath); !why.empty()) {

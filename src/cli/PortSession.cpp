@@ -44,7 +44,18 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
     if (dispatch) dispatch(buffer, length);
     Received(buffer, length);
   };
-  core.PortHandlers().AfterPortLost = [this] { Finish(false, "connection lost"); };
+  // A lost device is waited for only when asked, and only in the steps that
+  // can start over.
+  core.Reconnect().WaitSeconds = options.Command == TCommand::Send ? 0 : options.ReconnectSeconds;
+  core.PortHandlers().OnReconnectWait = [this] { DeviceLost(); };
+  core.PortHandlers().AfterReconnect = [this] { DeviceBack(); };
+  core.PortHandlers().AfterPortLost = [this] {
+    const bool waited = awaitingDevice_;
+    awaitingDevice_ = false;
+    Finish(false, waited ? "connection lost; the device did not come back within " +
+                               std::to_string(options_.ReconnectSeconds) + " s"
+                         : "connection lost");
+  };
 
   watchdog_ = loop.CreateTimer();
   watchdog_->SetSingleShot(true);
@@ -58,6 +69,8 @@ TPortSession::~TPortSession() {
   watchdog_.reset();
   core_->DialogLog().RemoveObserver(this);
   core_->PortHandlers().AfterPortLost = nullptr;
+  core_->PortHandlers().OnReconnectWait = nullptr;
+  core_->PortHandlers().AfterReconnect = nullptr;
 }
 
 void TPortSession::LoadConfiguration(const std::string& path) { LoadConfiguration(TIniFile(path)); }
@@ -106,6 +119,9 @@ int TPortSession::ProgressTotal() const { return core_->Form().rzpbWhile.TotalPa
 void TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) {
   step_ = kind;
   done_ = std::move(done);
+  restart_ = nullptr;
+  retried_ = false;
+  awaitingDevice_ = false;
   result_ = TStepResult{};
   completionLogged_ = false;
   upgradeSucceeded_ = false;
@@ -114,8 +130,11 @@ void TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) 
 
 void TPortSession::RunButton(TButton& button, std::function<void(TStepResult)> done) {
   Begin(TStepKind::Run, std::move(done));
-  RestartWatchdog();
-  button.Click();
+  restart_ = [this, &button] {
+    RestartWatchdog();
+    button.Click();
+  };
+  restart_();
 }
 
 void TPortSession::SendConsole(const std::string& text, std::function<void(TStepResult)> done) {
@@ -130,8 +149,13 @@ void TPortSession::SendConsole(const std::string& text, std::function<void(TStep
 
 void TPortSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds,
                            std::function<void(TStepResult)> done) {
-  TFrm_Main& form = core_->Form();
   Begin(TStepKind::Upgrade, std::move(done));
+  restart_ = [this, imagePath, restartAfter, waitSeconds] { StartUpgradeSelection(imagePath, restartAfter, waitSeconds); };
+  restart_();
+}
+
+void TPortSession::StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds) {
+  TFrm_Main& form = core_->Form();
   if (form.mniOverRestart.Checked() != restartAfter) form.mniOverRestart.Click();
   core_->ChooseFirmwareFile = [imagePath](const FirmwareDialogTexts&) { return std::optional<std::string>(imagePath); };
   form.btnFwUp.Click();
@@ -226,6 +250,39 @@ void TPortSession::Finish(bool ok, std::string failure) {
   });
   done_ = nullptr;
   result_ = TStepResult{};
+}
+
+// The core waits for the device: the step's silence is no longer the module's.
+void TPortSession::DeviceLost() {
+  if (step_ == TStepKind::None) return;
+  if (!restart_ || retried_) {
+    Finish(false, retried_ ? "connection lost again" : "connection lost");
+    return;
+  }
+  awaitingDevice_ = true;
+  watchdog_->Stop();
+  Notice("connection lost; waiting up to " + std::to_string(options_.ReconnectSeconds) + " s for the device");
+}
+
+// The core opened the device again: the step starts over, once.
+void TPortSession::DeviceBack() {
+  if (!awaitingDevice_ || step_ == TStepKind::None) return;
+  awaitingDevice_ = false;
+  retried_ = true;
+  result_ = TStepResult{};
+  completionLogged_ = false;
+  errorInBlock_ = false;
+  upgradeSucceeded_ = false;
+  transferStarted_ = false;
+  Notice("the device is back; the step starts over");
+  // From the loop, not from inside the core's handler.
+  loop_.Post([this, step = step_] {
+    if (step_ == step && restart_) restart_();
+  });
+}
+
+void TPortSession::Notice(const std::string& text) {
+  if (OnNotice) OnNotice(text);
 }
 
 void TPortSession::RestartWatchdog() {

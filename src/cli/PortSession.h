@@ -5,6 +5,10 @@
 // reports when the core says it is over: the completion line of a run, an
 // error reply past the end of the list, the reply block of a console send,
 // the upgrade's success line, or a watchdog when the module stays silent.
+//
+// With --reconnect, a run or upgrade whose device goes away waits for the
+// core to open it again (up to the option's seconds) and then starts over
+// from its beginning, once per step.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -53,6 +57,8 @@ class TPortSession : IDialogLogObserver {
   // The open button. False: OpenFailure() says why, in the system's words.
   bool Open();
   std::string OpenFailure() const;
+  // After an open: lines naming other programs that have the port open too.
+  const std::vector<std::string>& SharingNotes() const { return core_->PortHandlers().SharingNotes(); }
 
   // A command button (btnPPPA, btnAskAll, btnSetAll, btnCFGTF, btnZ...): done
   // when its run completes or stops.
@@ -73,6 +79,8 @@ class TPortSession : IDialogLogObserver {
 
   // Every dialog line (GBK) with its colour, for --verbose.
   std::function<void(const TDialogLine& line)> OnDialogLine;
+  // What the session does about a lost device, in English, for stderr.
+  std::function<void(const std::string& notice)> OnNotice;
 
  private:
   enum class TStepKind { None, Run, Reply, Upgrade };
@@ -85,6 +93,10 @@ class TPortSession : IDialogLogObserver {
   void Finish(bool ok, std::string failure = {});
   void RestartWatchdog();
   void WatchdogFired();
+  void StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds);
+  void DeviceLost();
+  void DeviceBack();
+  void Notice(const std::string& text);
 
   TEventLoop& loop_;
   std::string port_;
@@ -94,6 +106,9 @@ class TPortSession : IDialogLogObserver {
 
   TStepKind step_ = TStepKind::None;
   std::function<void(TStepResult)> done_;
+  std::function<void()> restart_;  // the step from its beginning; empty for one that is not repeated
+  bool retried_ = false;           // the step has been started over once
+  bool awaitingDevice_ = false;
   TStepResult result_;
   bool completionLogged_ = false;
   bool errorInBlock_ = false;

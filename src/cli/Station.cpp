@@ -68,17 +68,17 @@ int TStation::Run() {
   // A reader of the records that went away is an error to report, not a signal to die of.
   ::signal(SIGPIPE, SIG_IGN);
 
-  source_ = MakeDeviceSource(loop_, loop_, options_.WatchDir);
+  source_ = MakeDeviceSource(loop_, options_.Folder);
   source_->OnAppeared = [this](const TDevice& device) { Appeared(device); };
   source_->OnGone = [this](const TDevice& device) { Gone(device); };
   source_->OnChanged = [this](const TDevice& device) { Changed(device); };
   std::vector<TDevice> present;
   if (const std::string why = source_->Start(present); !why.empty()) {
-    std::cerr << "dtuctl: cannot watch " << (options_.WatchDir.empty() ? "the serial devices" : options_.WatchDir)
+    std::cerr << "dtuctl: cannot watch " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
               << ": " << why << '\n';
     return kExitUsage;
   }
-  std::cerr << "dtuctl: watching " << (options_.WatchDir.empty() ? "the serial devices" : options_.WatchDir)
+  std::cerr << "dtuctl: watching " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
             << " for modules; Ctrl+C ends\n";
   if (options_.IncludePresent) {
     for (const TDevice& device : present) Appeared(device);

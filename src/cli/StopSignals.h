@@ -1,8 +1,11 @@
 #pragma once
-// Ctrl+C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) as an
-// ordinary end of a command that runs until stopped: the signal handler only
-// writes a byte to a pipe, and a helper thread reads it and calls the given
-// function there, which hands the work to the event loop (Post, Quit).
+// Ctrl+C (SIGINT) and SIGTERM as an ordinary end of a command that runs
+// until stopped: a helper thread takes them with sigwait and calls the given
+// function, so the event loop ends the usual way and the program cleans up.
+// Make it before any other thread, which then inherits the blocked signals.
+#include <signal.h>
+
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -10,16 +13,17 @@ namespace dtu::cli {
 
 class TStopSignals {
  public:
-  // Catches the signals until destroyed; `onStop` runs on the helper thread
-  // at the first of them. One at a time.
   explicit TStopSignals(std::function<void()> onStop);
-  // Restores the signals' default actions.
+  // Restores the signals as they were.
   ~TStopSignals();
   TStopSignals(const TStopSignals&) = delete;
   TStopSignals& operator=(const TStopSignals&) = delete;
 
  private:
   std::function<void()> onStop_;
+  sigset_t set_{};
+  sigset_t before_{};
+  std::atomic<bool> ending_{false};
   std::thread waiter_;
 };
 

@@ -44,10 +44,19 @@ std::string TComboBox::ItemText(int index) const {
   return items_[static_cast<size_t>(index)];
 }
 
-void TComboBox::SetItems(std::vector<std::string> items) {
+void TComboBox::SetItems(std::vector<std::string> items) { SetItems(std::move(items), {}); }
+
+void TComboBox::SetItems(std::vector<std::string> items, std::vector<std::string> details) {
   items_ = std::move(items);
+  details_ = std::move(details);
+  if (!details_.empty()) details_.resize(items_.size());
   Notify(TAspect::Items);
   Assign(itemIndex_, -1, TAspect::ItemIndex);
+}
+
+std::string TComboBox::ItemDetail(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= details_.size()) return {};
+  return details_[static_cast<size_t>(index)];
 }
 
 void TComboBox::SetItemText(int index, std::string_view text) {

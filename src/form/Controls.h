@@ -104,8 +104,14 @@ class TComboBox : public TControl {
   int ItemCount() const { return static_cast<int>(items_.size()); }
   // Empty text for an index outside the list.
   std::string ItemText(int index) const;
-  // Replaces the list; the selection is cleared.
+  // Replaces the list; the selection is cleared and the details go.
   void SetItems(std::vector<std::string> items);
+  // The same with a detail text per item (missing ones are empty): the port
+  // box's device descriptions, shown beside the items in the open list and
+  // as their tool tips.
+  void SetItems(std::vector<std::string> items, std::vector<std::string> details);
+  // Empty for an item without one and for an index outside the list.
+  std::string ItemDetail(int index) const;
   // Replaces one item's text, the selected index kept; an index outside the list changes nothing.
   void SetItemText(int index, std::string_view text);
 
@@ -134,6 +140,7 @@ class TComboBox : public TControl {
 
  private:
   std::vector<std::string> items_;
+  std::vector<std::string> details_;  // as long as items_, or empty
   int itemIndex_ = -1;
   bool editable_;
   bool readOnly_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "form/MainForm.h"
+#include "support/Gbk.h"
 #include "support/TextHelpers.h"
 
 namespace dtu {
@@ -16,14 +17,33 @@ int FindItem(const TComboBox& combo, std::string_view name) {
   return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
-}  // namespace
-
-void FillPortList(TFrm_Main& form, std::vector<std::string> items) {
+void SetPortItems(TFrm_Main& form, const std::vector<TPortInfo>& ports, const std::string& keep) {
+  std::vector<std::string> items, details;
+  for (const TPortInfo& port : ports) {
+    items.push_back(PortItemText(port));
+    // Device strings are UTF-8 from the system; the form holds GBK.
+    details.push_back(Utf8ToGbk(PortDescription(port)));
+  }
   // The system lists bare names only, so a path in the list was typed by the user.
   for (const std::string& old : form.cbbOpenCom.Items()) {
-    if (IsDevicePath(old) && std::find(items.begin(), items.end(), old) == items.end()) items.push_back(old);
+    if ((IsDevicePath(old) || (!keep.empty() && old == keep)) && std::find(items.begin(), items.end(), old) == items.end()) {
+      items.push_back(old);
+      details.emplace_back();
+    }
   }
-  form.cbbOpenCom.SetItems(std::move(items));
+  form.cbbOpenCom.SetItems(std::move(items), std::move(details));
+}
+
+}  // namespace
+
+std::string PortItemText(const TPortInfo& port) { return port.Name.empty() ? port.Path : port.Name; }
+
+void FillPortList(TFrm_Main& form, const std::vector<TPortInfo>& ports) { SetPortItems(form, ports, {}); }
+
+void RefreshPortList(TFrm_Main& form, const std::vector<TPortInfo>& ports) {
+  const std::string selected = form.cbbOpenCom.Text();
+  SetPortItems(form, ports, selected);
+  if (!selected.empty()) SelectPortName(form, selected);
 }
 
 void SelectPortName(TFrm_Main& form, std::string_view name) {
@@ -44,9 +64,11 @@ void SelectPortName(TFrm_Main& form, std::string_view name) {
     return;
   }
   std::vector<std::string> items = combo.Items();
+  std::vector<std::string> details;
+  for (int i = 0; i < combo.ItemCount(); ++i) details.push_back(combo.ItemDetail(i));
   items.emplace_back(name);
   const int added = static_cast<int>(items.size()) - 1;
-  combo.SetItems(std::move(items));
+  combo.SetItems(std::move(items), std::move(details));
   combo.SetItemIndex(added);
 }
 

@@ -118,6 +118,7 @@ class TComboBoxBinder : public TWidgetBinder {
 
  private:
   void WriteItems();
+  void WriteItemDetails();
   void UserTyped(const QString& text);
   void TypingFinished();
 

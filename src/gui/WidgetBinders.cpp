@@ -16,6 +16,7 @@
 
 #include "gui/BinderKinds.h"
 #include "gui/DropDownComboBox.h"
+#include "gui/ItemDetailDelegate.h"
 #include "gui/GbkQString.h"
 #include "form/Controls.h"
 
@@ -212,6 +213,7 @@ void TComboBoxBinder::WriteItems() {
       if (combo_->itemText(i) != text) combo_->setItemText(i, text);
     }
   }
+  WriteItemDetails();
   if (combo_->currentIndex() != model_.ItemIndex()) combo_->setCurrentIndex(model_.ItemIndex());
   if (line != nullptr) {
     const QString shown = model_.ItemIndex() >= 0 ? ToQString(model_.Text()) : QString();
@@ -222,6 +224,23 @@ void TComboBoxBinder::WriteItems() {
   QAbstractItemView* view = combo_->view();
   view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
                         view->verticalScrollBar()->sizeHint().width());
+}
+
+// Details show beside their items in the open list and as their tool tips.
+// The list gets its detail painter with the first detail, so lists without
+// any keep the style's own.
+void TComboBoxBinder::WriteItemDetails() {
+  bool any = false;
+  for (int i = 0; i < model_.ItemCount(); ++i) {
+    const QString detail = ToQString(model_.ItemDetail(i));
+    any = any || !detail.isEmpty();
+    if (combo_->itemData(i, kItemDetailRole).toString() != detail) {
+      combo_->setItemData(i, detail, kItemDetailRole);
+      combo_->setItemData(i, detail.isEmpty() ? QVariant() : QVariant(detail), Qt::ToolTipRole);
+    }
+  }
+  if (any && qobject_cast<TItemDetailDelegate*>(combo_->view()->itemDelegate()) == nullptr)
+    combo_->view()->setItemDelegate(new TItemDetailDelegate(combo_->view()));
 }
 
 void TComboBoxBinder::UserTyped(const QString& text) {

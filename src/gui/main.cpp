@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     dtu::MakeAboutWindow(window, core);
     // The port named on the command line is offered and selected.
     if (!options.Port.isEmpty()) dtu::SelectPortName(core.Form(), dtu::FromQString(options.Port));
+    // The port list follows devices as they are plugged in and out.
+    core.WatchPorts();
 
     // Ctrl+C or kill from a terminal closes the window the ordinary way.
     const dtu::TQuitSignals quitSignals([&window] { window.close(); });

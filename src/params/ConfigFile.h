@@ -21,7 +21,7 @@ inline constexpr std::string_view kConfigFileName = "Cfg.ini";
 // Where the loader finds the file and the serial ports.
 struct TConfigFileSetup {
   std::string Folder;    // ends in '/'; empty: AppDataFolder()
-  TPortLister ListPorts;  // empty: EnumSerialPorts()
+  TPortLister ListPorts;  // empty: DiscoverSerialPorts()
 };
 
 // Folder + "Cfg.ini"; an empty folder means AppDataFolder().

@@ -89,8 +89,7 @@ void TComm::OpenPort() {
     const int err = errno;
     ::close(fd);
     throw ECommsError(std::string(kMsgOpenFailed),
-                      err == EWOULDBLOCK ? path + ": in use by another program"
-                                         : SystemReason(path, err, path));
+                      err == EWOULDBLOCK ? BusyReason(path) : SystemReason(path, err, path));
   }
   SetExclusive(fd, true);
   if (fd < 3) {  // keep ComHandle 0 meaning "closed"

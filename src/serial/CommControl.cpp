@@ -156,7 +156,13 @@ bool TCommControl::OpenComPortAndReport() {
     return true;
   }
   log_.LogError(LangText("info_ComOpenNo"));
-  if (!lastOpenFailure_.empty()) log_.LogError(lastOpenFailure_);
+  // A reason may run over several lines (who holds the port, what to do).
+  std::string_view rest = lastOpenFailure_;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    log_.LogError(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
   return false;
 }
 

@@ -43,8 +43,11 @@ class TCommControl {
   bool PortIsOpen() const { return portIsOpen_; }
   // The last text SendText wrote, exactly as written.
   const std::string& LastSentText() const { return lastSentText_; }
-  // Why the last OpenComPort failed, in the system's words.
+  // Why the last OpenComPort failed, in the system's words; it may run over
+  // several lines.
   const std::string& LastOpenFailure() const { return lastOpenFailure_; }
+  // The device the port name leads to: /dev/<name>, or the typed path.
+  std::string DevicePath() const { return cm1_.DevicePath(); }
 
   // (Re)opens with the toolbar's selections; returns the new PortIsOpen.
   // Logs nothing: the caller reports.
@@ -63,7 +66,8 @@ class TCommControl {
   bool TransferLine() const { return transferLine_; }
 
   // The open/close button's two actions with their dialog lines. A failed
-  // open logs "info_ComOpenNo" and then the system's reason in red.
+  // open logs "info_ComOpenNo" and then the system's reason in red, a line
+  // for each of its lines.
   bool OpenComPortAndReport();
   void CloseComPortAndReport();
 

@@ -30,7 +30,19 @@ inline constexpr std::string_view kMsgNoReadThread = "Unable to create read thre
 inline constexpr std::string_view kMsgNoWriteThread = "Unable to create write thread";
 
 // "<what>: <strerror(err)>", plus a hint on the owning group when access was
-// denied to a device node (`path` names it; empty for no hint).
+// denied to a device node (`path` names it; empty for no hint). A busy
+// device (EBUSY) is explained as BusyReason does.
 std::string SystemReason(std::string_view what, int err, const std::string& path = {});
+
+// "<path>: in use by another program", with the programs that hold it where
+// the system shows them, and on a line of its own how to keep ModemManager
+// away when it is, or may be, one of them.
+std::string BusyReason(const std::string& path);
+
+// The hint on a device's group for a user who may not open it: the group,
+// and the command that makes the user a member of it, or, when the user
+// already is one on file, that a new log-in takes it up. Root's group gets
+// no such command.
+std::string GroupAdvice(const std::string& group, bool rootGroup, const std::string& user, bool memberOnFile);
 
 }  // namespace dtu

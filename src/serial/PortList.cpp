@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "serial/PortDiscovery.h"
+
 namespace dtu {
 
 namespace {
@@ -64,6 +66,16 @@ std::vector<std::string> EnumSerialPorts(const std::string& root) {
   return names;
 }
 
-std::vector<std::string> ListPorts(const TPortLister& lister) { return lister ? lister() : EnumSerialPorts(); }
+std::vector<TPortInfo> ListPorts(const TPortLister& lister) { return lister ? lister() : DiscoverSerialPorts(); }
+
+std::vector<TPortInfo> NamedPorts(const std::vector<std::string>& names) {
+  std::vector<TPortInfo> ports;
+  for (const std::string& name : names) {
+    TPortInfo& port = ports.emplace_back();
+    port.Name = name;
+    port.Path = "/dev/" + name;
+  }
+  return ports;
+}
 
 }  // namespace dtu

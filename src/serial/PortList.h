@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "serial/PortInfo.h"
+
 namespace dtu {
 
 // Names (such as "ttyUSB0", opened as /dev/ttyUSB0) of the ttys under `root`
@@ -13,11 +15,14 @@ namespace dtu {
 // slot with no UART) are left out. An unreadable root gives an empty list.
 std::vector<std::string> EnumSerialPorts(const std::string& root = "/sys/class/tty");
 
-// The serial ports that exist now, in the order to show them.
-using TPortLister = std::function<std::vector<std::string>()>;
+// The serial ports that exist now, described, in the order to show them.
+using TPortLister = std::function<std::vector<TPortInfo>()>;
 
-// What `lister` gives, or EnumSerialPorts() when it is empty.
-std::vector<std::string> ListPorts(const TPortLister& lister);
+// What `lister` gives, or DiscoverSerialPorts() when it is empty.
+std::vector<TPortInfo> ListPorts(const TPortLister& lister);
+
+// Ports known by their tty names only (for listers that have nothing else).
+std::vector<TPortInfo> NamedPorts(const std::vector<std::string>& names);
 
 // Orders texts with their digit runs compared as numbers.
 bool NaturalLess(std::string_view a, std::string_view b);

@@ -266,7 +266,7 @@ TEST(AppCore, DefaultStepsKeepCfgIniAndDriveThePortToolBar) {
   TempDir dir;
   ManualMainThread mainThread;
   ManualTimerFactory timers;
-  const auto noPorts = [] { return std::vector<std::string>{}; };
+  const auto noPorts = [] { return std::vector<TPortInfo>{}; };
   {
     TAppCore core{mainThread, timers};
     core.LanguageFolder = dir.Path();

@@ -2,7 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "common/HoldingProcess.h"
 #include "common/ManualLoop.h"
+#include "serial/PortHolders.h"
+#include "serial/ProcTree.h"
 #include "serial/CommControl.h"
 #include "serial/PtyPair.h"
 #include "form/FormFixture.h"
@@ -17,7 +20,7 @@ constexpr int kWaitMs = 10000;
 // One window with its component and connection control.
 struct Window {
   explicit Window(ManualMainThread& main, std::vector<std::string>& ports)
-      : cm1(main), control(cm1, log), handlers(form, control, [&ports] { return ports; }) {
+      : cm1(main), control(cm1, log), handlers(form, control, [&ports] { return NamedPorts(ports); }) {
     handlers.FillPortList();
     form.cbbOpenBaud.UserSelect(3);  // 9600
     form.cbbOpenD.UserSelect(1);
@@ -98,6 +101,56 @@ TEST_F(PortHandlersTest, SecondOpenOfABusyPortFailsWithTwoRedLines) {
   EXPECT_EQ(second.form.btnOpenClose.Tag(), 2);
 }
 
+TEST_F(PortHandlersTest, ABusyPortNamesTheProgramHoldingIt) {
+  HoldingProcess holder(HoldingProcess::TKind::Lock, pty.SlavePath());
+  ASSERT_GT(holder.Pid(), 0) << "flock (util-linux) is needed";
+  ASSERT_TRUE(HoldingProcess::WaitUntil([&] { return !FindPortHolders(pty.SlavePath()).Holders.empty(); }));
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  EXPECT_FALSE(w.control.PortIsOpen());
+  ASSERT_EQ(w.log.Lines.size(), 2u);
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenNo");
+  EXPECT_EQ(w.log.Lines[1].Kind, 'E');
+  EXPECT_EQ(w.log.Lines[1].Text,
+            pty.SlavePath() + ": in use by another program: flock (pid " + std::to_string(holder.Pid()) + ")");
+}
+
+TEST_F(PortHandlersTest, AnOpenSharedWithAnotherProgramNamesIt) {
+  HoldingProcess holder(HoldingProcess::TKind::OpenOnly, pty.SlavePath());
+  ASSERT_GT(holder.Pid(), 0);
+  ASSERT_TRUE(HoldingProcess::WaitUntil([&] { return !FindPortHolders(pty.SlavePath()).Holders.empty(); }));
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.btnOpenClose.Click();
+  ASSERT_TRUE(w.control.PortIsOpen()) << w.control.LastOpenFailure();
+  const std::string named = pty.SlavePath() + " is also open in sleep (pid " + std::to_string(holder.Pid()) + ")";
+  ASSERT_EQ(w.log.Lines.size(), 2u);
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenYes");
+  EXPECT_EQ(w.log.Lines[1].Kind, 'E');
+  EXPECT_EQ(w.log.Lines[1].Text, named);
+  EXPECT_EQ(w.handlers.SharingNotes(), std::vector<std::string>{named});
+
+  // ModemManager among them: the rule to keep it away follows.
+  w.form.btnOpenClose.Click();
+  ProcTree proc;
+  proc.AddProcess(812, "ModemManager", {pty.SlavePath()});
+  w.handlers.Proc = proc.View();
+  w.log.Lines.clear();
+  w.form.btnOpenClose.Click();
+  ASSERT_EQ(w.log.Lines.size(), 3u);
+  EXPECT_EQ(w.log.Lines[1].Text, pty.SlavePath() + " is also open in ModemManager (pid 812)");
+  EXPECT_NE(w.log.Lines[2].Text.find("ENV{ID_MM_DEVICE_IGNORE}=\"1\""), std::string::npos) << w.log.Lines[2].Text;
+
+  // Alone on the device: nothing more is said.
+  w.form.btnOpenClose.Click();
+  w.handlers.Proc = ProcTree().View();
+  w.log.Lines.clear();
+  w.form.btnOpenClose.Click();
+  ASSERT_EQ(w.log.Lines.size(), 1u);
+  EXPECT_TRUE(w.handlers.SharingNotes().empty());
+}
+
 TEST_F(PortHandlersTest, ReopenAfterALineErrorUsesTheToolbarAsShown) {
   Window w(main, ports);
   w.handlers.cbbOpenComTextEntered(pty.SlavePath());
@@ -174,6 +227,34 @@ TEST_F(PortHandlersTest, DropDownRefillsAndCloseUpKeepsThePosition) {
   }
 }
 
+TEST_F(PortHandlersTest, TheBoxHintIsTheSelectedPortsDescription) {
+  RecordingLog log;
+  TFrm_Main form(log);
+  TComm cm1(main);
+  TCommControl control(cm1, log);
+  std::vector<TPortInfo> described = NamedPorts({"ttyS0", "ttyUSB0"});
+  described[1].VendorId = "0403";
+  described[1].ProductId = "6001";
+  described[1].Product = "FT232R USB UART";
+  TPortHandlers handlers(form, control, [&] { return described; });
+  handlers.FillPortList();
+  TComboBox& com = form.cbbOpenCom;
+  EXPECT_EQ(com.Items(), (std::vector<std::string>{"ttyS0", "ttyUSB0"})) << "the names Cfg.ini stores";
+  EXPECT_EQ(com.Hint(), "");
+  com.UserSelect(1);
+  EXPECT_EQ(com.Hint(), "FT232R USB UART (0403:6001)");
+  EXPECT_EQ(control.Toolbar.PortName, "ttyUSB0");
+  com.UserSelect(0);
+  EXPECT_EQ(com.Hint(), "") << "nothing is known of ttyS0";
+  handlers.cbbOpenComTextEntered("/dev/pts/7");
+  EXPECT_EQ(com.Hint(), "");
+  com.UserSelect(1);
+  handlers.cbbOpenComDropDown();
+  EXPECT_EQ(com.Hint(), "") << "the refill clears the selection";
+  handlers.cbbOpenComCloseUp();
+  EXPECT_EQ(com.Hint(), "FT232R USB UART (0403:6001)");
+}
+
 TEST_F(PortHandlersTest, TypedNamesSelectListedPortsOrBecomeDevicePaths) {
   Window w(main, ports);
   TComboBox& com = w.form.cbbOpenCom;
@@ -214,7 +295,7 @@ TEST_F(PortHandlersTest, FirmwareButtonGoesToItsHookAndTheButtonsAreReleased) {
   TFrm_Main form(log);
   TComm cm1(main);
   TCommControl control(cm1, log);
-  { TPortHandlers handlers(form, control, [this] { return ports; }); }
+  { TPortHandlers handlers(form, control, [this] { return NamedPorts(ports); }); }
   form.btnOpenClose.Click();
   form.cbbOpenCom.SetItems({"x"});
   EXPECT_FALSE(control.PortIsOpen());

@@ -2,6 +2,7 @@
 // Runs build/bin/dtuctl as a process, its output captured in files, and
 // starts dtusim modules for it to talk to.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,58 @@ inline CtlResult RunCtl(const dtu::test::TempDir& dir, const std::vector<std::st
   result.err = dtu::test::ReadFileBytes(errPath);
   return result;
 }
+
+// dtuctl running in the background, its output in files, for runs that the
+// test interferes with or that last until stopped.
+class CtlBackground {
+ public:
+  CtlBackground(const dtu::test::TempDir& dir, const std::vector<std::string>& args) {
+    static int runs = 0;
+    out_ = dir.File("bg" + std::to_string(++runs) + ".out");
+    err_ = dir.File("bg" + std::to_string(runs) + ".err");
+    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    std::vector<std::string> argv{kCtlProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = simpeer::Spawn(argv, in, out, err);
+    close(in);
+    close(out);
+    close(err);
+  }
+  ~CtlBackground() {
+    if (pid_ > 0) Interrupt();
+  }
+  CtlBackground(const CtlBackground&) = delete;
+  CtlBackground& operator=(const CtlBackground&) = delete;
+
+  std::string Out() const { return dtu::test::ReadFileBytes(out_); }
+  std::string Err() const { return dtu::test::ReadFileBytes(err_); }
+  // Waits until stdout holds `text`.
+  bool WaitForOutput(const std::string& text) const {
+    const std::int64_t end = simpeer::NowMs() + kWaitMs;
+    while (Out().find(text) == std::string::npos) {
+      if (simpeer::NowMs() >= end) return false;
+      usleep(10000);
+    }
+    return true;
+  }
+  // Waits for the end; the exit status, -1 when killed or not ended in time.
+  int Wait() {
+    const int status = simpeer::WaitExit(pid_, kRunMs);
+    pid_ = -1;
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Ctrl+C, then Wait.
+  int Interrupt() {
+    kill(pid_, SIGINT);
+    return Wait();
+  }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+};
 
 // A dtusim with its own terminal for seeding and probing the module's store
 // around a dtuctl run (the module keeps its state while nobody holds the line).

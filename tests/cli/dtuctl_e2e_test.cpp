@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "CtlProcess.h"
+#include "common/HoldingProcess.h"
+#include "serial/PortHolders.h"
 #include "cli/CliOptions.h"
 #include "params/IniFile.h"
 #include "support/Gbk.h"
@@ -203,6 +205,34 @@ TEST(DtuctlEndToEnd, PortsThatCannotBeOpenedExitWithTheSystemsReason) {
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.port << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
+}
+
+TEST(DtuctlEndToEnd, APortHeldByAnotherProgramIsNamedOnStderr) {
+  TempDir dir;
+  Module module({});
+  ASSERT_TRUE(module.Ok());
+  const auto held = [&] { return !FindPortHolders(module.Path()).Holders.empty(); };
+  {
+    dtu::test::HoldingProcess locker(dtu::test::HoldingProcess::TKind::Lock, module.Path());
+    ASSERT_GT(locker.Pid(), 0) << "flock (util-linux) is needed";
+    ASSERT_TRUE(dtu::test::HoldingProcess::WaitUntil(held));
+    const CtlResult run = RunCtl(dir, {"send", "--port", module.Path(), "+++"});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_NE(run.err.find("dtuctl: " + module.Path() + ": cannot open: " + module.Path() +
+                           ": in use by another program: flock (pid " + std::to_string(locker.Pid()) + ")\n"),
+              std::string::npos)
+        << run.err;
+  }
+  // Without a lock the open succeeds, and the other program is named.
+  dtu::test::HoldingProcess opener(dtu::test::HoldingProcess::TKind::OpenOnly, module.Path());
+  ASSERT_GT(opener.Pid(), 0);
+  ASSERT_TRUE(dtu::test::HoldingProcess::WaitUntil(held));
+  const CtlResult run = RunCtl(dir, {"send", "--port", module.Path(), "+++", "a", "AT+VER?"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("dtuctl: " + module.Path() + ": " + module.Path() + " is also open in sleep (pid " +
+                         std::to_string(opener.Pid()) + ")\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(DtuctlEndToEnd, SeveralPortsAreHandledAtOnceWithASummary) {

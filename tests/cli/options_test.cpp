@@ -36,6 +36,12 @@ TEST(DtuctlOptions, UsageErrorsNameWhatIsWrong) {
       {{"upgrade", "--port", "p", "a.bin", "b.bin"}, "unexpected argument 'b.bin'"},
       {{"upgrade", "--port", "p", "a.bin", "--wait", "-1"}, "--wait"},
       {{"ports", "--port", "p"}, "unknown option '--port'"},
+      {{"ports", "--dir"}, "--dir needs a value"},
+      {{"ports", "--dir", ""}, "--dir needs a folder"},
+      {{"query", "--port", "p", "--watch"}, "unknown option '--watch'"},
+      {{"apply", "--port", "p", "--config", "c", "--reconnect", "0"}, "--reconnect takes seconds from 1 to 3600"},
+      {{"query", "--port", "p", "--reconnect", "x"}, "--reconnect takes seconds"},
+      {{"send", "--port", "p", "--reconnect", "5", "AT"}, "unknown option '--reconnect'"},
   };
   for (const Case& c : cases) {
     const TParseResult r = ParseCommandLine(c.args);
@@ -66,6 +72,16 @@ TEST(DtuctlOptions, EveryCommandParsesItsOwnOptions) {
   ASSERT_TRUE(r.Options) << r.Error;
   EXPECT_EQ(r.Options->Texts, (Args{"AT+VER?", "-x", "--json"}));
   EXPECT_FALSE(r.Options->Json);
+
+  r = ParseCommandLine({"upgrade", "fw.bin", "--port", "p", "--reconnect", "30"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->ReconnectSeconds, 30);
+  EXPECT_EQ(ParseCommandLine({"query", "--port", "p"}).Options->ReconnectSeconds, 0) << "off unless asked";
+
+  r = ParseCommandLine({"ports", "--watch", "--dir", "rig", "--json"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_TRUE(r.Options->Watch && r.Options->Json);
+  EXPECT_EQ(r.Options->Folder, "rig");
 
   r = ParseCommandLine({"upgrade", "fw.bin", "--port", "p", "--no-restart", "--wait", "0"});
   ASSERT_TRUE(r.Options) << r.Error;

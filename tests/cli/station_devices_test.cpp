@@ -1,6 +1,7 @@
-// The station's device source on a watched folder, its scans driven by hand:
-// which entries count as devices, and what appears, goes and comes again.
+// The station's device source on a watched folder: which entries count as
+// devices, and what appears, goes, and comes back as another device.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,37 +16,39 @@ namespace dtu::cli {
 namespace {
 
 using dtu::test::ManualMainThread;
-using dtu::test::ManualTimerFactory;
 using dtu::test::TempDir;
 using dtu::test::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+// Generous: the suite runs under sanitizers on a loaded machine.
+constexpr int kWaitMs = 20000;
 
 struct Watched {
   TempDir dir;
   ManualMainThread mainThread;
-  ManualTimerFactory timers;
-  std::unique_ptr<IDeviceSource> source = MakeDeviceSource(mainThread, timers, dir.Path() + "rig");
-  std::vector<std::string> events;
+  std::unique_ptr<IDeviceSource> source;
+  Names events;
 
   Watched() {
-    mkdir((dir.Path() + "rig").c_str(), 0755);
+    mkdir(Entry("").c_str(), 0755);
+    source = MakeDeviceSource(mainThread, Entry(""));
     source->OnAppeared = [this](const TDevice& d) { events.push_back("+" + Name(d)); };
     source->OnGone = [this](const TDevice& d) { events.push_back("-" + Name(d)); };
+    source->OnChanged = [this](const TDevice& d) { events.push_back("~" + Name(d)); };
   }
   std::string Entry(const std::string& name) const { return dir.Path() + "rig/" + name; }
   std::string Name(const TDevice& d) const { return d.Path.substr(Entry("").size()); }
   void Link(const std::string& target, const std::string& name) const {
     ASSERT_EQ(symlink(target.c_str(), Entry(name).c_str()), 0) << name;
   }
-  // One scan, as the timer's interval ending would run it.
-  std::vector<std::string> Scan() {
+  // The events told on the main thread once `count` have come.
+  Names Await(std::size_t count) {
+    mainThread.RunUntil([&] { return events.size() >= count; }, kWaitMs);
+    Names seen = std::move(events);
     events.clear();
-    for (auto* timer : timers.Timers()) timer->Fire();
-    mainThread.RunPending();
-    return events;
+    return seen;
   }
 };
-
-using Names = std::vector<std::string>;
 
 TEST(StationDevices, LinksToDevicesAreDevicesAndOtherEntriesAreNot) {
   Watched w;
@@ -61,13 +64,13 @@ TEST(StationDevices, LinksToDevicesAreDevicesAndOtherEntriesAreNot) {
   for (const TDevice& d : present) names.push_back(w.Name(d));
   EXPECT_EQ(names, (Names{"a-unit9", "a-unit10", "b-unit"}));  // in natural order
   EXPECT_EQ(present[0].Path, w.Entry("a-unit9"));
-  EXPECT_EQ(w.Scan(), Names{});
 
+  ManualMainThread other;
   std::vector<TDevice> none;
-  EXPECT_NE(MakeDeviceSource(w.mainThread, w.timers, w.dir.Path() + "missing")->Start(none), "");
+  EXPECT_NE(MakeDeviceSource(other, w.dir.Path() + "missing")->Start(none), "");
 }
 
-TEST(StationDevices, AppearingGoingAndALinkMadeAnewAreTold) {
+TEST(StationDevices, AppearingGoingAndAnotherDeviceUnderTheSamePathAreTold) {
   Watched w;
   w.Link("/dev/null", "slot1");
   std::vector<TDevice> present;
@@ -75,21 +78,15 @@ TEST(StationDevices, AppearingGoingAndALinkMadeAnewAreTold) {
   ASSERT_EQ(present.size(), 1u);
 
   w.Link("/dev/zero", "slot2");
-  EXPECT_EQ(w.Scan(), (Names{"+slot2"}));
+  EXPECT_EQ(w.Await(1), (Names{"+slot2"}));
   ASSERT_EQ(unlink(w.Entry("slot1").c_str()), 0);
-  EXPECT_EQ(w.Scan(), (Names{"-slot1"}));
-  // Replaced between two scans, even by a link to the same device: a new one.
-  ASSERT_EQ(unlink(w.Entry("slot2").c_str()), 0);
-  usleep(10000);  // a new change time for the new link
-  w.Link("/dev/zero", "slot2");
-  EXPECT_EQ(w.Scan(), (Names{"-slot2", "+slot2"}));
-  // A link whose device is gone counts as gone.
-  w.Link(w.Entry("target"), "slot3");
-  EXPECT_EQ(w.Scan(), Names{});
-  ASSERT_EQ(symlink("/dev/null", w.Entry("target").c_str()), 0);
-  EXPECT_EQ(w.Scan(), (Names{"+slot3", "+target"}));
-  ASSERT_EQ(unlink(w.Entry("target").c_str()), 0);
-  EXPECT_EQ(w.Scan(), (Names{"-slot3", "-target"}));
+  EXPECT_EQ(w.Await(1), (Names{"-slot1"}));
+  // The link now leads to another device: the one there went, a new one came.
+  w.Link("/dev/null", "next");
+  ASSERT_EQ(w.Await(1), (Names{"+next"}));
+  ASSERT_EQ(rename(w.Entry("next").c_str(), w.Entry("slot2").c_str()), 0);
+  const Names replaced = w.Await(3);
+  EXPECT_EQ(replaced, (Names{"-next", "-slot2", "+slot2"}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(StationOptions, StationTakesItsOptionsAndTheLineSettings) {
   const TCliOptions& o = *r.Options;
   EXPECT_EQ(o.Command, TCommand::Station);
   EXPECT_EQ(o.ConfigPath, "line.ini");
-  EXPECT_EQ(o.WatchDir, "/rig");
+  EXPECT_EQ(o.Folder, "/rig");
   EXPECT_TRUE(o.IncludePresent);
   EXPECT_EQ(o.LogPath, "u.jsonl");
   EXPECT_EQ(o.Count, 12);
@@ -33,7 +33,7 @@ TEST(StationOptions, StationTakesItsOptionsAndTheLineSettings) {
   // The defaults: the system's devices, records on stdout, no end but Ctrl+C.
   const TParseResult plain = ParseCommandLine({"station", "--config", "line.ini"});
   ASSERT_TRUE(plain.Options) << plain.Error;
-  EXPECT_EQ(plain.Options->WatchDir, "");
+  EXPECT_EQ(plain.Options->Folder, "");
   EXPECT_EQ(plain.Options->LogPath, "");
   EXPECT_EQ(plain.Options->Count, 0);
   EXPECT_FALSE(plain.Options->IncludePresent || plain.Options->SaveDefault || plain.Options->Restart);

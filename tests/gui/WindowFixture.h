@@ -27,7 +27,7 @@ class WindowFixture {
     const std::string folder = folder_.path().toStdString() + "/";
     core.LanguageFolder = folder;
     core.ConfigSetup.Folder = folder;
-    core.ConfigSetup.ListPorts = [] { return std::vector<std::string>{}; };
+    core.ConfigSetup.ListPorts = [] { return std::vector<TPortInfo>{}; };
     core.LoadConfigFile = [load = core.LoadConfigFile, chinese] {
       load();
       LangTable->IsChinese = chinese;

@@ -46,7 +46,7 @@ class ConfigFileTest : public FormTest {
   }
 
   TConfigFileSetup Setup(const std::string& folder) {
-    return {folder, [this] { return ports; }};
+    return {folder, [this] { return NamedPorts(ports); }};
   }
   std::unique_ptr<TIniFile> Load(TFrm_Main& target, const std::string& folder) {
     return LoadConfigFile(target, Setup(folder));

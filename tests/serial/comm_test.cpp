@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <grp.h>
 
 #include <atomic>
 #include <chrono>
@@ -172,6 +173,43 @@ TEST(CommOpenFailures, DeniedAccessNamesTheDevicesGroup) {
   EXPECT_EQ(reason.rfind(dir.File("ttyX") + ": Permission denied", 0), 0u) << reason;
   EXPECT_NE(reason.find("belongs to group"), std::string::npos) << reason;
   EXPECT_EQ(SystemReason("x", ENOENT, dir.File("ttyX")), "x: No such file or directory");
+}
+
+TEST(CommOpenFailures, DeniedAccessSaysHowToJoinTheGroup) {
+  struct Case {
+    const char* name;
+    const char* group;
+    bool rootGroup;
+    const char* user;
+    bool memberOnFile;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"not a member", "dialout", false, "alice", false,
+       " (the device belongs to group dialout; the user must be a member of it: "
+       "sudo usermod -aG dialout alice, then log out and in again)"},
+      {"joined after logging in", "uucp", false, "bob", true,
+       " (the device belongs to group uucp; bob joined it after this session began: "
+       "log out and in again, or run 'newgrp uucp')"},
+      {"no user name known", "dialout", false, "", false,
+       " (the device belongs to group dialout; the user must be a member of it: "
+       "sudo usermod -aG dialout $USER, then log out and in again)"},
+      {"root's group: no one should join it", "root", true, "alice", false,
+       " (the device belongs to group root; a udev rule must give it a group such as dialout before others may "
+       "open it)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GroupAdvice(c.group, c.rootGroup, c.user, c.memberOnFile), c.expected) << c.name;
+
+  // A node of the group serial devices have on Debian, for the user running this.
+  const group* dialout = getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no group dialout here";
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("ttyX"), "");
+  if (::chown(dir.File("ttyX").c_str(), static_cast<uid_t>(-1), dialout->gr_gid) != 0) GTEST_SKIP() << "cannot chgrp";
+  const std::string reason = SystemReason(dir.File("ttyX"), EACCES, dir.File("ttyX"));
+  EXPECT_NE(reason.find("belongs to group dialout; "), std::string::npos) << reason;
+  EXPECT_TRUE(reason.find("sudo usermod -aG dialout ") != std::string::npos || reason.find("newgrp dialout") != std::string::npos)
+      << reason;
 }
 
 TEST_F(CommOnPty, BurstArrivesInOrderInBlocksOfAtMost4096EachFollowedByZero) {

@@ -27,7 +27,7 @@ class ToolSession {
   ToolSession() {
     core.LanguageFolder = folder.Path();
     core.ConfigSetup.Folder = folder.Path();
-    core.ConfigSetup.ListPorts = [] { return std::vector<std::string>{}; };
+    core.ConfigSetup.ListPorts = [] { return std::vector<TPortInfo>{}; };
     core.FormCreate();
   }
   ~ToolSession() { core.FormClose(); }

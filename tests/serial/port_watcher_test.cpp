@@ -1,0 +1,176 @@
+// The port watcher on real folders: links to real pseudo-terminals appear
+// and vanish in a watched folder, and a fixture of sysfs and /dev (both
+// folders injected) gains and loses a USB adapter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ManualLoop.h"
+#include "common/TempDir.h"
+#include "serial/DeviceTree.h"
+#include "serial/PortWatcher.h"
+#include "serial/PtyPair.h"
+
+namespace dtu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Generous: the suite runs under sanitizers on a loaded machine.
+constexpr int kWaitMs = 20000;
+
+std::string Describe(const TPortEvent& e) {
+  const char* kinds[] = {"appeared", "gone", "changed"};
+  return std::string(kinds[static_cast<int>(e.Change)]) + " " + fs::path(e.Port.Path).filename().string();
+}
+
+// A watcher whose changes the test collects from its main thread.
+class Watching {
+ public:
+  explicit Watching(TWatchSetup setup) : watcher(main, std::move(setup)) {
+    watcher.OnChange = [this](const std::vector<TPortEvent>& changes) {
+      for (const TPortEvent& e : changes) seen.push_back(Describe(e));
+      last = changes;
+    };
+  }
+  // Runs the main thread until `count` changes in all were seen.
+  bool WaitFor(std::size_t count) { return main.RunUntil([&] { return seen.size() >= count; }, kWaitMs); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const TPortInfo& p : watcher.Ports()) names.push_back(fs::path(p.Path).filename().string());
+    return names;
+  }
+
+  ManualMainThread main;
+  TPortWatcher watcher;
+  std::vector<std::string> seen;
+  std::vector<TPortEvent> last;
+};
+
+using Names = std::vector<std::string>;
+
+TEST(PortWatcher, FollowsLinksToTerminalsInAFolder) {
+  TempDir rig;
+  PtyPair a, b;
+  fs::create_symlink(a.SlavePath(), rig.File("slot1"));  // present at the start: no event
+  Watching w({rig.Path(), {}});
+  ASSERT_TRUE(w.watcher.Start()) << w.watcher.Error();
+  EXPECT_EQ(w.Names(), Names{"slot1"});
+
+  fs::create_symlink(b.SlavePath(), rig.File("slot2"));
+  ASSERT_TRUE(w.WaitFor(1));
+  EXPECT_EQ(w.seen, Names{"appeared slot2"});
+  EXPECT_EQ(w.Names(), (Names{"slot1", "slot2"}));
+  ASSERT_EQ(w.last.size(), 1u);
+  EXPECT_EQ(w.last[0].Port.Target, b.SlavePath());
+
+  fs::remove(rig.File("slot1"));
+  ASSERT_TRUE(w.WaitFor(2));
+  EXPECT_EQ(w.seen.back(), "gone slot1");
+
+  // The terminal goes away under its link: the link is left dangling.
+  b.CloseMaster();
+  ASSERT_TRUE(w.WaitFor(3));
+  EXPECT_EQ(w.seen.back(), "gone slot2");
+  EXPECT_TRUE(w.Names().empty());
+
+  // A new terminal on the old link's name; a plain file beside it is no device.
+  WriteFileBytes(rig.File("notes.txt"), "x");
+  PtyPair c;
+  fs::remove(rig.File("slot2"));
+  fs::create_symlink(c.SlavePath(), rig.File("slot2"));
+  ASSERT_TRUE(w.WaitFor(4));
+  EXPECT_EQ(w.seen.back(), "appeared slot2");
+  EXPECT_EQ(w.seen.size(), 4u) << "nothing for the plain file";
+}
+
+TEST(PortWatcher, FollowsTheSystemsDevicesInInjectedFolders) {
+  DeviceTree tree;
+  tree.AddPlatformTty("ttyS0", "4:64");
+  tree.AddNode("ttyS0");
+  Watching w({"", tree.Roots()});
+  ASSERT_TRUE(w.watcher.Start()) << w.watcher.Error();
+  EXPECT_EQ(w.Names(), Names{"ttyS0"});
+
+  // A USB adapter: sysfs first, then the kernel's node.
+  tree.AddUsbTty("ttyUSB0", DeviceTree::Usb{}, "188:0");
+  PtyPair pty;
+  tree.AddNode("ttyUSB0", pty.SlavePath());
+  ASSERT_TRUE(w.WaitFor(1));
+  EXPECT_EQ(w.seen, Names{"appeared ttyUSB0"});
+  ASSERT_EQ(w.last.size(), 1u);
+  EXPECT_EQ(w.last[0].Port.SerialNumber, "A50285BI");
+  EXPECT_TRUE(w.last[0].Port.ById.empty());
+
+  // udev's stable name comes a moment later, in a folder made only now.
+  tree.AddById("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+  ASSERT_TRUE(w.WaitFor(2));
+  EXPECT_EQ(w.seen.back(), "changed ttyUSB0");
+  EXPECT_EQ(w.last[0].Port.ById, tree.ById() + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+
+  // Unplugged: the node goes first, sysfs after it.
+  tree.RemoveNode("ttyUSB0");
+  ASSERT_TRUE(w.WaitFor(3));
+  EXPECT_EQ(w.seen.back(), "gone ttyUSB0");
+  EXPECT_EQ(w.Names(), Names{"ttyS0"});
+  tree.RemoveTty("ttyUSB0");
+}
+
+TEST(PortWatcher, ReportsNothingAfterStopAndFailsOnAMissingFolder) {
+  TempDir rig;
+  PtyPair a;
+  {
+    Watching w({rig.Path(), {}});
+    ASSERT_TRUE(w.watcher.Start());
+    fs::create_symlink(a.SlavePath(), rig.File("slot1"));
+    ASSERT_TRUE(w.WaitFor(1));
+    w.watcher.Stop();
+    EXPECT_FALSE(w.watcher.Watching());
+    fs::remove(rig.File("slot1"));
+    w.main.RunUntil([] { return false; }, 300);  // whatever the thread might still have posted
+    EXPECT_EQ(w.seen, Names{"appeared slot1"});
+
+    // Started again, it scans afresh.
+    ASSERT_TRUE(w.watcher.Start());
+    EXPECT_TRUE(w.watcher.Ports().empty());
+  }
+  // A watcher destroyed with changes still queued drops them.
+  auto main = std::make_unique<ManualMainThread>();
+  {
+    TPortWatcher watcher(*main, {rig.Path(), {}});
+    ASSERT_TRUE(watcher.Start());
+    fs::create_symlink(a.SlavePath(), rig.File("slot3"));
+    watcher.OnChange = [](const std::vector<TPortEvent>&) { FAIL() << "delivered to a watcher that is gone"; };
+    // Time for the thread to post before the watcher goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  main->RunPending();
+
+  TPortWatcher missing(*main, {rig.File("absent"), {}});
+  EXPECT_FALSE(missing.Start());
+  EXPECT_NE(missing.Error().find("No such file or directory"), std::string::npos) << missing.Error();
+  EXPECT_FALSE(missing.Watching());
+}
+
+TEST(PortWatcher, DiffTellsGoneChangedAndAppearedApart) {
+  const auto port = [](const std::string& path, const std::string& byId = {}) {
+    TPortInfo p;
+    p.Path = path;
+    p.ById = byId;
+    return p;
+  };
+  const std::vector<TPortInfo> before = {port("/dev/ttyS0"), port("/dev/ttyUSB0"), port("/dev/ttyUSB1")};
+  const std::vector<TPortInfo> after = {port("/dev/ttyACM0"), port("/dev/ttyS0"), port("/dev/ttyUSB1", "/by-id/x")};
+  std::vector<std::string> seen;
+  for (const TPortEvent& e : DiffPorts(before, after)) seen.push_back(Describe(e));
+  EXPECT_EQ(seen, (Names{"gone ttyUSB0", "changed ttyUSB1", "appeared ttyACM0"}));
+  EXPECT_TRUE(DiffPorts(after, after).empty());
+}
+
+}  // namespace
+}  // namespace dtu::test
