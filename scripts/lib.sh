@@ -16,7 +16,7 @@ TSAN_DIR="$ROOT/build-tsan"
 # Debian packages the project builds, tests, packages and runs with.
 DTUCONF_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   lrzsz fonts-noto-cjk xvfb xauth x11-utils
   dpkg-dev help2man lintian desktop-file-utils

@@ -61,7 +61,10 @@ CommandProcessor::CommandProcessor(const SimOptions& options)
     : family_(options.family),
       errorNames_(options.errorNames),
       silentLeft_(options.silentNames),
-      endlessNames_(options.endlessNames) {}
+      endlessNames_(options.endlessNames),
+      infoValues_(options.infoValues),
+      storedAs_(options.storedAs),
+      unplugAt_(options.unplugAt) {}
 
 LineOutcome CommandProcessor::Process(std::string_view line) {
   if (line.size() < 2 || !SameTextAscii(line.substr(0, 2), "AT")) return Error(ErrorCode::Malformed);
@@ -75,6 +78,14 @@ LineOutcome CommandProcessor::Process(std::string_view line) {
 
   // Faults act on every request that names a command, whatever its form.
   std::string upper = Upper(name);
+  if (!unplugAt_.empty() && upper == unplugAt_) {
+    unplugAt_.clear();
+    LineOutcome out;
+    out.silent = true;
+    out.then = LineOutcome::Then::Unplug;
+    out.note = "unplugged at " + upper + " (fault)";
+    return out;
+  }
   if (auto it = silentLeft_.find(upper); it != silentLeft_.end() && it->second > 0) {
     --it->second;
     LineOutcome out;
@@ -134,11 +145,13 @@ LineOutcome CommandProcessor::Bare(std::string_view name) {
 LineOutcome CommandProcessor::Query(std::string_view name) {
   auto cmd = CmdFromName(name);
   if (!cmd) return Error(SameTextAscii(name, kSmsName) ? ErrorCode::NotAllowed : ErrorCode::UnknownName);
-  if (*cmd == TCmd::VER && family_ != HardwareFamily::Kind3) {
-    // Firmware of the older families reports its hardware version instead.
-    return Reply(ValueReply(CmdName(TCmd::HDVER), *InfoValue(TCmd::HDVER, family_)));
-  }
-  if (auto info = InfoValue(*cmd, family_)) return Reply(ValueReply(CmdName(*cmd), *info));
+  TCmd answered = *cmd;
+  // Firmware of the older families reports its hardware version instead.
+  if (*cmd == TCmd::VER && family_ != HardwareFamily::Kind3) answered = TCmd::HDVER;
+  const std::string answeredName(CmdName(answered));
+  if (auto it = infoValues_.find(answeredName); it != infoValues_.end())
+    return Reply(ValueReply(answeredName, it->second));
+  if (auto info = InfoValue(answered, family_)) return Reply(ValueReply(answeredName, *info));
   if (FindParam(*cmd)) return Reply(ValueReply(CmdName(*cmd), params_.Get(*cmd)));
   return Error(ErrorCode::NotAllowed);
 }
@@ -155,6 +168,12 @@ LineOutcome CommandProcessor::Set(std::string_view name, std::string_view value)
   const ParamSpec* spec = FindParam(*cmd);
   if (!spec) return Error(ErrorCode::NotAllowed);
   if (!ValueInDomain(*spec, value)) return Error(ErrorCode::OutOfDomain);
+  if (auto it = storedAs_.find(std::string(CmdName(*cmd))); it != storedAs_.end()) {
+    params_.Set(*cmd, it->second);
+    LineOutcome out = Reply(OkReply());
+    out.note = "stored " + std::string(CmdName(*cmd)) + " as " + it->second + " (fault)";
+    return out;
+  }
   params_.Set(*cmd, std::string(value));
   return Reply(OkReply());
 }

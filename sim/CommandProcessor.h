@@ -28,7 +28,7 @@ std::string ErrorReply(int code);                               // CR LF "+ERR:"
 std::string ValueReply(std::string_view name, std::string_view value);  // CR LF "+" name ":" value CR LF CR LF OK...
 
 struct LineOutcome {
-  enum class Then { Stay, EnterCommunication, Restart };
+  enum class Then { Stay, EnterCommunication, Restart, Unplug };
   bool silent = false;  // a silence fault swallowed the line: no echo, no reply
   bool endless = false;  // the reply begun here never ends (fault)
   std::string reply;
@@ -56,6 +56,9 @@ class CommandProcessor {
   std::map<std::string, int> errorNames_;
   std::map<std::string, int> silentLeft_;
   std::set<std::string> endlessNames_;
+  std::map<std::string, std::string> infoValues_;
+  std::map<std::string, std::string> storedAs_;
+  std::string unplugAt_;
   ParameterStore params_;
 };
 

@@ -74,6 +74,7 @@ void Module::Receive(std::string_view bytes, Micros now) {
         at = ReceiveLines(bytes, at, now);
         break;
       case Mode::Restarting:
+      case Mode::Unplugged:
         return;  // a module that restarts hears nothing
       case Mode::BootLoader:
         at = ReceiveBoot(bytes, at, now);
@@ -148,6 +149,10 @@ void Module::HandleLine(std::string_view line, Micros now) {
   bool echo = processor_.EchoOn();
   LineOutcome outcome = processor_.Process(line);
   if (!outcome.note.empty()) out_.Note(outcome.note);
+  if (outcome.then == LineOutcome::Then::Unplug) {
+    mode_ = Mode::Unplugged;
+    return;
+  }
   if (outcome.silent) return;
   if (echo) out_.Send(now, std::string(line) + "\r\n");
   SendReply(outcome.reply, now);
@@ -167,6 +172,8 @@ void Module::HandleLine(std::string_view line, Micros now) {
     case LineOutcome::Then::Restart:
       Restart(options_.bootOnRestart, now);
       break;
+    case LineOutcome::Then::Unplug:
+      break;  // handled above
   }
 }
 
@@ -250,6 +257,7 @@ void Module::Tick(Micros now) {
       }
       break;
     case Mode::Configuration:
+    case Mode::Unplugged:
       break;
     case Mode::Restarting:
       if (now >= restartAt_) {
@@ -276,6 +284,7 @@ std::optional<Micros> Module::NextTimer() const {
       next = entryDeadline_;
       break;
     case Mode::Configuration:
+    case Mode::Unplugged:
       break;
     case Mode::Restarting:
       next = restartAt_;

@@ -18,7 +18,8 @@ namespace dtu::sim {
 
 class Module {
  public:
-  enum class Mode { Communication, AwaitA, Configuration, Restarting, BootLoader };
+  // Unplugged: gone for good, as a module pulled off the line (a fault on demand).
+  enum class Mode { Communication, AwaitA, Configuration, Restarting, BootLoader, Unplugged };
 
   // How long the module waits for the "a" after answering "+++", and for the
   // rest of a "+++" that came in pieces.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "vocab/Vocabulary.h"
 #include "support/TextHelpers.h"
@@ -129,6 +131,16 @@ class Parser {
     }
     if (arg == "--err") return ErrorName(arg, o);
     if (arg == "--silent") return SilentName(arg, o);
+    if (arg == "--info") return InfoValue(arg, o);
+    if (arg == "--store-as") return StoredAs(arg, o);
+    if (arg == "--unplug-at") {
+      auto text = Value(arg);
+      if (!text) return false;
+      auto name = FaultName(*text);
+      if (!name) return Fail(arg + ": '" + *text + "' is not a command name");
+      o.unplugAt = *name;
+      return true;
+    }
     if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
     return Fail("unexpected argument '" + arg + "'");
   }
@@ -182,6 +194,40 @@ class Parser {
     return true;
   }
 
+  // NAME:VALUE, split at the first ':' (names hold none, values may).
+  std::optional<std::pair<std::string, std::string>> NameAndValue(const std::string& option) {
+    auto text = Value(option);
+    if (!text) return std::nullopt;
+    auto colon = text->find(':');
+    if (colon == std::string::npos) {
+      Fail(option + ": expected NAME:VALUE");
+      return std::nullopt;
+    }
+    auto name = FaultName(text->substr(0, colon));
+    if (!name) {
+      Fail(option + ": '" + text->substr(0, colon) + "' is not a command name");
+      return std::nullopt;
+    }
+    return std::make_pair(*name, text->substr(colon + 1));
+  }
+
+  bool InfoValue(const std::string& option, SimOptions& o) {
+    auto pair = NameAndValue(option);
+    if (!pair) return false;
+    static const std::set<std::string> kIdentity = {"VER", "HDVER", "SN", "ICCID", "IMEI", "MEID"};
+    if (!kIdentity.contains(pair->first))
+      return Fail(option + ": NAME is one of VER, HDVER, SN, ICCID, IMEI, MEID");
+    o.infoValues[pair->first] = pair->second;
+    return true;
+  }
+
+  bool StoredAs(const std::string& option, SimOptions& o) {
+    auto pair = NameAndValue(option);
+    if (!pair) return false;
+    o.storedAs[pair->first] = pair->second;
+    return true;
+  }
+
   const std::vector<std::string>& args_;
   size_t index_ = 0;
   std::optional<std::string> inlineValue_;
@@ -208,6 +254,8 @@ Port and module:
                        hardware version (+HDVER: V1.x, V2.x, V3.x)
   --a-plus-ok          answer the "a" of the entry sequence with "a+ok"
                        instead of "+ok"
+  --info NAME:VALUE    answer the query of NAME (VER, HDVER, SN, ICCID, IMEI,
+                       MEID) with VALUE; repeatable
 
 Boot loader:
   --boot               power on into the boot loader
@@ -239,6 +287,11 @@ Faults on demand:
   --endless NAME       answer every request naming NAME with the start of a
                        reply (CR LF "+NAME:") whose value then never ends;
                        the module sends nothing else from then on; repeatable
+  --store-as NAME:VALUE  answer every valid set of NAME with OK but store
+                       VALUE instead; repeatable
+  --unplug-at NAME     at the first request naming NAME, vanish as an
+                       unplugged module: no answer, the terminal and the link
+                       go away and the program exits with status 0
   --seed N             seed of the random bytes (1)
 
   -h, --help           show this text

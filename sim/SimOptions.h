@@ -35,6 +35,9 @@ struct SimOptions {
   int garbageBytes = 0;    // random bytes sent before every reply
   int noiseIntervalMs = 0; // random bytes on the line this often; 0 = off
   std::set<std::string> endlessNames;      // upper-case names whose reply never ends
+  std::map<std::string, std::string> infoValues;  // upper-case name -> identity value in place of the built-in one
+  std::map<std::string, std::string> storedAs;    // upper-case name -> what a set of it stores instead
+  std::string unplugAt;    // upper-case name whose first request pulls the plug; empty = off
   unsigned seed = 1;       // for the garbage bytes
 
   int crcRequestIntervalMs = 1000;  // 'C' interval of the XModem receiver

@@ -39,6 +39,7 @@ void SimRunner::Run() {
     }
     module_.Tick(now);
     TakeModuleOutput();
+    if (module_.CurrentMode() == Module::Mode::Unplugged) break;  // what was still to send is lost
     WriteDue(now);
 
     Micros wait = std::clamp<Micros>(NextDeadline(now) - now, 0, connected_ ? kIdleWait : kNoPeerWait);

@@ -11,7 +11,8 @@ const std::map<std::string, TCommand>& CommandNames() {
                                                      {"query", TCommand::Query},
                                                      {"apply", TCommand::Apply},
                                                      {"send", TCommand::Send},
-                                                     {"upgrade", TCommand::Upgrade}};
+                                                     {"upgrade", TCommand::Upgrade},
+                                                     {"station", TCommand::Station}};
   return names;
 }
 
@@ -63,7 +64,8 @@ std::string HelpText(std::optional<TCommand> command) {
                "  query     read every parameter (\"Query all parameters\") into a Cfg.ini file\n"
                "  apply     write a Cfg.ini file's parameters (\"Save current parameters\")\n"
                "  send      send AT texts and print each reply\n"
-               "  upgrade   transfer a firmware image through the boot loader\n\n"
+               "  upgrade   transfer a firmware image through the boot loader\n"
+               "  station   provision, verify and record every module plugged in\n\n"
                "Options:\n"
                "  -h, --help       this text\n"
                "  --version        the program's version\n\n"
@@ -96,12 +98,15 @@ std::string HelpText(std::optional<TCommand> command) {
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(
-                 "Usage: dtuctl apply --port P [line options] --config FILE [--save-default] [--restart]\n"
+                 "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
                  "                    [--reconnect S]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported.\n\n"
                  "  --config FILE    the parameters to write (Cfg.ini format)\n"
+                 "  --verify         then query all and compare each value sent with the\n"
+                 "                   module's answer; mismatches are printed (exit 1), values\n"
+                 "                   the query does not read are listed as not verified\n"
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
              kReconnectHelp + kLineHelp + kExitHelp;
@@ -122,6 +127,41 @@ std::string HelpText(std::optional<TCommand> command) {
                  "  --wait S         give up when the boot loader has not asked for the image\n"
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
              kReconnectHelp + kLineHelp + kExitHelp;
+    case TCommand::Station:
+      return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
+             "                      [--count N] [--save-default] [--restart] [line options]\n"
+             "For a production line: every module plugged in gets its own session at once,\n"
+             "side by side with the others. Each is taken into the configuration state,\n"
+             "its identity read (version, hardware version, SN, ICCID, IMEI or MEID), the\n"
+             "configuration applied with the set script, and verified by querying all:\n"
+             "each value sent is compared with the module's answer. Only a module that\n"
+             "passed is saved (--save-default) and restarted (--restart). One line per\n"
+             "module tells PASS or FAIL with its SN and a running count.\n\n"
+             "  --config FILE    the parameters to write (Cfg.ini format), read once\n"
+             "  --dir DIR        watch the links and device nodes that appear in DIR\n"
+             "                   instead of the system's serial devices\n"
+             "  --include-present  also take the devices there at start (left alone\n"
+             "                   otherwise until they go and come again)\n"
+             "  --log FILE       append one JSON record per module to FILE, on disk\n"
+             "                   before the module counts as done; without it the\n"
+             "                   records go to stdout and the lines to stderr\n"
+             "  --count N        exit after N modules\n"
+             "  --save-default   save a passed module's parameters as its user default\n"
+             "  --restart        then restart it (AT+Z)\n"
+             "A module unplugged midway is recorded as an error at the step it reached;\n"
+             "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
+             "interrupted and exits. The command password is never recorded.\n\n"
+             "  --baud B         baud rate, one the window offers (default 115200)\n"
+             "  --parity N|O|E   parity (default N)\n"
+             "  --data 7|8       data bits (default 8)\n"
+             "  --stop 1|2       stop bits (default 1)\n"
+             "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
+             "  -v, --verbose    every line sent and received on stderr\n"
+             "  -h, --help       this text\n\n"
+             "Exit status: 0 every module passed; 1 a module failed or was interrupted,\n"
+             "or a record could not be written; 2 wrong usage, an unreadable or bad\n"
+             "configuration, a log that cannot be opened or a folder that cannot be\n"
+             "watched (before anything is watched).\n";
   }
   return {};
 }
@@ -152,7 +192,10 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   TCliOptions options;
   options.Command = named->second;
   const TCommand command = options.Command;
-  const bool usesPort = command != TCommand::Ports;
+  const bool usesPort = command != TCommand::Ports && command != TCommand::Station;
+  // The line settings, the reply time-out and -v: every command that talks to modules.
+  const bool usesLine = command != TCommand::Ports;
+  const bool provisions = command == TCommand::Apply || command == TCommand::Station;
 
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -170,7 +213,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return result;
     } else if (arg == "--json") {
       options.Json = true;
-    } else if (usesPort && (arg == "-v" || arg == "--verbose")) {
+    } else if (usesLine && (arg == "-v" || arg == "--verbose")) {
       options.Verbose = true;
     } else if (usesPort && arg == "--port") {
       if (!value(text)) return result;
@@ -179,9 +222,9 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
       }
       options.Ports.push_back(text);
-    } else if (usesPort && arg == "--baud") {
+    } else if (usesLine && arg == "--baud") {
       if (!value(options.Line.Baud)) return result;
-    } else if (usesPort && arg == "--parity") {
+    } else if (usesLine && arg == "--parity") {
       if (!value(text)) return result;
       if (text == "N" || text == "n") options.Line.Parity = "NONE";
       else if (text == "O" || text == "o") options.Line.Parity = "ODD";
@@ -190,19 +233,19 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--parity takes N, O or E";
         return result;
       }
-    } else if (usesPort && arg == "--data") {
+    } else if (usesLine && arg == "--data") {
       if (!value(options.Line.Data)) return result;
       if (options.Line.Data != "7" && options.Line.Data != "8") {
         result.Error = "--data takes 7 or 8";
         return result;
       }
-    } else if (usesPort && arg == "--stop") {
+    } else if (usesLine && arg == "--stop") {
       if (!value(options.Line.Stop)) return result;
       if (options.Line.Stop != "1" && options.Line.Stop != "2") {
         result.Error = "--stop takes 1 or 2";
         return result;
       }
-    } else if (usesPort && arg == "--reply-timeout") {
+    } else if (usesLine && arg == "--reply-timeout") {
       if (!value(text)) return result;
       if (!ParseInt(text, options.ReplyTimeoutMs) || options.ReplyTimeoutMs < 1 ||
           options.ReplyTimeoutMs > 3600000) {
@@ -221,7 +264,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (command == TCommand::Ports && arg == "--watch") {
       options.Watch = true;
-    } else if (command == TCommand::Ports && arg == "--dir") {
+    } else if ((command == TCommand::Ports || command == TCommand::Station) && arg == "--dir") {
       if (!value(options.Folder)) return result;
       if (options.Folder.empty()) {
         result.Error = "--dir needs a folder";
@@ -229,12 +272,28 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (command == TCommand::Query && (arg == "-o" || arg == "--output")) {
       if (!value(options.Output)) return result;
-    } else if (command == TCommand::Apply && arg == "--config") {
+    } else if (provisions && arg == "--config") {
       if (!value(options.ConfigPath)) return result;
-    } else if (command == TCommand::Apply && arg == "--save-default") {
+    } else if (provisions && arg == "--save-default") {
       options.SaveDefault = true;
-    } else if (command == TCommand::Apply && arg == "--restart") {
+    } else if (provisions && arg == "--restart") {
       options.Restart = true;
+    } else if (command == TCommand::Apply && arg == "--verify") {
+      options.Verify = true;
+    } else if (command == TCommand::Station && arg == "--include-present") {
+      options.IncludePresent = true;
+    } else if (command == TCommand::Station && arg == "--log") {
+      if (!value(options.LogPath)) return result;
+      if (options.LogPath.empty()) {
+        result.Error = "--log needs a file";
+        return result;
+      }
+    } else if (command == TCommand::Station && arg == "--count") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.Count) || options.Count < 1) {
+        result.Error = "--count takes a number of modules from 1";
+        return result;
+      }
     } else if (command == TCommand::Upgrade && arg == "--no-restart") {
       options.NoRestart = true;
     } else if (command == TCommand::Upgrade && arg == "--wait") {
@@ -262,7 +321,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (usesPort && options.Ports.empty()) result.Error = args[0] + " needs --port";
-  else if (command == TCommand::Apply && options.ConfigPath.empty()) result.Error = "apply needs --config FILE";
+  else if (provisions && options.ConfigPath.empty()) result.Error = args[0] + " needs --config FILE";
   else if (command == TCommand::Send && options.Texts.empty()) result.Error = "send needs at least one TEXT";
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
   else if (command == TCommand::Query && options.Ports.size() > 1 && !options.Output.empty() &&

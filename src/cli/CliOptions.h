@@ -7,7 +7,7 @@
 
 namespace dtu::cli {
 
-enum class TCommand { Ports, Query, Apply, Send, Upgrade };
+enum class TCommand { Ports, Query, Apply, Send, Upgrade, Station };
 
 // The port tool bar's selections, as the window's lists name them.
 struct TLineSettings {
@@ -26,16 +26,20 @@ struct TCliOptions {
   int ReplyTimeoutMs = 5000;     // the reply timer of the command run
   bool StrictTiming = false;     // replies end only after the read interval
   std::string Output;            // query -o; "{port}" stands for the port
-  std::string ConfigPath;        // apply --config
-  bool SaveDefault = false;      // apply --save-default
-  bool Restart = false;          // apply --restart
+  std::string ConfigPath;        // apply, station --config
+  bool SaveDefault = false;      // apply, station --save-default
+  bool Restart = false;          // apply, station --restart
+  bool Verify = false;           // apply --verify
+  bool IncludePresent = false;   // station --include-present
+  std::string LogPath;           // station --log; empty: the records go to stdout
+  int Count = 0;                 // station --count; 0: until stopped
   std::vector<std::string> Texts;  // send
   std::string Image;             // upgrade
   bool NoRestart = false;        // upgrade --no-restart
   int WaitSeconds = 120;         // upgrade --wait: for the boot loader; 0 waits for ever
   int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
   bool Watch = false;            // ports --watch
-  std::string Folder;            // ports --dir: the devices in this folder instead of the system's
+  std::string Folder;            // ports, station --dir: the devices in this folder instead of the system's
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -15,6 +15,8 @@
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
+#include "cli/Station.h"
+#include "cli/VerifyStep.h"
 #include "engine/Scripts.h"
 #include "params/ConfigFile.h"
 #include "params/ConfigKeys.h"
@@ -38,6 +40,7 @@ struct TOutcome {
   std::string OutputFile;  // query -o
   std::vector<std::pair<std::string, std::string>> Replies;  // send: text, reply block (GBK)
   double Seconds = 0;      // upgrade
+  std::optional<TVerification> Verification;  // apply --verify
 };
 
 std::string Trimmed(std::string_view text) {
@@ -190,7 +193,8 @@ int TRun::Execute() {
       case TCommand::Apply: StartApply(i); break;
       case TCommand::Send: StartSend(i, 0); break;
       case TCommand::Upgrade: StartUpgrade(i); break;
-      case TCommand::Ports: break;
+      case TCommand::Ports:
+      case TCommand::Station: break;
     }
   }
   if (runningCount_ > 0) loop_.Run();
@@ -271,9 +275,18 @@ void TRun::StartApply(std::size_t i) {
   };
   session.RunButton(form.btnPPPA, [this, i, &session, &form, saveDefault](const TStepResult& entered) {
     if (!Absorb(i, entered)) return Done(i);
-    session.RunButton(form.btnSetAll, [this, i, saveDefault](const TStepResult& set) {
+    session.RunButton(form.btnSetAll, [this, i, &session, saveDefault](const TStepResult& set) {
       if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
-      saveDefault();
+      if (!options_.Verify) return saveDefault();
+      RunVerification(session, [this, i, saveDefault](const TStepResult& queried, const TVerification& verification) {
+        if (!Absorb(i, queried)) return Done(i);
+        outcomes_[i].Verification = verification;
+        if (!verification.Passed() || !queried.Errors.empty()) {
+          outcomes_[i].Code = kExitModuleFailed;
+          return Done(i);
+        }
+        saveDefault();
+      });
     });
   });
 }
@@ -344,7 +357,8 @@ void TRun::Print() {
         }
         break;
       case TCommand::Apply:
-        if (o.Code == kExitDone) std::cout << Header(i) << "parameters applied\n";
+        if (o.Verification) std::cout << VerificationText(Header(i), *o.Verification);
+        if (o.Code == kExitDone) std::cout << Header(i) << (o.Verification ? "parameters applied and verified\n" : "parameters applied\n");
         break;
       case TCommand::Upgrade:
         if (o.Code == kExitDone) {
@@ -354,6 +368,7 @@ void TRun::Print() {
         }
         break;
       case TCommand::Ports:
+      case TCommand::Station:
         break;
     }
     if (o.Code == kExitModuleFailed && !o.Failure.empty())
@@ -376,7 +391,7 @@ void TRun::Print() {
 }
 
 void TRun::PrintJson() {
-  static constexpr const char* kNames[] = {"ports", "query", "apply", "send", "upgrade"};
+  static constexpr const char* kNames[] = {"ports", "query", "apply", "send", "upgrade", "station"};
   bool allOk = true;
   std::ostringstream out;
   out << "{\"command\":\"" << kNames[static_cast<int>(options_.Command)] << "\",\"results\":[";
@@ -401,6 +416,7 @@ void TRun::PrintJson() {
       out << "]";
     }
     if (options_.Command == TCommand::Upgrade && o.Code == kExitDone) out << ",\"seconds\":" << o.Seconds;
+    if (o.Verification) out << ",\"verification\":" << VerificationJson(*o.Verification);
     out << "}";
   }
   out << "],\"ok\":" << (allOk ? "true" : "false") << "}\n";
@@ -429,7 +445,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
   const TCliOptions& options = *parsed.Options;
   if (options.Command == TCommand::Ports) return RunPorts(options, std::cout, std::cerr);
 
-  if (options.Command == TCommand::Apply) {
+  if (options.Command == TCommand::Apply || options.Command == TCommand::Station) {
     if (const std::string why = UnreadableFile(options.ConfigPath); !why.empty()) {
       std::cerr << "dtuctl: cannot read " << options.ConfigPath << ": " << why << '\n';
       return kExitUsage;
@@ -447,6 +463,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
   }
 
   TCliLanguage language;
+  if (options.Command == TCommand::Station) return RunStation(options);
   TRun run(options);
   return run.Execute();
 }

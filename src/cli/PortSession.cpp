@@ -96,8 +96,10 @@ TPortSession::~TPortSession() {
   core_->PortHandlers().AfterReconnect = nullptr;
 }
 
-void TPortSession::LoadConfiguration(const std::string& path) {
-  LoadConfigFileAt(core_->Form(), path);
+void TPortSession::LoadConfiguration(const std::string& path) { LoadConfiguration(TIniFile(path)); }
+
+void TPortSession::LoadConfiguration(const TIniFile& ini) {
+  ApplyConfigFile(core_->Form(), ini);
   // The file's language flag would switch the texts the sessions wait for.
   if (LangTable != nullptr) LangTable->IsChinese = false;
 }
@@ -318,7 +320,9 @@ void TPortSession::Finish(bool ok, std::string failure) {
   result_.Ok = ok;
   result_.Failure = std::move(failure);
   // The next step starts from the loop, not from inside the core's handler.
-  loop_.Post([done = std::move(done_), result = std::move(result_)] { done(result); });
+  loop_.Post([alive = std::weak_ptr<int>(alive_), done = std::move(done_), result = std::move(result_)] {
+    if (alive.lock()) done(result);
+  });
   done_ = nullptr;
   result_ = TStepResult{};
 }

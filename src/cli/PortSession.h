@@ -59,6 +59,8 @@ class TPortSession : IDialogLogObserver {
   // Loads a configuration file into the window's controls with the Cfg.ini
   // rules; the port tool bar is set afterwards by SelectLine.
   void LoadConfiguration(const std::string& path);
+  // The same from a file read before.
+  void LoadConfiguration(const TIniFile& ini);
   // Sets the port tool bar (and --strict-timing) from the command line.
   // Empty when every setting names an item of its list, else what is wrong.
   std::string SelectLine();
@@ -135,6 +137,8 @@ class TPortSession : IDialogLogObserver {
   double upgradeSeconds_ = 0;
   std::string completionText_;
   std::string upgradeDoneText_;
+  // Held by the posted step reports: a session destroyed first drops them.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace dtu::cli

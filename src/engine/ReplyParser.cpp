@@ -72,6 +72,7 @@ void TReplyParser::HandleReply(std::string_view rx) {
   // value ends at the first double CR LF behind the reply's colon.
   const std::string t = RemoveAll(rx, markers::ReplyStart);
   const std::string value = ExtractBetween(t, markers::ReplySeparator, markers::ReplyEnd);
+  if (OnValue) OnValue(name, value);
   ApplyReply(name, value);
 }
 

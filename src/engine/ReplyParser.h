@@ -35,6 +35,10 @@ class TReplyParser {
   // reply has set the hardware family.
   std::function<void()> RunScriptForMode;
 
+  // Told each name and value HandleReply takes from a reply, as they came on
+  // the line, before the value is stored (a check of what the module holds).
+  std::function<void(std::string_view name, std::string_view value)> OnValue;
+
   // Logs the block in green, then stores its value unless it is the echo of
   // the last sent text, holds more than five "+", or has no name.
   void HandleReply(std::string_view rx);

@@ -1,0 +1,179 @@
+#include "cli/Station.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "cli/DeviceSource.h"
+#include "cli/Dtuctl.h"
+#include "cli/RecordLog.h"
+#include "cli/StationUnit.h"
+#include "cli/StopSignals.h"
+#include "params/IniFile.h"
+#include "support/EventLoop.h"
+#include "support/Gbk.h"
+
+namespace dtu::cli {
+namespace {
+
+// A module's text for a terminal line: UTF-8, control characters shown as '?'.
+std::string Shown(std::string_view gbk) {
+  std::string text = GbkToUtf8(gbk);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
+class TStation {
+ public:
+  explicit TStation(const TCliOptions& options) : options_(options), config_(options.ConfigPath) {}
+  int Run();
+
+ private:
+  void Appeared(const TDevice& device);
+  void Gone(const TDevice& device);
+  void Changed(const TDevice& device);
+  void UnitDone(int number, TUnitRecord record);
+  void Interrupt();
+  void Report(const TUnitRecord& record);
+  void Quit();
+
+  const TCliOptions& options_;
+  const TIniFile config_;  // read once: every unit gets the same
+  TEventLoop loop_;
+  TRecordLog log_;
+  std::ostream* lines_ = &std::cout;  // the line per module: stderr when the records go to stdout
+  std::unique_ptr<IDeviceSource> source_;
+  std::map<int, std::unique_ptr<TStationUnit>> units_;  // by number, until destroyed
+  std::set<std::string> served_;  // paths whose unit is finished, until the device goes
+  int started_ = 0;
+  int finished_ = 0;
+  int passed_ = 0;
+  bool stopping_ = false;
+  bool failed_ = false;  // a record could not be written
+};
+
+int TStation::Run() {
+  // Before the serial threads, which inherit how signals are handled.
+  const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
+  if (const std::string why = log_.Open(options_.LogPath); !why.empty()) {
+    std::cerr << "dtuctl: cannot write the log " << options_.LogPath << ": " << why << '\n';
+    return kExitUsage;
+  }
+  if (options_.LogPath.empty()) lines_ = &std::cerr;
+  // A reader of the records that went away is an error to report, not a signal to die of.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  source_ = MakeDeviceSource(loop_, options_.Folder);
+  source_->OnAppeared = [this](const TDevice& device) { Appeared(device); };
+  source_->OnGone = [this](const TDevice& device) { Gone(device); };
+  source_->OnChanged = [this](const TDevice& device) { Changed(device); };
+  std::vector<TDevice> present;
+  if (const std::string why = source_->Start(present); !why.empty()) {
+    std::cerr << "dtuctl: cannot watch " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
+              << ": " << why << '\n';
+    return kExitUsage;
+  }
+  std::cerr << "dtuctl: watching " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
+            << " for modules; Ctrl+C ends\n";
+  if (options_.IncludePresent) {
+    for (const TDevice& device : present) Appeared(device);
+  } else {
+    // Left alone until they go and come again.
+    for (const TDevice& device : present) served_.insert(device.Path);
+    if (!present.empty())
+      std::cerr << "dtuctl: " << present.size() << " device(s) present at start left alone (--include-present takes them)\n";
+  }
+
+  if (!stopping_) loop_.Run();
+  units_.clear();
+  source_.reset();
+
+  std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, " << finished_ - passed_
+            << " failed\n";
+  return !failed_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
+}
+
+void TStation::Appeared(const TDevice& device) {
+  if (stopping_ || served_.contains(device.Path)) return;
+  for (const auto& [number, unit] : units_)
+    if (!unit->Ended() && unit->Device().Path == device.Path) return;
+  if (options_.Count > 0 && started_ >= options_.Count) return;
+  const int number = ++started_;
+  auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number);
+  TStationUnit& started = *unit;
+  units_.emplace(number, std::move(unit));
+  started.Start([this, number](TUnitRecord record) { UnitDone(number, std::move(record)); });
+}
+
+void TStation::Gone(const TDevice& device) {
+  // Unplugged midway: an error at the step it reached. Plugged in again, it is a new unit.
+  for (const auto& [number, unit] : units_)
+    if (!unit->Ended() && unit->Device().Path == device.Path) unit->End("the device went away", false);
+  served_.erase(device.Path);
+}
+
+void TStation::Changed(const TDevice& device) {
+  for (const auto& [number, unit] : units_)
+    if (unit->Device().Path == device.Path) unit->SetById(device.ById);
+}
+
+void TStation::UnitDone(int number, TUnitRecord record) {
+  served_.insert(record.Port);
+  // The unit is destroyed from the loop, never inside its own report.
+  loop_.Post([this, number] { units_.erase(number); });
+  if (failed_) return;
+  // On disk before the unit counts as done: no unit passes without its record.
+  if (const std::string why = log_.Append(RecordLine(record)); !why.empty()) {
+    std::cerr << "dtuctl: cannot write the log " << log_.Name() << ": " << why << "; stopping\n";
+    std::cerr << "dtuctl: " << record.Port << ": not recorded, so not done\n";
+    failed_ = true;
+    Interrupt();
+    return;
+  }
+  ++finished_;
+  if (record.Result == TUnitResult::Pass) ++passed_;
+  Report(record);
+  if (options_.Count > 0 && finished_ >= options_.Count) Quit();
+}
+
+void TStation::Report(const TUnitRecord& r) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(r.End - r.Start).count());
+  std::string line = r.Result == TUnitResult::Pass ? "PASS" : "FAIL";
+  line += " SN " + (r.Sn.empty() ? std::string("?") : Shown(r.Sn)) + "  " + r.Port + "  " + seconds;
+  if (r.Result == TUnitResult::Error) line += "  error in " + r.Step + ": " + r.Reason;
+  else if (r.Result == TUnitResult::Fail) line += "  " + r.Reason;
+  line += "  [" + std::to_string(finished_) + " done: " + std::to_string(passed_) + " passed, " +
+          std::to_string(finished_ - passed_) + " failed]";
+  *lines_ << line << std::endl;
+}
+
+void TStation::Interrupt() {
+  if (stopping_) return;
+  stopping_ = true;
+  // The records of the units under way first, marked as interrupted.
+  std::vector<TStationUnit*> running;
+  for (const auto& [number, unit] : units_)
+    if (!unit->Ended()) running.push_back(unit.get());
+  for (TStationUnit* unit : running) unit->End("interrupted", true);
+  Quit();
+}
+
+void TStation::Quit() {
+  stopping_ = true;
+  loop_.Quit();
+}
+
+}  // namespace
+
+int RunStation(const TCliOptions& options) {
+  TStation station(options);
+  return station.Run();
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,65 @@
+#pragma once
+// The record a station keeps of each module: one JSON object on one line,
+// for traceability (which unit got what, when, with what result). The
+// command password's values never appear in it.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cli/PortSession.h"
+#include "cli/Verification.h"
+
+namespace dtu::cli {
+
+enum class TUnitResult { Pass, Fail, Error };
+
+// An "+ERR:" answer and the step it came in.
+struct TStepError {
+  std::string Step;
+  TErrorReply Error;
+};
+
+struct TUnitRecord {
+  int Unit = 0;  // counts the units of one station run from 1
+  std::chrono::system_clock::time_point Start;
+  std::chrono::system_clock::time_point End;
+  std::string Port;
+  std::string ById;
+  std::string Config;  // the configuration file
+  // As the module answered (GBK); empty when it did not.
+  std::string Firmware;
+  std::string Hardware;
+  std::string Sn;
+  std::string Iccid;
+  std::string Imei;
+  std::string Meid;
+
+  TUnitResult Result = TUnitResult::Error;
+  std::string Step;    // where an error happened
+  std::string Reason;  // why, in English
+  bool Interrupted = false;
+  std::vector<TMismatch> Mismatches;
+  std::vector<std::string> NotVerified;
+  std::vector<TStepError> Errors;
+  bool SavedDefault = false;
+  bool Restarted = false;
+};
+
+// "pass", "fail", "error".
+const char* ResultName(TUnitResult result);
+
+// The record as one line of JSON, ending in a line feed.
+std::string RecordLine(const TUnitRecord& record);
+
+// An "AT+NAME=value" line as a record may show it: without its line end,
+// and without the value when NAME is the command password.
+std::string RecordedLine(std::string_view gbk);
+// The "+ERR:" answer of an error block alone: the echo in front of it may
+// hold a value that must not be shown.
+std::string ErrorAnswer(std::string_view gbk);
+
+// A moment in local time, ISO 8601 with milliseconds and the UTC offset:
+// "2025-03-07T14:05:09.042+08:00".
+std::string LocalTimeText(std::chrono::system_clock::time_point when);
+
+}  // namespace dtu::cli

@@ -1,0 +1,180 @@
+#include "cli/StationUnit.h"
+
+#include <iostream>
+
+#include "cli/VerifyStep.h"
+#include "engine/EngineState.h"
+#include "support/Gbk.h"
+
+namespace dtu::cli {
+namespace {
+
+// The steps as a record names them.
+constexpr char kOpen[] = "open";
+constexpr char kEnter[] = "enter";
+constexpr char kIdentity[] = "identity";
+constexpr char kApply[] = "apply";
+constexpr char kVerify[] = "verify";
+constexpr char kSaveDefault[] = "save-default";
+constexpr char kRestart[] = "restart";
+
+std::string Values(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
+
+}  // namespace
+
+TStationUnit::TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device,
+                           int number)
+    : loop_(loop), options_(options), config_(config), device_(std::move(device)) {
+  record_.Unit = number;
+  record_.Config = options.ConfigPath;
+  identity_.OnClick = [this](TButton&) { QueueIdentity(); };
+}
+
+TStationUnit::~TStationUnit() {
+  if (session_) session_->Core().Parser().OnValue = nullptr;
+}
+
+void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
+  done_ = std::move(done);
+  record_.Start = std::chrono::system_clock::now();
+  step_ = kOpen;
+  session_ = std::make_unique<TPortSession>(loop_, device_.Path, options_);
+  if (options_.Verbose) {
+    session_->OnDialogLine = [port = device_.Path](const TDialogLine& line) {
+      static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
+      std::string text = GbkToUtf8(line.text);
+      for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+      std::cerr << port << ": " << kMarks[static_cast<int>(line.colour)] << ' ' << text << '\n';
+    };
+  }
+  // The file first: its port tool bar section is then replaced by the command line.
+  session_->LoadConfiguration(config_);
+  if (const std::string wrong = session_->SelectLine(); !wrong.empty()) return Finish(TUnitResult::Error, wrong);
+  if (!session_->Open()) return Finish(TUnitResult::Error, "cannot open: " + session_->OpenFailure());
+  Enter();
+}
+
+void TStationUnit::End(const std::string& reason, bool interrupted) {
+  if (ended_) return;
+  record_.Interrupted = interrupted;
+  Finish(TUnitResult::Error, reason);
+}
+
+bool TStationUnit::Took(const TStepResult& result) {
+  for (const TErrorReply& error : result.Errors) record_.Errors.push_back({step_, error});
+  if (result.Ok) return true;
+  Finish(TUnitResult::Error, result.Failure);
+  return false;
+}
+
+void TStationUnit::Enter() {
+  step_ = kEnter;
+  session_->RunButton(session_->Core().Form().btnPPPA, [this](const TStepResult& result) {
+    if (!ended_ && Took(result)) ReadIdentity();
+  });
+}
+
+void TStationUnit::ReadIdentity() {
+  step_ = kIdentity;
+  session_->Core().Parser().OnValue = [this](std::string_view name, std::string_view value) {
+    IdentityValue(name, value);
+  };
+  session_->RunButton(identity_, [this](const TStepResult& result) {
+    session_->Core().Parser().OnValue = nullptr;
+    // A module answers one of IMEI and MEID and refuses the other: the
+    // refusals of this step are kept in the record but fail nothing.
+    if (!ended_ && Took(result)) Apply();
+  });
+}
+
+void TStationUnit::QueueIdentity() {
+  TAppCore& core = session_->Core();
+  // Single queries: with no script mode the version reply appends nothing.
+  core.Engine().ScriptMode = ScriptNone;
+  core.Orders().ClearOrders();
+  for (TCmd cmd : {TCmd::VER, TCmd::HDVER, TCmd::SN, TCmd::ICCID, TCmd::IMEI, TCmd::MEID}) core.Orders().AddQuery(cmd);
+  core.Sequencer().SendCurrentOrder();
+}
+
+void TStationUnit::IdentityValue(std::string_view name, std::string_view value) {
+  const std::optional<TCmd> cmd = CmdFromName(name);
+  if (!cmd) return;
+  switch (*cmd) {
+    case TCmd::VER: record_.Firmware = value; break;
+    case TCmd::HDVER: record_.Hardware = value; break;
+    case TCmd::SN: record_.Sn = value; break;
+    case TCmd::ICCID: record_.Iccid = value; break;
+    case TCmd::IMEI: record_.Imei = value; break;
+    case TCmd::MEID: record_.Meid = value; break;
+    default: break;
+  }
+}
+
+void TStationUnit::Apply() {
+  step_ = kApply;
+  session_->RunButton(session_->Core().Form().btnSetAll, [this](const TStepResult& result) {
+    if (ended_ || !Took(result)) return;
+    // The values it refused are checked too: the record shows what the module kept.
+    setRefused_ = !result.Errors.empty();
+    Verify();
+  });
+}
+
+void TStationUnit::Verify() {
+  step_ = kVerify;
+  RunVerification(*session_, [this](const TStepResult& result, const TVerification& verification) {
+    if (ended_ || !Took(result)) return;
+    record_.Mismatches = verification.Mismatches;
+    record_.NotVerified = verification.NotVerified;
+    std::size_t refused = 0;
+    for (const TStepError& error : record_.Errors) refused += error.Step == kApply;
+    if (setRefused_ || !verification.Passed()) {
+      std::string reason;
+      if (refused > 0) reason = Values(refused) + " refused";
+      if (const std::size_t n = verification.Mismatches.size(); n > 0) {
+        if (!reason.empty()) reason += ", ";
+        reason += std::to_string(n) + (n == 1 ? " mismatch" : " mismatches");
+      }
+      return Finish(TUnitResult::Fail, reason);
+    }
+    SaveDefault();
+  });
+}
+
+void TStationUnit::SaveDefault() {
+  if (!options_.SaveDefault) return Restart();
+  step_ = kSaveDefault;
+  session_->RunButton(session_->Core().Form().btnCFGTF, [this](const TStepResult& result) {
+    if (ended_ || !Took(result)) return;
+    if (!result.Errors.empty()) return Finish(TUnitResult::Fail, "saving the user default was refused");
+    record_.SavedDefault = true;
+    Restart();
+  });
+}
+
+void TStationUnit::Restart() {
+  if (!options_.Restart) return Finish(TUnitResult::Pass);
+  step_ = kRestart;
+  session_->RunButton(session_->Core().Form().btnZ, [this](const TStepResult& result) {
+    if (ended_ || !Took(result)) return;
+    if (!result.Errors.empty()) return Finish(TUnitResult::Fail, "the restart was refused");
+    record_.Restarted = true;
+    Finish(TUnitResult::Pass);
+  });
+}
+
+void TStationUnit::Finish(TUnitResult result, std::string reason) {
+  if (ended_) return;
+  ended_ = true;
+  record_.End = std::chrono::system_clock::now();
+  record_.Port = device_.Path;
+  record_.ById = device_.ById;
+  record_.Result = result;
+  record_.Reason = std::move(reason);
+  if (result == TUnitResult::Error) record_.Step = step_;
+  if (session_) session_->Core().Parser().OnValue = nullptr;
+  if (done_) done_(std::move(record_));
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,65 @@
+#pragma once
+// The check after a set script: each value the script sent against the
+// module's reply to the query of the same command, both in wire form (bytes
+// as on the line, hex data as sent). A command the query script does not
+// read cannot be checked and is listed as such, not as a mismatch.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dtu::cli {
+
+// The command password: its values never leave the program in a record or
+// a report.
+inline constexpr std::string_view kHiddenKey = "CMDPW";
+
+// One "AT+NAME=value" line: NAME as the vocabulary spells it, the value as sent (GBK).
+struct TSentValue {
+  std::string Key;
+  std::string Value;
+  bool operator==(const TSentValue&) const = default;
+};
+
+// The set lines among an order list's lines, in order; a command set twice
+// counts with its last value, at its first place.
+std::vector<TSentValue> SentValues(const std::vector<std::string>& lines);
+
+// The commands whose query lines ("AT+NAME?") are among an order list's lines.
+std::set<std::string> QueriedKeys(const std::vector<std::string>& lines);
+
+// The canonical key of a reply's name (ASCII case ignored); the name as it
+// came when it is no command.
+std::string KeyOfName(std::string_view name);
+
+struct TMismatch {
+  std::string Key;
+  std::string Wanted;
+  std::optional<std::string> Got;  // none: the query gave no value (an error answer)
+  bool operator==(const TMismatch&) const = default;
+};
+
+struct TVerification {
+  std::vector<TMismatch> Mismatches;
+  std::vector<std::string> NotVerified;  // sent, but the query script does not read them
+  std::size_t Matched = 0;
+  bool Passed() const { return Mismatches.empty(); }
+};
+
+// `replies`: the value of each key the query run answered, by KeyOfName.
+TVerification Verify(const std::vector<TSentValue>& sent, const std::set<std::string>& queried,
+                     const std::map<std::string, std::string>& replies);
+
+// The mismatches as a JSON array of {"key", "wanted", "got"} (got null when
+// no value came); the command password's without its values.
+std::string MismatchesJson(const std::vector<TMismatch>& mismatches);
+// {"mismatches": [...], "not_verified": [...], "matched": N}
+std::string VerificationJson(const TVerification& verification);
+// For people: a line per mismatch and one for the keys not verified, each
+// after `header`.
+std::string VerificationText(const std::string& header, const TVerification& verification);
+
+}  // namespace dtu::cli

@@ -1,0 +1,399 @@
+// dtuctl station end to end: the program watches a temporary folder in which
+// dtusim modules put their links, one after another and several at once,
+// and its records, lines and exit status are checked; apply --verify on one
+// port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CtlProcess.h"
+
+namespace dtu::cli::test {
+namespace {
+
+using dtu::test::ReadFileBytes;
+using dtu::test::TempDir;
+using dtu::test::WriteFileBytes;
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+// NET mode with socket A and the heartbeat, the advanced parameters shown.
+const char kNetConfig[] =
+    "[System]\r\nShowMore=ON\r\n[WKMOD]\r\nWKMOD=NET\r\n"
+    "[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,10.0.0.1,5000\r\n"
+    "[Heart]\r\nHEARTEN=ON\r\nHEARTTM=60\r\nHEARTDT=414243\r\n"
+    "[Base]\r\nUARTFT=100\r\nCMDPW=Line7Pass\r\nSTMSG=line 7\r\nAPN=CMIOT,,\r\n";
+
+// A running dtuctl station, its output in files.
+class Station {
+ public:
+  Station(const TempDir& dir, const Lines& args) : out_(dir.File("station.out")), err_(dir.File("station.err")) {
+    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Lines argv{kCtlProgram, "station"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = simpeer::Spawn(argv, in, out, err);
+    close(in);
+    close(out);
+    close(err);
+  }
+  ~Station() {
+    if (pid_ > 0) simpeer::WaitExit(pid_, 0);  // kills one left running
+  }
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // Until it watches: a module that comes earlier is one present at start.
+  bool Watching() {
+    return WaitFor([this] { return Err().find("for modules; Ctrl+C ends") != std::string::npos; });
+  }
+  // The exit status, or -1 when it was killed or did not end in time.
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    const int status = simpeer::WaitExit(pid_, kRunMs);
+    pid_ = -1;
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Signal(int sig) const { kill(pid_, sig); }
+  std::string Out() const { return ReadFileBytes(out_); }
+  std::string Err() const { return ReadFileBytes(err_); }
+
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int waited = 0; waited < kRunMs; waited += 20) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  std::string out_;
+  std::string err_;
+  pid_t pid_ = -1;
+};
+
+// A module plugged into the watched folder: a dtusim whose link is there.
+class Unit {
+ public:
+  Unit(const TempDir& dir, const std::string& name, Lines args) : transcript_(dir.File(name + ".txt")) {
+    args.insert(args.end(), {"--link", dir.File("rig/" + name), "--transcript", transcript_});
+    ok_ = sim_.Start(kSimProgram, args, kWaitMs);
+  }
+  bool Ok() const { return ok_; }
+  // Pulled out: the program ends and its link goes.
+  void Unplug() { sim_.Stop(); }
+  std::string Transcript() const { return ReadFileBytes(transcript_); }
+
+ private:
+  simpeer::SimProcess sim_;
+  std::string transcript_;
+  bool ok_ = false;
+};
+
+struct Fixture {
+  TempDir dir;
+  std::string config = dir.File("line.ini");
+  std::string log = dir.File("units.jsonl");
+  std::string rig = dir.File("rig");
+
+  explicit Fixture(const std::string& configText = kNetConfig) {
+    WriteFileBytes(config, configText);
+    mkdir(rig.c_str(), 0755);
+  }
+  Lines Args(const Lines& more) const {
+    Lines args{"--config", config, "--dir", rig, "--log", log};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::vector<json> Records() const {
+    std::vector<json> records;
+    std::istringstream lines(ReadFileBytes(log));
+    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    return records;
+  }
+  std::size_t RecordCount() const {
+    const std::string text = ReadFileBytes(log);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+  // The records by SN.
+  std::map<std::string, json> BySn() const {
+    std::map<std::string, json> bySn;
+    for (const json& r : Records()) bySn[r["sn"].get<std::string>()] = r;
+    return bySn;
+  }
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(StationEndToEnd, ModulesOneAfterAnotherOnOneSlotAreEachANewUnit) {
+  Fixture f;
+  Station station(f.dir, f.Args({"--count", "3", "--save-default", "--restart"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  std::vector<std::string> transcripts;
+  for (int i = 1; i <= 3; ++i) {
+    Unit unit(f.dir, "slot", {"--info", "SN:UNIT-" + std::to_string(i), "--family", i == 2 ? "kind1" : "kind3"});
+    ASSERT_TRUE(unit.Ok());
+    ASSERT_TRUE(Station::WaitFor([&] { return f.RecordCount() >= static_cast<std::size_t>(i); })) << station.Err();
+    // Its line comes after its record.
+    ASSERT_TRUE(Station::WaitFor([&] { return station.Out().find("UNIT-" + std::to_string(i)) != std::string::npos; }));
+    transcripts.push_back(unit.Transcript());
+  }
+  EXPECT_EQ(station.Wait(), 0) << station.Err();
+
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (int i = 1; i <= 3; ++i) {
+    const json& r = records[i - 1];
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r["unit"], i);
+    EXPECT_EQ(r["sn"], "UNIT-" + std::to_string(i));
+    EXPECT_EQ(r["port"], f.rig + "/slot");
+    EXPECT_TRUE(r["by_id"].is_null());
+    EXPECT_EQ(r["config"], f.config);
+    EXPECT_EQ(r["iccid"], "89860117851054123456");
+    EXPECT_EQ(r["imei"], "868323021234567");
+    EXPECT_EQ(r["meid"], "A1000049ABCDEF");
+    EXPECT_EQ(r["result"], "pass");
+    EXPECT_TRUE(r["step"].is_null());
+    EXPECT_TRUE(r["reason"].is_null());
+    EXPECT_EQ(r["interrupted"], false);
+    EXPECT_EQ(r["mismatches"], json::array());
+    EXPECT_EQ(r["not_verified"], json::array());  // NET mode: the query reads every value sent
+    EXPECT_EQ(r["errors"], json::array());
+    EXPECT_EQ(r["saved_default"], true);
+    EXPECT_EQ(r["restarted"], true);
+    EXPECT_LE(r["start"].get<std::string>(), r["end"].get<std::string>());
+    EXPECT_GT(r["seconds"].get<double>(), 0.0);
+    if (i > 1) {
+      EXPECT_GE(r["start"].get<std::string>(), records[i - 2]["end"].get<std::string>());
+    }
+  }
+  // The older family answers the version query with its hardware version.
+  EXPECT_EQ(records[0]["firmware"], "V2.2.6");
+  EXPECT_EQ(records[0]["hardware"], "V2.4.0");
+  EXPECT_TRUE(records[1]["firmware"].is_null());
+  EXPECT_EQ(records[1]["hardware"], "V1.0.5");
+
+  // Saved after the verification's queries, restarted after saving.
+  for (const std::string& t : transcripts) {
+    const std::size_t lastSet = t.rfind("RX AT+APN=");
+    const std::size_t lastQuery = t.rfind("RX AT+HTPFLT?");
+    const std::size_t save = t.find("RX AT+CFGTF\\r\\n");
+    const std::size_t restart = t.find("RX AT+Z\\r\\n");
+    ASSERT_NE(lastSet, std::string::npos);
+    EXPECT_LT(lastSet, lastQuery);
+    EXPECT_LT(lastQuery, save);
+    EXPECT_LT(save, restart);
+    EXPECT_NE(restart, std::string::npos);
+  }
+  const std::string out = station.Out();
+  EXPECT_EQ(Count(out, "PASS SN UNIT-"), 3u) << out;
+  EXPECT_NE(out.find("[3 done: 3 passed, 0 failed]"), std::string::npos) << out;
+}
+
+TEST(StationEndToEnd, ModulesAtOnceWithFaultsPassFailOrErrorEach) {
+  Fixture f;
+  Station station(f.dir, f.Args({"--count", "4", "--save-default"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  Unit good(f.dir, "good", {"--info", "SN:GOOD"});
+  Unit refusing(f.dir, "refusing", {"--info", "SN:REFUSING", "--err", "HEARTTM"});
+  Unit storing(f.dir, "storing", {"--info", "SN:STORING", "--store-as", "HEARTTM:61"});
+  Unit pulled(f.dir, "pulled", {"--info", "SN:PULLED", "--unplug-at", "UARTFT"});
+  ASSERT_TRUE(good.Ok() && refusing.Ok() && storing.Ok() && pulled.Ok());
+  EXPECT_EQ(station.Wait(), 1) << station.Out() << station.Err();
+
+  std::map<std::string, json> bySn = f.BySn();
+  ASSERT_EQ(bySn.size(), 4u) << ReadFileBytes(f.log);
+  std::set<int> numbers;
+  for (const auto& [sn, r] : bySn) numbers.insert(r["unit"].get<int>());
+  EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4}));
+
+  const json& g = bySn["GOOD"];
+  EXPECT_EQ(g["result"], "pass") << g.dump();
+  EXPECT_EQ(g["saved_default"], true);
+  EXPECT_EQ(g["port"], f.rig + "/good");
+
+  // A refused value: fail, with the answer, and nothing saved.
+  const json& e = bySn["REFUSING"];
+  EXPECT_EQ(e["result"], "fail") << e.dump();
+  EXPECT_TRUE(e["step"].is_null());
+  EXPECT_EQ(e["reason"], "1 value refused, 1 mismatch");
+  const json refusals = json::parse(
+      R"([{"step":"apply","sent":"AT+HEARTTM=60","reply":"+ERR:6"},)"
+      R"({"step":"verify","sent":"AT+HEARTTM?","reply":"+ERR:6"}])");
+  EXPECT_EQ(e["errors"], refusals);
+  EXPECT_EQ(e["mismatches"], json::parse(R"([{"key":"HEARTTM","wanted":"60","got":null}])"));
+  EXPECT_EQ(e["saved_default"], false);
+  EXPECT_EQ(refusing.Transcript().find("CFGTF"), std::string::npos);
+  // The rest of the script still went out.
+  EXPECT_NE(refusing.Transcript().find("RX AT+APN="), std::string::npos);
+
+  // A value the module stores differently: a mismatch, nothing saved.
+  const json& s = bySn["STORING"];
+  EXPECT_EQ(s["result"], "fail") << s.dump();
+  EXPECT_EQ(s["reason"], "1 mismatch");
+  EXPECT_EQ(s["errors"], json::array());
+  EXPECT_EQ(s["mismatches"], json::parse(R"([{"key":"HEARTTM","wanted":"60","got":"61"}])"));
+  EXPECT_EQ(s["saved_default"], false);
+  EXPECT_EQ(storing.Transcript().find("CFGTF"), std::string::npos);
+
+  // Gone in the middle of the set script: an error at that step, the
+  // identity read before it kept.
+  const json& p = bySn["PULLED"];
+  EXPECT_EQ(p["result"], "error") << p.dump();
+  EXPECT_EQ(p["step"], "apply");
+  EXPECT_FALSE(p["reason"].get<std::string>().empty());
+  EXPECT_EQ(p["firmware"], "V2.2.6");
+  EXPECT_EQ(p["interrupted"], false);
+  EXPECT_EQ(p["saved_default"], false);
+
+  const std::string out = station.Out();
+  EXPECT_EQ(Count(out, "PASS SN "), 1u) << out;
+  EXPECT_EQ(Count(out, "FAIL SN "), 3u) << out;
+  EXPECT_NE(out.find("FAIL SN PULLED"), std::string::npos) << out;
+  EXPECT_NE(out.find("error in apply"), std::string::npos) << out;
+  EXPECT_NE(out.find("[4 done: 1 passed, 3 failed]"), std::string::npos) << out;
+}
+
+TEST(StationEndToEnd, PresentModulesWaitUnlessIncludedAndThePasswordIsNeverRecorded) {
+  // SMS mode: its three values are not read by the query script.
+  Fixture f(
+      "[System]\r\nShowMore=ON\r\n[WKMOD]\r\nWKMOD=SMS\r\n[SMS]\r\nDSTNUM=+8613800000000\r\nSMSFLT=OFF\r\n"
+      "[Base]\r\nCMDPW=Line7Pass\r\n");
+  Unit early(f.dir, "early", {"--info", "SN:EARLY", "--store-as", "CMDPW:OtherPass"});
+  ASSERT_TRUE(early.Ok());
+  {
+    Station station(f.dir, f.Args({"--count", "1"}));
+    ASSERT_TRUE(station.Watching()) << station.Err();
+    EXPECT_NE(station.Err().find("1 device(s) present at start left alone"), std::string::npos) << station.Err();
+    Unit late(f.dir, "late", {"--info", "SN:LATE"});
+    ASSERT_TRUE(late.Ok());
+    EXPECT_EQ(station.Wait(), 0) << station.Err();
+  }
+  EXPECT_EQ(early.Transcript().find("RX "), std::string::npos) << "a present module was used";
+  ASSERT_EQ(f.Records().size(), 1u);
+  EXPECT_EQ(f.Records()[0]["sn"], "LATE");
+  EXPECT_EQ(f.Records()[0]["not_verified"], json::parse(R"(["DSTNUM","SMSFLT","SMSPH"])"));
+
+  Station station(f.dir, f.Args({"--count", "1", "--include-present"}));
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  ASSERT_EQ(f.Records().size(), 2u);
+  const json r = f.Records()[1];
+  EXPECT_EQ(r["sn"], "EARLY");
+  EXPECT_EQ(r["result"], "fail");
+  // The password's mismatch shows as such, without its values.
+  EXPECT_EQ(r["mismatches"], json::parse(R"([{"key":"CMDPW"}])"));
+  const std::string log = ReadFileBytes(f.log);
+  EXPECT_EQ(log.find("Line7Pass"), std::string::npos) << log;
+  EXPECT_EQ(log.find("OtherPass"), std::string::npos) << log;
+}
+
+TEST(StationEndToEnd, CtrlCRecordsTheUnitsUnderWayAsInterrupted) {
+  Fixture f;
+  Unit slow(f.dir, "slow", {"--info", "SN:SLOW", "--latency", "1500"});
+  ASSERT_TRUE(slow.Ok());
+  Station station(f.dir, f.Args({"--include-present"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  ASSERT_TRUE(Station::WaitFor([&] { return slow.Transcript().find("RX AT+SN?") != std::string::npos; }));
+  station.Signal(SIGINT);
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const json& r = records[0];
+  EXPECT_EQ(r["result"], "error") << r.dump();
+  EXPECT_EQ(r["interrupted"], true);
+  EXPECT_EQ(r["reason"], "interrupted");
+  EXPECT_EQ(r["step"], "identity");
+  EXPECT_EQ(r["firmware"], "V2.2.6");  // what it had read so far
+  EXPECT_NE(station.Out().find("FAIL SN "), std::string::npos) << station.Out();
+  EXPECT_NE(station.Err().find("1 module(s) done, 0 passed, 1 failed"), std::string::npos) << station.Err();
+}
+
+TEST(StationEndToEnd, BadInputExitsWithTwoBeforeAnythingIsWatched) {
+  Fixture f;
+  WriteFileBytes(f.dir.File("binary.ini"), std::string("\x00\x01\x02garbage", 10));
+  Unit present(f.dir, "present", {});
+  ASSERT_TRUE(present.Ok());
+  const std::vector<Lines> cases = {
+      {"station", "--config", f.dir.File("missing.ini"), "--dir", f.rig, "--include-present"},
+      {"station", "--config", f.dir.File("binary.ini"), "--dir", f.rig, "--include-present"},
+      {"station", "--config", f.config, "--dir", f.dir.File("no-such-folder"), "--include-present"},
+      {"station", "--config", f.config, "--dir", f.rig, "--include-present", "--log", f.dir.File("no/such.jsonl")},
+      {"station", "--config", f.config, "--dir", f.rig, "--count", "none"},
+  };
+  for (const Lines& args : cases) {
+    const CtlResult run = RunCtl(f.dir, args);
+    EXPECT_EQ(run.exitCode, 2) << args[2] << ' ' << run.err;
+    EXPECT_NE(run.err.find("dtuctl: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+}
+
+TEST(StationEndToEnd, ALogThatCannotBeWrittenStopsTheStationAndNoUnitPasses) {
+  Fixture f;
+  Unit unit(f.dir, "unit", {"--info", "SN:UNRECORDED"});
+  ASSERT_TRUE(unit.Ok());
+  const CtlResult run =
+      RunCtl(f.dir, {"station", "--config", f.config, "--dir", f.rig, "--include-present", "--log", "/dev/full"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot write the log /dev/full: No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("0 module(s) done"), std::string::npos) << run.err;
+}
+
+TEST(StationEndToEnd, WithoutALogTheRecordsGoToStdout) {
+  Fixture f;
+  Unit unit(f.dir, "unit", {"--info", "SN:PIPED"});
+  ASSERT_TRUE(unit.Ok());
+  const CtlResult run =
+      RunCtl(f.dir, {"station", "--config", f.config, "--dir", f.rig, "--include-present", "--count", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const json r = json::parse(run.out);
+  EXPECT_EQ(r["sn"], "PIPED");
+  EXPECT_EQ(r["result"], "pass");
+  EXPECT_NE(run.err.find("PASS SN PIPED"), std::string::npos) << run.err;
+}
+
+TEST(ApplyVerify, MismatchesArePrintedAndNothingIsSaved) {
+  TempDir dir;
+  WriteFileBytes(dir.File("line.ini"), kNetConfig);
+  Module storing({"--store-as", "UARTFT:101", "--transcript", dir.File("storing.txt")});
+  Module good({"--transcript", dir.File("good.txt")});
+  ASSERT_TRUE(storing.Ok() && good.Ok());
+
+  const CtlResult failed =
+      RunCtl(dir, {"apply", "--port", storing.Path(), "--config", dir.File("line.ini"), "--verify", "--save-default"});
+  EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+  EXPECT_NE(failed.out.find(storing.Path() + ": mismatch UARTFT: sent '100', module has '101'\n"), std::string::npos)
+      << failed.out;
+  EXPECT_EQ(failed.out.find("applied"), std::string::npos) << failed.out;
+  EXPECT_EQ(ReadFileBytes(dir.File("storing.txt")).find("CFGTF"), std::string::npos);
+
+  const CtlResult passed = RunCtl(dir, {"apply", "--port", good.Path(), "--config", dir.File("line.ini"), "--verify",
+                                        "--save-default", "--json"});
+  EXPECT_EQ(passed.exitCode, 0) << passed.out << passed.err;
+  const json result = json::parse(passed.out)["results"][0];
+  EXPECT_EQ(result["verification"]["mismatches"], json::array());
+  EXPECT_EQ(result["verification"]["not_verified"], json::array());
+  EXPECT_GT(result["verification"]["matched"].get<int>(), 15);
+  EXPECT_NE(ReadFileBytes(dir.File("good.txt")).find("RX AT+CFGTF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dtu::cli::test

@@ -1,0 +1,82 @@
+// The command line of dtuctl station and apply --verify, in-process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+
+namespace dtu::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(StationOptions, StationTakesItsOptionsAndTheLineSettings) {
+  const TParseResult r =
+      ParseCommandLine({"station", "--config", "line.ini", "--dir", "/rig", "--include-present", "--log", "u.jsonl",
+                        "--count", "12", "--save-default", "--restart", "--baud", "9600", "--reply-timeout", "800", "-v"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  const TCliOptions& o = *r.Options;
+  EXPECT_EQ(o.Command, TCommand::Station);
+  EXPECT_EQ(o.ConfigPath, "line.ini");
+  EXPECT_EQ(o.Folder, "/rig");
+  EXPECT_TRUE(o.IncludePresent);
+  EXPECT_EQ(o.LogPath, "u.jsonl");
+  EXPECT_EQ(o.Count, 12);
+  EXPECT_TRUE(o.SaveDefault);
+  EXPECT_TRUE(o.Restart);
+  EXPECT_EQ(o.Line.Baud, "9600");
+  EXPECT_EQ(o.ReplyTimeoutMs, 800);
+  EXPECT_TRUE(o.Verbose);
+  EXPECT_TRUE(o.Ports.empty());
+
+  // The defaults: the system's devices, records on stdout, no end but Ctrl+C.
+  const TParseResult plain = ParseCommandLine({"station", "--config", "line.ini"});
+  ASSERT_TRUE(plain.Options) << plain.Error;
+  EXPECT_EQ(plain.Options->Folder, "");
+  EXPECT_EQ(plain.Options->LogPath, "");
+  EXPECT_EQ(plain.Options->Count, 0);
+  EXPECT_FALSE(plain.Options->IncludePresent || plain.Options->SaveDefault || plain.Options->Restart);
+
+  const TParseResult verify = ParseCommandLine({"apply", "--port", "p", "--config", "c.ini", "--verify"});
+  ASSERT_TRUE(verify.Options) << verify.Error;
+  EXPECT_TRUE(verify.Options->Verify);
+}
+
+TEST(StationOptions, UsageErrorsNameWhatIsWrong) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"station"}, "station needs --config"},
+      {{"station", "--config", "c", "--port", "p"}, "unknown option '--port'"},
+      {{"station", "--config", "c", "--count", "0"}, "--count takes"},
+      {{"station", "--config", "c", "--count", "many"}, "--count takes"},
+      {{"station", "--config", "c", "--dir"}, "--dir needs a value"},
+      {{"station", "--config", "c", "--dir", ""}, "--dir needs a folder"},
+      {{"station", "--config", "c", "--log", ""}, "--log needs a file"},
+      {{"station", "--config", "c", "--verify"}, "unknown option '--verify'"},
+      {{"station", "--config", "c", "extra"}, "unexpected argument 'extra'"},
+      {{"query", "--port", "p", "--verify"}, "unknown option '--verify'"},
+      {{"apply", "--port", "p", "--config", "c", "--dir", "/rig"}, "unknown option '--dir'"},
+  };
+  for (const Case& c : cases) {
+    const TParseResult r = ParseCommandLine(c.args);
+    EXPECT_FALSE(r.Options.has_value()) << c.error;
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << "got: " << r.Error;
+  }
+}
+
+TEST(StationOptions, HelpDescribesEveryOption) {
+  const std::string station = HelpText(TCommand::Station);
+  for (const char* option : {"--config", "--dir", "--include-present", "--log", "--count", "--save-default", "--restart",
+                             "--baud", "--reply-timeout", "--verbose", "Exit status"})
+    EXPECT_NE(station.find(option), std::string::npos) << option;
+  EXPECT_NE(HelpText(TCommand::Apply).find("--verify"), std::string::npos);
+  EXPECT_NE(HelpText(std::nullopt).find("station"), std::string::npos);
+  EXPECT_EQ(ParseCommandLine({"station", "--help"}).HelpText, station);
+}
+
+}  // namespace
+}  // namespace dtu::cli
