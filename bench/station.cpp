@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   const std::vector<double> many = Run(folder, modules, batches, baud);
   if (many.empty()) return Fail("the run with several modules at once failed");
   Print((std::to_string(modules) + " at once, each batch").c_str(), modules, many);
-  std::system(("rm -rf " + folder).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return 0;
 }

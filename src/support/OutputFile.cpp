@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <optional>
+
+#include "support/RegularFile.h"
 
 namespace dtu {
 namespace {
@@ -97,33 +98,8 @@ TOutputFileResult WriteInto(const std::string& path, std::string_view bytes) {
 }
 
 TOutputFileResult Replace(const std::string& target, std::string_view bytes, std::optional<mode_t> keepMode) {
-  const std::string dir = DirOf(target);
-  const std::string base = BaseOf(target);
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return Failed(errno);
-  int error = 0;
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
-  if (error == 0 && keepMode && ::fchmod(fd, *keepMode) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return Failed(error);
-  }
-  // The rename itself survives a crash only once the folder is on disk.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return {};
+  const TFileFailure failure = ReplaceFile(target, bytes, keepMode);
+  return failure ? Failed(failure.error) : TOutputFileResult{};
 }
 
 }  // namespace
