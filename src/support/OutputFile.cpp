@@ -28,18 +28,6 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The descriptor of this process that `path` names as an entry of its own
 // /proc/<pid>/fd folder (which /dev/stdout and /dev/fd/N lead to).
 std::optional<int> OwnDescriptorEntry(const std::string& path) {

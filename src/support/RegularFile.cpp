@@ -11,6 +11,16 @@
 namespace dtu {
 namespace {
 
+// Makes a rename in `dir` durable; a failure here cannot undo it, so it is ignored.
+void SyncFolder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -22,16 +32,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-// Makes a rename in `dir` durable; a failure here cannot undo it, so it is ignored.
-void SyncFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
 
 TFileFailure FailureOf(int error) { return {error, std::strerror(error)}; }
 

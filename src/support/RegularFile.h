@@ -20,6 +20,10 @@ struct TFileFailure {
 
 TFileFailure FailureOf(int error);
 
+// Writes all of `bytes` to `fd`, going on after interruptions. False with
+// errno set when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Reads the whole file. Anything but a regular file is refused (EISDIR for
 // a folder, EINVAL for a FIFO, socket or device) without waiting for it.
 TFileFailure ReadRegularFile(const std::string& path, std::string& bytes);
