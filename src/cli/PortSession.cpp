@@ -5,6 +5,7 @@
 #include "lang/LangTable.h"
 #include "params/ConfigFile.h"
 #include "support/Gbk.h"
+#include "engine/AwaitedAnswer.h"
 #include "upgrade/BootLoaderTexts.h"
 #include "app/Lifecycle.h"
 #include "form/StoreOps.h"
@@ -20,10 +21,34 @@ constexpr const char* kInBootLoader = "the module is in its boot loader";
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+std::string_view TrimLineBreaks(std::string_view text) {
+  while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
 // A line as sent, for a message: UTF-8, without its line end.
-std::string Shown(std::string_view gbk) {
-  while (!gbk.empty() && (gbk.back() == '\r' || gbk.back() == '\n')) gbk.remove_suffix(1);
-  return GbkToUtf8(gbk);
+std::string Shown(std::string_view gbk) { return GbkToUtf8(TrimLineBreaks(gbk)); }
+
+// What a module sent instead of an answer, for a message: quoted, each run
+// of line breaks as one blank, cut short when long.
+std::string Quoted(std::string_view gbk) {
+  constexpr std::size_t kMaxShown = 120;
+  std::string text;
+  for (char c : GbkToUtf8(TrimLineBreaks(gbk.substr(0, 4 * kMaxShown)))) {
+    const bool lineBreak = c == '\r' || c == '\n';
+    if (!lineBreak) text += c;
+    else if (!text.ends_with(' ')) text += ' ';
+  }
+  if (text.size() > kMaxShown) text = text.substr(0, kMaxShown) + "...";
+  return '"' + text + '"';
+}
+
+// Why a line got no answer: nothing came, or only something else.
+std::string NoAnswer(std::string_view sent, std::string_view instead) {
+  if (instead.empty()) return "no reply to " + Shown(sent);
+  if (AtLineName(sent) == "VER") return "the module's version reply was not understood: " + Quoted(instead);
+  return "no answer to " + Shown(sent) + "; the module sent " + Quoted(instead) + " instead";
 }
 
 }  // namespace
@@ -63,6 +88,7 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
       return;
     }
     if (dispatch) dispatch(buffer, length);
+    NoteUnanswered();
     Received(buffer, length);
   };
   // A lost device is waited for only when asked, and only in the steps that
@@ -78,6 +104,9 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
                          : "connection lost");
   };
   core.Sequencer().MayRecover = [this] { return MayRecover(); };
+  // Only the answer to the line sent moves a step on; a start-up message or
+  // half a reply is waited past.
+  core.Dispatcher().MatchAnswers = true;
 
   watchdog_ = loop.CreateTimer();
   watchdog_->SetSingleShot(true);
@@ -152,6 +181,8 @@ bool TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) 
   upgradeSucceeded_ = false;
   transferStarted_ = false;
   recoveredUpTo_ = -1;
+  unanswered_.clear();
+  replyGathered_.clear();
   // Seen between two steps: the next one cannot talk to the module either.
   if (bootLoaderSeen_ && !answersBootLoader_) {
     Finish(false, kInBootLoader);
@@ -255,7 +286,7 @@ bool TPortSession::MayRecover() {
   if (step_ != TStepKind::Run) return false;
   const TOrderList& orders = core_->Orders();
   if (orders.OrderIndex <= recoveredUpTo_) {
-    Finish(false, "no reply to " + Shown(orders.OrderAt(orders.OrderIndex)));
+    Finish(false, NoAnswer(orders.OrderAt(orders.OrderIndex), UnansweredFor(orders.OrderAt(orders.OrderIndex))));
     return false;
   }
   // "+++" and "a" go in front of the entry, which then stands two further on.
@@ -273,11 +304,17 @@ void TPortSession::CheckEnd(std::string_view block) {
       if (completionLogged_ || (errorInBlock_ && orders.OrderIndex >= orders.OrderCount())) Finish(true);
       return;
     }
-    case TStepKind::Reply:
-      if (block == core_->Port().LastSentText()) return;  // the module's echo
-      result_.Reply = std::string(block);
+    case TStepKind::Reply: {
+      const std::string& sent = core_->Port().LastSentText();
+      if (replyGathered_.empty() && block == sent) return;  // the module's echo
+      replyGathered_ += block;
+      // A line whose answer is known waits for it; what came meanwhile is part of the reply.
+      if (FindAwaitedAnswer(replyGathered_, sent).Kind == TAnswerKind::Pending) return;
+      result_.Reply = std::move(replyGathered_);
+      replyGathered_.clear();
       Finish(true);
       return;
+    }
     case TStepKind::Upgrade: {
       const TUpgradeState state = core_->Upgrade().UpgradeState();
       if (upgradeSucceeded_) {
@@ -357,6 +394,21 @@ void TPortSession::DeviceBack() {
   });
 }
 
+// Keeps what the module sent without answering the line in question, for
+// the message should the line time out.
+void TPortSession::NoteUnanswered() {
+  std::string_view text = core_->Dispatcher().Unanswered();
+  const std::string& sent = core_->Port().LastSentText();
+  if (text.starts_with(sent)) text.remove_prefix(sent.size());  // the echo says nothing
+  if (TrimLineBreaks(text).empty()) return;
+  unanswered_ = text;
+  unansweredFor_ = sent;
+}
+
+std::string TPortSession::UnansweredFor(const std::string& sent) const {
+  return sent == unansweredFor_ ? unanswered_ : std::string();
+}
+
 void TPortSession::Notice(const std::string& text) {
   if (OnNotice) OnNotice(text);
 }
@@ -378,10 +430,11 @@ void TPortSession::WatchdogFired() {
         RestartWatchdog();
         return;
       }
-      Finish(false, "no reply to " + Shown(core_->Port().LastSentText()));
+      Finish(false, NoAnswer(core_->Port().LastSentText(), UnansweredFor(core_->Port().LastSentText())));
       return;
     case TStepKind::Reply:
-      Finish(false, "no reply");
+      Finish(false, replyGathered_.empty() ? std::string("no reply")
+                                           : NoAnswer(core_->Port().LastSentText(), replyGathered_));
       return;
     case TStepKind::Upgrade:
       Finish(false, transferStarted_ ? "the boot loader stopped answering"

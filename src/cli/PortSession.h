@@ -111,6 +111,9 @@ class TPortSession : IDialogLogObserver {
   void DeviceLost();
   void DeviceBack();
   void Notice(const std::string& text);
+  void NoteUnanswered();
+  // What came instead of the answer to `sent`, if anything did.
+  std::string UnansweredFor(const std::string& sent) const;
 
   TEventLoop& loop_;
   std::string port_;
@@ -135,6 +138,9 @@ class TPortSession : IDialogLogObserver {
   std::pair<TUpgradeState, std::int32_t> transferProgress_{};
   std::chrono::steady_clock::time_point transferStart_;
   double upgradeSeconds_ = 0;
+  std::string unanswered_;     // what came last instead of an answer
+  std::string unansweredFor_;  // ... to this text
+  std::string replyGathered_;  // a console send: what came since
   std::string completionText_;
   std::string upgradeDoneText_;
   // Held by the posted step reports: a session destroyed first drops them.

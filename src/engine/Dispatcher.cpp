@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/AwaitedAnswer.h"
 #include "engine/Markers.h"
 #include "engine/ReplyParser.h"
 #include "engine/Sequencer.h"
@@ -14,6 +15,9 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 // An answer that advances the run: a whole reply (start, separator and end),
 // the success line, the configuration-state confirmation, or one of the two
 // answers to the entry sequence.
+// What is gathered for one answer at most; a longer stream keeps its end.
+constexpr std::size_t kMaxGathered = 1 << 20;
+
 bool IsAdvancingReply(std::string_view rx) {
   using namespace markers;
   const bool wholeReply = Contains(rx, ReplyStart) && Contains(rx, ReplySeparator) && Contains(rx, ReplyEnd);
@@ -36,7 +40,55 @@ void TDispatcher::DispatchReceived(const char* data, std::uint16_t count) {
 
 void TDispatcher::Dispatch(std::string_view rx) {
   if (DispatchUpgradeBlock && DispatchUpgradeBlock(rx)) return;
+  if (MatchAnswers) {
+    DispatchMatched(rx);
+    return;
+  }
   DispatchDialogue(rx);
+}
+
+std::string_view TDispatcher::Unanswered() const {
+  return gatheredFor_ == port_.SentCount() ? std::string_view(gathered_) : std::string_view();
+}
+
+void TDispatcher::DispatchMatched(std::string_view rx) {
+  const std::string& sent = port_.LastSentText();
+  if (gatheredFor_ != port_.SentCount()) {
+    gathered_.clear();
+    gatheredFor_ = port_.SentCount();
+  }
+  gathered_ += rx;
+  if (gathered_.size() > kMaxGathered) gathered_.erase(0, gathered_.size() - kMaxGathered);
+  const TAwaitedAnswer answer = FindAwaitedAnswer(gathered_, sent);
+  switch (answer.Kind) {
+    case TAnswerKind::Unknown:
+      gathered_.clear();
+      DispatchDialogue(rx);
+      return;
+    case TAnswerKind::Pending:
+      log_.LogInfo(rx);
+      return;
+    case TAnswerKind::Error: {
+      // Shown whole, also when its start came in an earlier block.
+      const std::string error = rx.find(markers::Error) != std::string_view::npos ? std::string(rx)
+                                                                                   : gathered_.substr(answer.Start);
+      gathered_.clear();
+      sequencer_.tmrRcv().Stop();
+      log_.LogError(error);
+      ++sequencer_.Orders().OrderIndex;
+      sequencer_.SendCurrentOrder();
+      return;
+    }
+    case TAnswerKind::Answer: {
+      const std::string reply = gathered_.substr(answer.Start);
+      gathered_.clear();
+      sequencer_.tmrRcv().Stop();
+      log_.LogReceived(rx);
+      parser_.TakeReply(reply);
+      sequencer_.AdvanceOrders();
+      return;
+    }
+  }
 }
 
 void TDispatcher::DispatchDialogue(std::string_view rx) {

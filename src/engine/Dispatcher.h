@@ -5,6 +5,7 @@
 // classified as an echo, an error, a reply or unknown text. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/TextPort.h"
@@ -23,18 +24,33 @@ class TDispatcher {
   // of a running upgrade; true when it took the block. Empty: no upgrade.
   std::function<bool(std::string_view rx)> DispatchUpgradeBlock;
 
+  // Off (the window's rules): any block other than the echo stops the reply
+  // timer, and a block is taken for a reply by its markers alone. On: a block
+  // counts only when what came since the last text went out holds that text's
+  // answer (FindAwaitedAnswer); anything else is logged, kept to be joined
+  // with what follows, and leaves the reply timer running, so that a stray
+  // message or half a reply still ends in the time-out's recovery.
+  bool MatchAnswers = false;
+
   // The component's receive event: exactly `count` bytes, NUL bytes included.
   void DispatchReceived(const char* data, std::uint16_t count);
   void Dispatch(std::string_view rx);
 
+  // With MatchAnswers: what came since the last text went out without
+  // answering it (empty once answered).
+  std::string_view Unanswered() const;
+
  private:
   // The AT dialogue's rules.
   void DispatchDialogue(std::string_view rx);
+  void DispatchMatched(std::string_view rx);
 
   TSequencer& sequencer_;
   TReplyParser& parser_;
   const ITextPort& port_;
   IDialogLog& log_;
+  std::string gathered_;
+  std::uint64_t gatheredFor_ = 0;  // the port's SentCount when gathering began
 };
 
 }  // namespace dtu

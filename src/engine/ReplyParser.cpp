@@ -66,11 +66,15 @@ void TReplyParser::HandleReply(std::string_view rx) {
   // '+' (0x2B) is never the second byte of a GBK double-byte character, so
   // counting bytes counts the characters of the widened text.
   if (std::count(rx.begin(), rx.end(), '+') > kMaxPlusInReply) return;
-  const std::string name = ExtractBetween(rx, markers::ReplyStart, markers::ReplySeparator);
+  TakeReply(rx);
+}
+
+void TReplyParser::TakeReply(std::string_view reply) {
+  const std::string name = ExtractBetween(reply, markers::ReplyStart, markers::ReplySeparator);
   if (name.empty()) return;  // "OK" lines, "a", "+ok"
   // Taking out every CR LF "+" also takes the echo's line end with it, so the
   // value ends at the first double CR LF behind the reply's colon.
-  const std::string t = RemoveAll(rx, markers::ReplyStart);
+  const std::string t = RemoveAll(reply, markers::ReplyStart);
   const std::string value = ExtractBetween(t, markers::ReplySeparator, markers::ReplyEnd);
   if (OnValue) OnValue(name, value);
   ApplyReply(name, value);

@@ -43,6 +43,10 @@ class TReplyParser {
   // the last sent text, holds more than five "+", or has no name.
   void HandleReply(std::string_view rx);
 
+  // Stores the value of a reply already known to answer the line sent (it
+  // begins with CR LF "+" name ":"); nothing is logged.
+  void TakeReply(std::string_view reply);
+
   // Stores one value by command name (ASCII case ignored); names that are no
   // command, and commands that carry nothing to store, are ignored.
   void ApplyReply(std::string_view name, std::string_view value);

@@ -8,4 +8,6 @@ void TCommTextPort::SendText(std::string_view text) { control_.SendText(text); }
 
 const std::string& TCommTextPort::LastSentText() const { return control_.LastSentText(); }
 
+std::uint64_t TCommTextPort::SentCount() const { return control_.SentCount(); }
+
 }  // namespace dtu

@@ -1,6 +1,7 @@
 #pragma once
 // The one path by which text goes to the module, as the engine sees it: the
 // connection control behind it in the program, a recording fake in tests.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ class ITextPort {
   virtual void SendText(std::string_view text) = 0;
   // The last text SendText wrote, exactly as written.
   virtual const std::string& LastSentText() const = 0;
+  // How many texts SendText wrote so far: tells a text sent again from the
+  // one before.
+  virtual std::uint64_t SentCount() const = 0;
 };
 
 // The connection control as the engine's port.
@@ -24,6 +28,7 @@ class TCommTextPort final : public ITextPort {
   explicit TCommTextPort(TCommControl& control) : control_(control) {}
   void SendText(std::string_view text) override;
   const std::string& LastSentText() const override;
+  std::uint64_t SentCount() const override;
 
  private:
   TCommControl& control_;

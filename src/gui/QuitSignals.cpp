@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "form/MainForm.h"
 
 namespace dtu {
 namespace {
@@ -15,9 +18,9 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int pipeFds[2] = {-1, -1};
 
-extern "C" void OnQuitSignal(int) {
+extern "C" void OnQuitSignal(int signal) {
   const int saved = errno;
-  const char byte = 1;
+  const char byte = static_cast<char>(signal);
   // A full pipe already holds a pending request; nothing more to say.
   [[maybe_unused]] const ssize_t n = write(pipeFds[1], &byte, 1);
   errno = saved;
@@ -25,7 +28,7 @@ extern "C" void OnQuitSignal(int) {
 
 }  // namespace
 
-TQuitSignals::TQuitSignals(std::function<void()> onSignal, QObject* parent)
+TQuitSignals::TQuitSignals(std::function<void(int signal)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
   if (pipeFds[0] >= 0) throw std::logic_error("TQuitSignals: only one at a time");
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("TQuitSignals: pipe2 failed");
@@ -51,9 +54,21 @@ TQuitSignals::~TQuitSignals() {
 
 void TQuitSignals::Drain() {
   char buffer[64];
-  bool requested = false;
-  while (read(pipeFds[0], buffer, sizeof buffer) > 0) requested = true;
-  if (requested && onSignal_) onSignal_();
+  int last = 0;
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) last = buffer[n - 1];
+  if (last != 0 && onSignal_) onSignal_(last);
+}
+
+void CloseForQuitSignal(QWidget& window, TWindowServices& services, int signal,
+                        const std::function<void(const std::string& message)>& report) {
+  if (signal != SIGTERM && signal != SIGHUP) {
+    window.close();
+    return;
+  }
+  const auto shown = services.ShowMessage;
+  services.ShowMessage = report;
+  window.close();
+  services.ShowMessage = shown;
 }
 
 }  // namespace dtu

@@ -6,15 +6,20 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace dtu {
 
+struct TWindowServices;
+
 class TQuitSignals : public QObject {
  public:
-  // Catches SIGINT, SIGTERM and SIGHUP until destroyed. One at a time.
-  explicit TQuitSignals(std::function<void()> onSignal, QObject* parent = nullptr);
+  // Catches SIGINT, SIGTERM and SIGHUP until destroyed, and tells the last
+  // one caught. One at a time.
+  explicit TQuitSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
   ~TQuitSignals() override;
   TQuitSignals(const TQuitSignals&) = delete;
   TQuitSignals& operator=(const TQuitSignals&) = delete;
@@ -22,8 +27,15 @@ class TQuitSignals : public QObject {
  private:
   void Drain();
 
-  std::function<void()> onSignal_;
+  std::function<void(int signal)> onSignal_;
   QSocketNotifier* notifier_ = nullptr;
 };
+
+// Closes the window for a quit signal. SIGTERM and SIGHUP come from a session
+// that ends or from a kill, with nobody there to answer a message box: what
+// the close would show (a save of Cfg.ini that failed, with its reason) goes
+// to `report` instead, and the window goes. SIGINT closes as the user would.
+void CloseForQuitSignal(QWidget& window, TWindowServices& services, int signal,
+                        const std::function<void(const std::string& message)>& report);
 
 }  // namespace dtu

@@ -14,6 +14,7 @@
 #include "gui/QtMainThread.h"
 #include "gui/QtTimer.h"
 #include "gui/QuitSignals.h"
+#include "support/Gbk.h"
 #include "support/Version.h"
 #include "app/AppCore.h"
 #include "app/PortHandlers.h"
@@ -65,8 +66,13 @@ int main(int argc, char** argv) {
     // The port list follows devices as they are plugged in and out.
     core.WatchPorts();
 
-    // Ctrl+C or kill from a terminal closes the window the ordinary way.
-    const dtu::TQuitSignals quitSignals([&window] { window.close(); });
+    // Ctrl+C, kill or the session's end closes the window the ordinary way;
+    // what it would report then goes to stderr where no one may answer a box.
+    const dtu::TQuitSignals quitSignals([&window, &core](int signal) {
+      dtu::CloseForQuitSignal(window, core.Form().Services, signal, [](const std::string& message) {
+        std::fprintf(stderr, "dtuconf: %s\n", dtu::GbkToUtf8(message).c_str());
+      });
+    });
 
     window.PlaceCentred();
     window.show();

@@ -152,6 +152,7 @@ void TCommControl::SendText(std::string_view text) {
   }
   log_.LogSent(text);
   lastSentText_.assign(text);
+  ++sentCount_;
 }
 
 bool TCommControl::OpenComPortAndReport() {

@@ -46,6 +46,8 @@ class TCommControl {
   bool PortIsOpen() const { return portIsOpen_; }
   // The last text SendText wrote, exactly as written.
   const std::string& LastSentText() const { return lastSentText_; }
+  // Texts written so far.
+  std::uint64_t SentCount() const { return sentCount_; }
   // Why the last OpenComPort failed, in the system's words; it may run over
   // several lines.
   const std::string& LastOpenFailure() const { return lastOpenFailure_; }
@@ -90,6 +92,7 @@ class TCommControl {
   bool portIsOpen_ = false;
   bool transferLine_ = false;
   std::string lastSentText_;
+  std::uint64_t sentCount_ = 0;
   std::string lastOpenFailure_;
 };
 

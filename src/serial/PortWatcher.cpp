@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,23 +60,58 @@ std::set<std::string> FoldersToWatch(const TWatchSetup& setup) {
   return folders;
 }
 
+std::string Lexical(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+
+// Which file a port's path is now: the entry itself (a link's inode and
+// change time, a node's inode) and the device it leads to. Made again under
+// the same name, an entry is another file even where the scan reads the
+// same.
+struct TFileIdentity {
+  ino_t Entry = 0;
+  std::int64_t LinkChanged = 0;
+  dev_t Device = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+TFileIdentity IdentityOf(const std::string& path) {
+  TFileIdentity id;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    id.Entry = st.st_ino;
+    if (S_ISLNK(st.st_mode)) id.LinkChanged = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  }
+  if (::stat(path.c_str(), &st) == 0) id.Device = st.st_rdev;
+  return id;
+}
+
+// Where a link leads, as a path to compare with the names inotify reports.
+std::string TargetPath(const TPortInfo& port) {
+  if (port.Target.empty()) return {};
+  fs::path target(port.Target);
+  if (target.is_relative()) target = fs::path(port.Path).parent_path() / target;
+  return target.lexically_normal().string();
+}
+
 }  // namespace
 
 std::vector<TPortInfo> ScanWatched(const TWatchSetup& setup) {
   return setup.Folder.empty() ? DiscoverSerialPorts(setup.Roots) : ListFolderDevices(setup.Folder, setup.Roots);
 }
 
-std::vector<TPortEvent> DiffPorts(const std::vector<TPortInfo>& before, const std::vector<TPortInfo>& after) {
+std::vector<TPortEvent> DiffPorts(const std::vector<TPortInfo>& before, const std::vector<TPortInfo>& after,
+                                  const std::set<std::string>& replaced) {
   std::map<std::string, const TPortInfo*> old, now;
   for (const TPortInfo& p : before) old.emplace(p.Path, &p);
   for (const TPortInfo& p : after) now.emplace(p.Path, &p);
   std::vector<TPortEvent> events;
   for (const TPortInfo& p : before)
-    if (!now.contains(p.Path)) events.push_back({TPortChange::Gone, p});
+    if (!now.contains(p.Path) || replaced.contains(p.Path)) events.push_back({TPortChange::Gone, p});
   for (const TPortInfo& p : after)
-    if (const auto it = old.find(p.Path); it != old.end() && !(*it->second == p)) events.push_back({TPortChange::Changed, p});
+    if (const auto it = old.find(p.Path);
+        it != old.end() && !replaced.contains(p.Path) && !(*it->second == p))
+      events.push_back({TPortChange::Changed, p});
   for (const TPortInfo& p : after)
-    if (!old.contains(p.Path)) events.push_back({TPortChange::Appeared, p});
+    if (!old.contains(p.Path) || replaced.contains(p.Path)) events.push_back({TPortChange::Appeared, p});
   return events;
 }
 
@@ -102,11 +138,14 @@ class TPortWatcher::TWorker {
       return false;
     }
     const std::string& main = setup_.Folder.empty() ? setup_.Roots.Dev : setup_.Folder;
-    if (::inotify_add_watch(inotify_, main.c_str(), kWatchMask) < 0) {
+    const int wd = ::inotify_add_watch(inotify_, main.c_str(), kWatchMask);
+    if (wd < 0) {
       error = "cannot watch " + main + ": " + std::strerror(errno);
       return false;
     }
     watched_.insert(main);
+    folderOf_[wd] = main;
+    for (const TPortInfo& port : known_) identities_[port.Path] = IdentityOf(port.Path);
     UpdateWatches();
     // The scan the caller made may predate the watches: one more settles it.
     thread_ = std::thread([this] { Run(); });
@@ -155,6 +194,13 @@ class TPortWatcher::TWorker {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         // A folder that went away loses its watch; it is added again when it comes back.
         if ((event->mask & IN_IGNORED) != 0) forgotten_ = true;
+        // A file taken away under a name counts, also when the name is back
+        // by the time of the scan: what is there now is another file. (A
+        // name made only says what the scan sees anyway.)
+        if (event->len > 0 && (event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+          if (const auto folder = folderOf_.find(event->wd); folder != folderOf_.end())
+            touched_.insert(Lexical(folder->second + "/" + event->name));
+        }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
@@ -167,13 +213,30 @@ class TPortWatcher::TWorker {
     }
     for (const std::string& folder : FoldersToWatch(setup_)) {
       if (watched_.contains(folder)) continue;
-      if (::inotify_add_watch(inotify_, folder.c_str(), kWatchMask) >= 0) watched_.insert(folder);
+      if (const int wd = ::inotify_add_watch(inotify_, folder.c_str(), kWatchMask); wd >= 0) {
+        watched_.insert(folder);
+        folderOf_[wd] = folder;
+      }
     }
   }
 
   void Rescan() {
+    // What happened up to the scan belongs to it, not to the next one.
+    Drain();
     std::vector<TPortInfo> now = ScanWatched(setup_);
-    std::vector<TPortEvent> changes = DiffPorts(known_, now);
+    std::map<std::string, TFileIdentity> identities;
+    std::set<std::string> replaced;
+    for (const TPortInfo& port : now) {
+      const TFileIdentity id = IdentityOf(port.Path);
+      identities[port.Path] = id;
+      const auto before = identities_.find(port.Path);
+      if ((before != identities_.end() && !(before->second == id)) || touched_.contains(Lexical(port.Path)) ||
+          touched_.contains(TargetPath(port)))
+        replaced.insert(port.Path);
+    }
+    touched_.clear();
+    identities_ = std::move(identities);
+    std::vector<TPortEvent> changes = DiffPorts(known_, now, replaced);
     if (changes.empty()) return;
     known_ = now;
     post_(std::move(now), std::move(changes));
@@ -184,6 +247,9 @@ class TPortWatcher::TWorker {
   TPost post_;
   int inotify_ = -1;
   std::set<std::string> watched_;
+  std::map<int, std::string> folderOf_;  // watch descriptor -> folder
+  std::set<std::string> touched_;        // names whose file was taken away since the last scan
+  std::map<std::string, TFileIdentity> identities_;  // by path, as last scanned
   bool forgotten_ = false;
   TFdEvent stop_;
   std::thread thread_;  // last: runs on everything above

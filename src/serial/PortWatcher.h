@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,11 @@ std::vector<TPortInfo> ScanWatched(const TWatchSetup& setup);
 
 // The changes from `before` to `after`, ports told apart by Path: first
 // those gone, then those whose description changed (a by-id link made
-// later), then those that appeared, each in the order of their list.
-std::vector<TPortEvent> DiffPorts(const std::vector<TPortInfo>& before, const std::vector<TPortInfo>& after);
+// later), then those that appeared, each in the order of their list. A path
+// in `replaced` that is in both lists is another device under the same name
+// (removed and made again): it is reported gone and appeared.
+std::vector<TPortEvent> DiffPorts(const std::vector<TPortInfo>& before, const std::vector<TPortInfo>& after,
+                                  const std::set<std::string>& replaced = {});
 
 class TPortWatcher {
  public:

@@ -25,6 +25,7 @@ class SentLines : public ITextPort {
     last_.assign(text);
   }
   const std::string& LastSentText() const override { return last_; }
+  std::uint64_t SentCount() const override { return Sent.size(); }
   Lines Sent;
 
  private:

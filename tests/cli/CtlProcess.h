@@ -49,6 +49,12 @@ inline CtlResult RunCtl(const dtu::test::TempDir& dir, const std::vector<std::st
   return result;
 }
 
+// Waits until the file holds `text` at least `times` times (a dtusim
+// transcript line, say); false when the time is up.
+inline bool WaitForFileText(const std::string& path, const std::string& text, int times = 1) {
+  return dtu::test::WaitForFileText(path, text, times, kWaitMs);
+}
+
 // dtuctl running in the background, its output in files, for runs that the
 // test interferes with or that last until stopped.
 class CtlBackground {

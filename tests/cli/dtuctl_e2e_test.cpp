@@ -178,21 +178,28 @@ TEST(DtuctlEndToEnd, SendToASilentModuleFailsAfterTheReplyTimeout) {
 // block. --strict-timing and FastReplies=OFF in a --config file ask for it.
 TEST(DtuctlEndToEnd, StrictTimingWaitsOutTheReadIntervalBehindAnAnswer) {
   TempDir dir;
-  Module module({"--restart-ms", "100"});
+  const std::string transcript = dir.File("t.txt");
+  Module module({"--restart-ms", "100", "--transcript", transcript});
   ASSERT_TRUE(module.Ok());
   ASSERT_TRUE(AllOk(module.Talk({"AT+STMSG=line 7\r\n"})));
   const Lines restart{"send", "--port", module.Path(), "--baud", "2400", "+++", "a", "AT+Z"};
+  // A restart is over once the module is back in its communication state
+  // (and has said its start-up message); the next run begins after it.
+  int started = 1;
+  const auto restarted = [&] { return WaitForFileText(transcript, "NOTE communication state", ++started); };
 
   Lines strictArgs = restart;
   strictArgs.insert(strictArgs.begin() + 1, "--strict-timing");
   const CtlResult strict = RunCtl(dir, strictArgs);
   ASSERT_EQ(strict.exitCode, 0) << strict.out << strict.err;
   EXPECT_NE(strict.out.find("> AT+Z\nAT+Z\nOK\nline 7\n"), std::string::npos) << strict.out;
+  ASSERT_TRUE(restarted());
 
   const CtlResult fast = RunCtl(dir, restart);
   ASSERT_EQ(fast.exitCode, 0) << fast.out << fast.err;
   EXPECT_NE(fast.out.find("> AT+Z\nAT+Z\nOK\n"), std::string::npos) << fast.out;
   EXPECT_EQ(fast.out.find("line 7"), std::string::npos) << fast.out;
+  ASSERT_TRUE(restarted());
 
   const std::string file = dir.File("strict.ini");
   WriteFileBytes(file, "[System]\r\nFastReplies=OFF\r\n[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=line 7\r\n");

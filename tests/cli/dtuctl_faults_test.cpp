@@ -47,9 +47,10 @@ TEST(DtuctlFaults, EveryStepEndsWithinItsBoundWhateverTheModuleDoes) {
       {"a command never answered", {"--silent", "VER:1000000"}, query, "no reply to AT+VER?"},
       {"a set line never answered", {"--silent", "HEARTTM:1000000"}, apply, "no reply to AT+HEARTTM=60"},
       {"replies slower than the time-out", {"--latency", "1500"}, query, "no reply to "},
-      {"noise every millisecond", {"--noise", "1"}, query, "no reply to "},
-      // Its echo and start hold the reply end marker: taken for a reply, the run moves on.
-      {"a reply that never ends", {"--endless", "VER"}, apply, "no reply to "},
+      // What came instead of the answer is named.
+      {"noise every millisecond", {"--noise", "1"}, query, "no answer to +++; the module sent \""},
+      // Its reply never ends, so it is never taken for one; it goes on over the recovery.
+      {"a reply that never ends", {"--endless", "VER"}, apply, "no answer to +++; the module sent \"AT+VER?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,7 +78,7 @@ TEST(DtuctlFaults, OneStuckModuleDoesNotHoldUpTheOthers) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_TRUE(Has(run.err, "1 of 2 modules done")) << run.err;
   EXPECT_TRUE(Has(run.err, good.Path() + ": done")) << run.err;
-  EXPECT_TRUE(Has(run.err, stuck.Path() + ": failed (no reply to ")) << run.err;
+  EXPECT_TRUE(Has(run.err, stuck.Path() + ": failed (no answer to ")) << run.err;
 }
 
 TEST(DtuctlFaults, OnlyAnUpgradeAnswersTheBootLoader) {

@@ -23,4 +23,9 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Waits until the file holds `text` at least `times` times (a line of a
+// transcript, say), looking again every few milliseconds; false when
+// `timeoutMs` passed first.
+bool WaitForFileText(const std::string& path, const std::string& text, int times, int timeoutMs);
+
 }  // namespace dtu::test

@@ -35,6 +35,7 @@ class RecordingPort : public ITextPort {
     log_.LogSent(text);
   }
   const std::string& LastSentText() const override { return last_; }
+  std::uint64_t SentCount() const override { return Sent.size(); }
   void SetLastSentText(std::string_view text) { last_.assign(text); }
 
   bool Open = true;

@@ -20,17 +20,22 @@ class QuitSignalsTest : public QObject {
   void EachSignalReachesTheMainThreadOnce() {
     QFETCH(int, signal);
     int calls = 0;
-    TQuitSignals quit([&] { ++calls; });
+    int told = 0;
+    TQuitSignals quit([&](int caught) {
+      ++calls;
+      told = caught;
+    });
     QCOMPARE(raise(signal), 0);  // would end the test program if not caught
     QCOMPARE(calls, 0);          // never inside the handler
     QTRY_COMPARE(calls, 1);
+    QCOMPARE(told, signal);
     QTest::qWait(50);
     QCOMPARE(calls, 1);
   }
 
   void ABurstOfSignalsIsOneRequest() {
     int calls = 0;
-    TQuitSignals quit([&] { ++calls; });
+    TQuitSignals quit([&](int) { ++calls; });
     for (int i = 0; i < 5; ++i) raise(SIGTERM);
     QTRY_COMPARE(calls, 1);
   }

@@ -89,6 +89,23 @@ TEST(PortWatcher, FollowsLinksToTerminalsInAFolder) {
   EXPECT_EQ(w.seen.size(), 4u) << "nothing for the plain file";
 }
 
+// A link removed and made again at once, to the very same terminal, reads
+// the same in any later scan: the removal alone tells that another device
+// took the name (a module restarted on its slot).
+TEST(PortWatcher, ALinkReplacedAtOnceIsGoneAndAppeared) {
+  TempDir rig;
+  PtyPair a;
+  fs::create_symlink(a.SlavePath(), rig.File("slot"));
+  Watching w({rig.Path(), {}});
+  ASSERT_TRUE(w.watcher.Start()) << w.watcher.Error();
+
+  fs::remove(rig.File("slot"));
+  fs::create_symlink(a.SlavePath(), rig.File("slot"));
+  ASSERT_TRUE(w.WaitFor(2)) << ::testing::PrintToString(w.seen);
+  EXPECT_EQ(w.seen, (Names{"gone slot", "appeared slot"}));
+  EXPECT_EQ(w.Names(), Names{"slot"});
+}
+
 TEST(PortWatcher, FollowsTheSystemsDevicesInInjectedFolders) {
   DeviceTree tree;
   tree.AddPlatformTty("ttyS0", "4:64");

@@ -261,10 +261,12 @@ TEST(SimProgram, BadInputOverTheTerminal) {
   std::string noise;
   for (int i = 0; i < 65536; ++i) noise += static_cast<char>(random() & 0xFF);
   s.Write(noise + "\r\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  simpeer::ReadFor(s.Fd(), 300);
+  // However many refusals are still on their way, the answer comes after them.
+  s.Write("AT+WKMOD?\r\n");
+  const std::string answer = simpeer::ReadUntil(
+      s.Fd(), [](const std::string& r) { return r.ends_with(Value("WKMOD", "NET")); }, kWaitMs);
+  EXPECT_TRUE(answer.ends_with(Value("WKMOD", "NET"))) << answer.size();
   EXPECT_TRUE(s.Process().Running());
-  EXPECT_EQ(s.AskLine("AT+WKMOD?\r\n"), Value("WKMOD", "NET"));
 }
 
 }  // namespace

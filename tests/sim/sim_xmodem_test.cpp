@@ -28,10 +28,12 @@ std::string RandomImage(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// Walks the boot loader's menu and question as the tool does.
+// Walks the boot loader's menu and question as the tool does. The menu of
+// the power-on may still come in front of the one for the new peer,
+// depending on when the terminal was opened: the question is what counts.
 void Handshake(SimSession& s) {
   ASSERT_TRUE(simpeer::ReadUntilContains(s.Fd(), "module\r\n>", kWaitMs).ends_with(kBootMenu));
-  ASSERT_EQ(s.Ask("F", "\r\n>"), kUpdateQuestion);
+  ASSERT_TRUE(s.Ask("F", "'N'\r\n>").ends_with(kUpdateQuestion));
   ASSERT_EQ(s.Ask("Y", "\r\n"), kUpdateConfirmed);
 }
 

@@ -329,15 +329,19 @@ struct DtusimUpgrade {
   std::string transcriptPath = dir.File("transcript.txt");
   ToolRig tool;  // after the process: its port closes first
 
-  // `settleMs` > 0: the port opens that much later, when the power-on menu has
-  // gone out to nobody, so only the menu for the new peer arrives. On a slow
-  // line the two menus and the question could otherwise be cut into blocks
-  // in which the question follows a menu and goes unanswered.
-  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200", int settleMs = 0) {
+  // `afterPowerOnMenu`: the port opens once the power-on menu has gone out
+  // to nobody (the transcript says so), so only the menu for the new peer
+  // arrives. On a slow line the two menus and the question could otherwise
+  // be cut into blocks in which the question follows a menu and goes
+  // unanswered.
+  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200",
+             bool afterPowerOnMenu = false) {
     std::vector<std::string> args = {"--boot", "--image", savedPath, "--transcript", transcriptPath};
     args.insert(args.end(), options.begin(), options.end());
     if (!sim.Start(kSimProgram, args, kWaitMs)) return false;
-    if (settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    if (afterPowerOnMenu &&
+        !WaitForFileText(transcriptPath, "NOTE no peer, lost: \\r\\n'F': update firmware", 1, kWaitMs))
+      return false;
     return tool.Open(sim.Path(), baud);
   }
   // Writes the image file and selects it in the tool.
@@ -538,10 +542,9 @@ TEST(UpgradeWithDtusim, SlowAndFastLinesWithNaksRestartAndASplitFinalReply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.baud) + " baud");
     DtusimUpgrade run;
-    // The power-on menu takes 0.3 s at 2400 baud: 2 s leave it gone.
     ASSERT_TRUE(run.Start({"--baud", c.baud, "--nak-block", "2", "--restart-at-block", "3", "--nak-eot",
                            "--split-final", "50"},
-                          c.baud, 2000));
+                          c.baud, true));
     ToolRig& tool = run.tool;
     const std::string image = RandomImage(c.imageSize, 31);
     ASSERT_TRUE(run.Select(image));
