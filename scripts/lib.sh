@@ -10,7 +10,7 @@
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-ASAN_DIR="$ROOT/build-asan"
+ASAN_DIR="${ASAN_DIR:-$ROOT/build-asan}"
 TSAN_DIR="$ROOT/build-tsan"
 
 # Debian packages the project builds, tests, packages and runs with.

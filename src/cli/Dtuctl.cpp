@@ -12,11 +12,14 @@
 
 #include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
+#include "cli/ConfigDrift.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
 #include "cli/Station.h"
+#include "cli/Verification.h"
 #include "cli/VerifyStep.h"
+#include "engine/AwaitedAnswer.h"
 #include "engine/Scripts.h"
 #include "params/ConfigFile.h"
 #include "params/ConfigKeys.h"
@@ -153,10 +156,13 @@ int TRun::Execute() {
     }
     // The file first: its port tool bar section is then replaced by the command line.
     if (options_.Command == TCommand::Apply) {
-      session.LoadConfiguration(options_.ConfigPath);
-      // Such a value would go out as a line of its own.
-      if (const std::string key = SetValueWithLineBreak(session.Core().Form()); !key.empty()) {
-        std::cerr << "dtuctl: " << options_.ConfigPath << ": the value of " << key << " holds a line break\n";
+      const TIniFile file(options_.ConfigPath);
+      session.LoadConfiguration(file);
+      // Nothing goes out other than the file says.
+      if (const std::vector<std::string> problems = ConfigProblems(session.Core().Form(), file); !problems.empty()) {
+        for (const std::string& problem : problems)
+          std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';
+        std::cerr << "dtuctl: " << options_.ConfigPath << ": not applied: nothing was sent\n";
         return kExitUsage;
       }
     }
@@ -236,6 +242,18 @@ void TRun::StartQuery(std::size_t i) {
     session.RunButton(form.btnAskAll, [this, i, &form](const TStepResult& queried) {
       if (!Absorb(i, queried)) return Done(i);
       TOutcome& outcome = outcomes_[i];
+      // A file is written only with every value in it: one with gaps would
+      // pass for the module's configuration.
+      if (!options_.Output.empty() && !queried.Errors.empty()) {
+        std::string keys;
+        for (const TErrorReply& error : queried.Errors) {
+          const std::string_view name = AtLineName(error.Sent);
+          keys += keys.empty() ? "" : ", ";
+          keys += name.empty() ? Printable(error.Sent) : std::string(name);
+        }
+        outcome.Failure = "no value for " + keys + "; " + OutputPathFor(options_.Output, outcome.Port) + " not written";
+        return Done(i);
+      }
       if (options_.Output.empty()) {
         TIniFile ini("Cfg.ini", TIniFile::TStartEmpty{});
         WriteConfigKeys(form, ini);
@@ -277,6 +295,12 @@ void TRun::StartApply(std::size_t i) {
     if (!Absorb(i, entered)) return Done(i);
     session.RunButton(form.btnSetAll, [this, i, &session, saveDefault](const TStepResult& set) {
       if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
+      // The run ended after the version query: nothing of the file was sent.
+      if (SentValues(session.Core().Orders().Entries()).empty()) {
+        outcomes_[i].Code = kExitModuleFailed;
+        outcomes_[i].Failure = "the set script sent no parameter";
+        return Done(i);
+      }
       if (!options_.Verify) return saveDefault();
       RunVerification(session, [this, i, saveDefault](const TStepResult& queried, const TVerification& verification) {
         if (!Absorb(i, queried)) return Done(i);

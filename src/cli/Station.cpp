@@ -8,7 +8,9 @@
 #include <memory>
 #include <set>
 
+#include "cli/ConfigDrift.h"
 #include "cli/DeviceSource.h"
+#include "cli/PortSession.h"
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
 #include "cli/StationUnit.h"
@@ -59,6 +61,16 @@ class TStation {
 
 int TStation::Run() {
   // Before the serial threads, which inherit how signals are handled.
+  // Every unit would be refused or sent something else: say so before watching.
+  {
+    TPortSession check(loop_, "", options_);
+    check.LoadConfiguration(config_);
+    if (const std::vector<std::string> problems = ConfigProblems(check.Core().Form(), config_); !problems.empty()) {
+      for (const std::string& problem : problems) std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';
+      std::cerr << "dtuctl: " << options_.ConfigPath << ": no unit can be provisioned with it\n";
+      return kExitUsage;
+    }
+  }
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
   if (const std::string why = log_.Open(options_.LogPath); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << options_.LogPath << ": " << why << '\n';

@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "cli/Verification.h"
 #include "cli/VerifyStep.h"
+#include "engine/AwaitedAnswer.h"
 #include "engine/EngineState.h"
 #include "support/Gbk.h"
 
@@ -19,6 +21,13 @@ constexpr char kSaveDefault[] = "save-default";
 constexpr char kRestart[] = "restart";
 
 std::string Values(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
+
+// " (A, B)": the keys a reason is about, for the operator to see at once.
+std::string KeyList(const std::vector<std::string>& keys) {
+  std::string list;
+  for (const std::string& key : keys) list += (list.empty() ? " (" : ", ") + key;
+  return list.empty() ? list : list + ")";
+}
 
 }  // namespace
 
@@ -115,6 +124,9 @@ void TStationUnit::Apply() {
   step_ = kApply;
   session_->RunButton(session_->Core().Form().btnSetAll, [this](const TStepResult& result) {
     if (ended_ || !Took(result)) return;
+    // The run ended after the version query: nothing of the configuration was sent.
+    if (SentValues(session_->Core().Orders().Entries()).empty())
+      return Finish(TUnitResult::Fail, "the set script sent no parameter");
     // The values it refused are checked too: the record shows what the module kept.
     setRefused_ = !result.Errors.empty();
     Verify();
@@ -127,15 +139,19 @@ void TStationUnit::Verify() {
     if (ended_ || !Took(result)) return;
     record_.Mismatches = verification.Mismatches;
     record_.NotVerified = verification.NotVerified;
-    std::size_t refused = 0;
-    for (const TStepError& error : record_.Errors) refused += error.Step == kApply;
+    std::vector<std::string> refused;
+    for (const TStepError& error : record_.Errors)
+      if (error.Step == kApply) refused.emplace_back(AtLineName(error.Error.Sent));
     if (setRefused_ || !verification.Passed()) {
       std::string reason;
-      if (refused > 0) reason = Values(refused) + " refused";
+      if (!refused.empty()) reason = Values(refused.size()) + " refused" + KeyList(refused);
       if (const std::size_t n = verification.Mismatches.size(); n > 0) {
+        std::vector<std::string> keys;
+        for (const TMismatch& m : verification.Mismatches) keys.push_back(m.Key);
         if (!reason.empty()) reason += ", ";
-        reason += std::to_string(n) + (n == 1 ? " mismatch" : " mismatches");
+        reason += std::to_string(n) + (n == 1 ? " mismatch" : " mismatches") + KeyList(keys);
       }
+      if (reason.empty()) reason = "nothing verified: no value sent was read back";
       return Finish(TUnitResult::Fail, reason);
     }
     SaveDefault();

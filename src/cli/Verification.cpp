@@ -4,6 +4,7 @@
 
 #include "cli/JsonText.h"
 #include "engine/AtLines.h"
+#include "support/ControlEscape.h"
 #include "support/Gbk.h"
 #include "vocab/Vocabulary.h"
 
@@ -104,11 +105,11 @@ std::string VerificationText(const std::string& header, const TVerification& ver
     out += m.Key;
     if (m.Key != kHiddenKey) {
       out += ": sent '";
-      out += GbkToUtf8(m.Wanted);
+      out += EscapeControls(GbkToUtf8(m.Wanted));
       out += "', module has ";
       if (m.Got) {
         out += '\'';
-        out += GbkToUtf8(*m.Got);
+        out += EscapeControls(GbkToUtf8(*m.Got));
         out += '\'';
       } else {
         out += "no value";
@@ -124,6 +125,8 @@ std::string VerificationText(const std::string& header, const TVerification& ver
     }
     out += '\n';
   }
+  if (verification.Mismatches.empty() && verification.Matched == 0)
+    out += header + "nothing verified: no value sent was read back\n";
   return out;
 }
 

@@ -46,7 +46,9 @@ struct TVerification {
   std::vector<TMismatch> Mismatches;
   std::vector<std::string> NotVerified;  // sent, but the query script does not read them
   std::size_t Matched = 0;
-  bool Passed() const { return Mismatches.empty(); }
+  // Nothing differs, and something was compared: a check that compared no
+  // key shows nothing about the module.
+  bool Passed() const { return Mismatches.empty() && Matched > 0; }
 };
 
 // `replies`: the value of each key the query run answered, by KeyOfName.
@@ -58,8 +60,9 @@ TVerification Verify(const std::vector<TSentValue>& sent, const std::set<std::st
 std::string MismatchesJson(const std::vector<TMismatch>& mismatches);
 // {"mismatches": [...], "not_verified": [...], "matched": N}
 std::string VerificationJson(const TVerification& verification);
-// For people: a line per mismatch and one for the keys not verified, each
-// after `header`.
+// For people: a line per mismatch, one for the keys not verified, and one
+// when no key could be compared, each after `header`. Texts from the module
+// or the file have their control characters escaped.
 std::string VerificationText(const std::string& header, const TVerification& verification);
 
 }  // namespace dtu::cli

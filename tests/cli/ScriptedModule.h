@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,11 @@ class ScriptedModule {
  public:
   // What to answer to `text` (a whole line with its CR LF, or "+++" or
   // "a"), the count of its earlier arrivals given. Empty: the generic answer.
+  // Where the answer holds kPause the module stops talking for kPauseMs
+  // (a module busy in the middle of an answer).
   using TAnswer = std::function<std::optional<std::string>(const std::string& text, int seen)>;
+  static inline const std::string kPause = std::string("\0pause\0", 7);
+  static constexpr int kPauseMs = 150;
 
   explicit ScriptedModule(TAnswer answer) : answer_(std::move(answer)) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -101,7 +107,14 @@ class ScriptedModule {
       received_.push_back(text);
     }
     const std::optional<std::string> special = answer_(text, seen);
-    simpeer::WriteAll(master_, special ? *special : Generic(text));
+    const std::string answer = special ? *special : Generic(text);
+    std::string_view rest = answer;
+    for (std::size_t pause; (pause = rest.find(kPause)) != std::string_view::npos;) {
+      simpeer::WriteAll(master_, rest.substr(0, pause));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+      rest.remove_prefix(pause + kPause.size());
+    }
+    simpeer::WriteAll(master_, rest);
   }
 
   TAnswer answer_;

@@ -232,7 +232,7 @@ TEST(StationEndToEnd, ModulesAtOnceWithFaultsPassFailOrErrorEach) {
   const json& e = bySn["REFUSING"];
   EXPECT_EQ(e["result"], "fail") << e.dump();
   EXPECT_TRUE(e["step"].is_null());
-  EXPECT_EQ(e["reason"], "1 value refused, 1 mismatch");
+  EXPECT_EQ(e["reason"], "1 value refused (HEARTTM), 1 mismatch (HEARTTM)");
   const json refusals = json::parse(
       R"([{"step":"apply","sent":"AT+HEARTTM=60","reply":"+ERR:6"},)"
       R"({"step":"verify","sent":"AT+HEARTTM?","reply":"+ERR:6"}])");
@@ -246,7 +246,7 @@ TEST(StationEndToEnd, ModulesAtOnceWithFaultsPassFailOrErrorEach) {
   // A value the module stores differently: a mismatch, nothing saved.
   const json& s = bySn["STORING"];
   EXPECT_EQ(s["result"], "fail") << s.dump();
-  EXPECT_EQ(s["reason"], "1 mismatch");
+  EXPECT_EQ(s["reason"], "1 mismatch (HEARTTM)");
   EXPECT_EQ(s["errors"], json::array());
   EXPECT_EQ(s["mismatches"], json::parse(R"([{"key":"HEARTTM","wanted":"60","got":"61"}])"));
   EXPECT_EQ(s["saved_default"], false);

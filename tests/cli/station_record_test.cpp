@@ -66,6 +66,9 @@ TEST(StationVerification, EachSentValueIsComparedInWireForm) {
   EXPECT_EQ(v.Matched, 4u);
   EXPECT_FALSE(v.Passed());
   EXPECT_TRUE(Verify({{"WKMOD", "NET"}}, {"WKMOD"}, {{"WKMOD", "NET"}}).Passed());
+  // Nothing compared shows nothing about the module.
+  EXPECT_FALSE(Verify({}, {"WKMOD"}, {{"WKMOD", "NET"}}).Passed());
+  EXPECT_FALSE(Verify({{"DSTNUM", "10086"}}, {"WKMOD"}, {{"WKMOD", "NET"}}).Passed());
   // Hex data as sent: another case is another value.
   EXPECT_FALSE(Verify({{"REGDT", "abcd"}}, {"REGDT"}, {{"REGDT", "ABCD"}}).Passed());
   EXPECT_EQ(KeyOfName("heartTM"), "HEARTTM");

@@ -329,18 +329,16 @@ struct DtusimUpgrade {
   std::string transcriptPath = dir.File("transcript.txt");
   ToolRig tool;  // after the process: its port closes first
 
-  // `afterPowerOnMenu`: the port opens once the power-on menu has gone out
-  // to nobody (the transcript says so), so only the menu for the new peer
-  // arrives. On a slow line the two menus and the question could otherwise
-  // be cut into blocks in which the question follows a menu and goes
+  // The port opens once the power-on menu has gone out to nobody (the
+  // transcript says so), so only the menu for the new peer arrives, however
+  // loaded the machine: two menus in two blocks would each be answered, and
+  // on a slow line the question could follow a menu in one block and go
   // unanswered.
-  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200",
-             bool afterPowerOnMenu = false) {
+  bool Start(const std::vector<std::string>& options, const std::string& baud = "115200") {
     std::vector<std::string> args = {"--boot", "--image", savedPath, "--transcript", transcriptPath};
     args.insert(args.end(), options.begin(), options.end());
     if (!sim.Start(kSimProgram, args, kWaitMs)) return false;
-    if (afterPowerOnMenu &&
-        !WaitForFileText(transcriptPath, "NOTE no peer, lost: \\r\\n'F': update firmware", 1, kWaitMs))
+    if (!WaitForFileText(transcriptPath, "NOTE no peer, lost: \\r\\n'F': update firmware", 1, kWaitMs))
       return false;
     return tool.Open(sim.Path(), baud);
   }
@@ -365,8 +363,7 @@ TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
   // Menu and question answered by the tool; the request to send finds no image.
   ASSERT_TRUE(tool.RunUntil([&] { return !tool.log.Errors().empty(); }, kWaitMs));
   const LogLines& log = tool.log;
-  // dtusim prints its menu at power-on and again for a new peer: the two may
-  // come as one block, which is logged whole.
+  // dtusim prints its menu at power-on, to nobody, and again for the new peer.
   const int menu = log.IndexOfContaining(LogKind::Info, kBootMenu);
   const int f = log.IndexOf(LogKind::Sent, "F", menu);
   const int question = log.IndexOf(LogKind::Info, kUpdateQuestion, f);
@@ -544,7 +541,7 @@ TEST(UpgradeWithDtusim, SlowAndFastLinesWithNaksRestartAndASplitFinalReply) {
     DtusimUpgrade run;
     ASSERT_TRUE(run.Start({"--baud", c.baud, "--nak-block", "2", "--restart-at-block", "3", "--nak-eot",
                            "--split-final", "50"},
-                          c.baud, true));
+                          c.baud));
     ToolRig& tool = run.tool;
     const std::string image = RandomImage(c.imageSize, 31);
     ASSERT_TRUE(run.Select(image));

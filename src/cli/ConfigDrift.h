@@ -1,0 +1,38 @@
+#pragma once
+// A configuration file read as the window reads it and written back as the
+// window writes it: a parameter value that does not come back as the file
+// has it would not be sent as written (a work mode the window does not know,
+// a socket address it cannot take apart, a list item it does not offer), so
+// the run that sends it is refused instead of sending something else.
+#include <string>
+#include <vector>
+
+#include "params/IniFile.h"
+
+namespace dtu {
+class TFrm_Main;
+}
+
+namespace dtu::cli {
+
+struct TConfigDrift {
+  std::string Section;
+  std::string Key;
+  std::string InFile;  // GBK, as the file has it
+  std::string Kept;    // GBK, as the window keeps it (and would send it)
+};
+
+// `form` holds `file` as loaded; each parameter key the file names whose
+// value the form gives back otherwise, in the order of the parameter keys.
+std::vector<TConfigDrift> ConfigDrift(TFrm_Main& form, const TIniFile& file);
+
+// For people, one line: 'SOCKASL: the file says "SHORTISH", "LONG" would be
+// sent'; secret values as ***.
+std::string DriftText(const TConfigDrift& drift);
+
+// Why `file`, loaded into `form`, must not be applied, a line each: a value
+// that holds a line break (it would go out as a line of its own), then
+// every drift. Empty when it may be applied.
+std::vector<std::string> ConfigProblems(TFrm_Main& form, const TIniFile& file);
+
+}  // namespace dtu::cli
