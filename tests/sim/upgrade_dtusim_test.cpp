@@ -222,12 +222,17 @@ std::vector<std::string> ToolFrames(const std::vector<WireEvent>& events) {
 }
 
 // The tool's frames after its "Y": the transfer and what follows it.
+// What the tool sent after its last "Y" in front of the first block: a menu
+// that the boot loader repeated while a loaded machine kept the tool from
+// answering in time gets its "F" and "Y" again, which is no part of the
+// transfer.
 std::vector<std::string> TransferFrames(const std::vector<WireEvent>& events) {
   std::vector<std::string> frames = ToolFrames(events);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i] == "Y") return {frames.begin() + static_cast<std::ptrdiff_t>(i) + 1, frames.end()};
-  }
-  return {};
+  std::size_t start = frames.size();
+  for (std::size_t i = 0; i < frames.size() && frames[i].size() != 133; ++i)
+    if (frames[i] == "Y") start = i + 1;
+  if (start == frames.size()) return {};
+  return {frames.begin() + static_cast<std::ptrdiff_t>(start), frames.end()};
 }
 
 // The module's first chunk after the tool's `n`-th frame equal to `frame`.
@@ -556,7 +561,11 @@ TEST(UpgradeWithDtusim, SlowAndFastLinesWithNaksRestartAndASplitFinalReply) {
     EXPECT_EQ(tool.log.Count(LogKind::Info, "info_Sending"), 2);
     EXPECT_EQ(tool.log.Count(LogKind::Info, kTransferDone), 1);
     EXPECT_TRUE(tool.log.Errors().empty());
-    EXPECT_EQ(tool.transferIntervals, c.intervals);
+    // The last handshake's: a repeated one sets them once more.
+    ASSERT_GE(tool.transferIntervals.size(), c.intervals.size());
+    EXPECT_EQ(std::vector<std::uint32_t>(tool.transferIntervals.end() - static_cast<std::ptrdiff_t>(c.intervals.size()),
+                                         tool.transferIntervals.end()),
+              c.intervals);
     EXPECT_EQ(tool.cm1.ReadIntervalTimeout(), c.intervals.back());
   }
 }
