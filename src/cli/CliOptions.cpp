@@ -32,6 +32,8 @@ const char kLineHelp[] =
     "                   the same as FastReplies=OFF in [System] of a --config file\n"
     "  --json           one JSON document on stdout instead of text\n"
     "  -v, --verbose    every line sent and received on stderr\n"
+    "  --show-secrets   the command password (CMDPW) in messages, -v lines and\n"
+    "                   JSON as it is, instead of ***\n"
     "  -h, --help       this text\n";
 
 const char kReconnectHelp[] =
@@ -119,10 +121,13 @@ std::string HelpText(std::optional<TCommand> command) {
              kLineHelp + kExitHelp;
     case TCommand::Upgrade:
       return std::string(
-                 "Usage: dtuctl upgrade --port P [line options] IMAGE [--no-restart] [--wait S]\n"
-                 "                      [--reconnect S]\n"
+                 "Usage: dtuctl upgrade --port P [line options] IMAGE [--restart-first]\n"
+                 "                      [--no-restart] [--wait S] [--reconnect S]\n"
                  "Waits for the module's boot loader (restart the module when asked), answers\n"
                  "its menu and transfers IMAGE with XModem-CRC.\n\n"
+                 "  --restart-first  restart the module first: its configuration state\n"
+                 "                   (\"+++\", \"a\"), then AT+Z, for a module whose\n"
+                 "                   application answers\n"
                  "  --no-restart     do not send the restart command after the transfer\n"
                  "  --wait S         give up when the boot loader has not asked for the image\n"
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
@@ -215,6 +220,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       options.Json = true;
     } else if (usesLine && (arg == "-v" || arg == "--verbose")) {
       options.Verbose = true;
+    } else if (usesLine && arg == "--show-secrets") {
+      options.ShowSecrets = true;
     } else if (usesPort && arg == "--port") {
       if (!value(text)) return result;
       if (text.empty()) {
@@ -296,6 +303,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (command == TCommand::Upgrade && arg == "--no-restart") {
       options.NoRestart = true;
+    } else if (command == TCommand::Upgrade && arg == "--restart-first") {
+      options.RestartFirst = true;
     } else if (command == TCommand::Upgrade && arg == "--wait") {
       if (!value(text)) return result;
       if (!ParseInt(text, options.WaitSeconds) || options.WaitSeconds < 0 || options.WaitSeconds > 86400) {

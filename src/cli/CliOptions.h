@@ -23,6 +23,7 @@ struct TCliOptions {
   TLineSettings Line;
   bool Json = false;
   bool Verbose = false;          // every dialog line on stderr
+  bool ShowSecrets = false;      // the command password in messages, -v lines and JSON
   int ReplyTimeoutMs = 5000;     // the reply timer of the command run
   bool StrictTiming = false;     // replies end only after the read interval
   std::string Output;            // query -o; "{port}" stands for the port
@@ -36,6 +37,7 @@ struct TCliOptions {
   std::vector<std::string> Texts;  // send
   std::string Image;             // upgrade
   bool NoRestart = false;        // upgrade --no-restart
+  bool RestartFirst = false;     // upgrade --restart-first: AT+Z through the configuration state
   int WaitSeconds = 120;         // upgrade --wait: for the boot loader; 0 waits for ever
   int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
   bool Watch = false;            // ports --watch

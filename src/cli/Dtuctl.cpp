@@ -16,6 +16,7 @@
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
+#include "cli/Secrets.h"
 #include "cli/Station.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
@@ -119,6 +120,8 @@ class TRun {
   void StartSend(std::size_t i, std::size_t text);
   void StartUpgrade(std::size_t i);
   // Records a finished step; false when the chain stops here.
+  // `text` with the command password masked, unless --show-secrets.
+  std::string Hide(std::string_view text) const;
   bool Absorb(std::size_t i, const TStepResult& result);
   void Done(std::size_t i);
   void DrawProgress();
@@ -151,7 +154,7 @@ int TRun::Execute() {
     if (options_.Verbose) {
       session.OnDialogLine = [this, i](const TDialogLine& line) {
         static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
-        std::cerr << Header(i) << kMarks[static_cast<int>(line.colour)] << ' ' << Printable(line.text) << '\n';
+        std::cerr << Header(i) << kMarks[static_cast<int>(line.colour)] << ' ' << Printable(Hide(line.text)) << '\n';
       };
     }
     // The file first: its port tool bar section is then replaced by the command line.
@@ -216,12 +219,16 @@ int TRun::Execute() {
   return code;
 }
 
+std::string TRun::Hide(std::string_view text) const {
+  return options_.ShowSecrets ? std::string(text) : MaskSecrets(text);
+}
+
 bool TRun::Absorb(std::size_t i, const TStepResult& result) {
   TOutcome& outcome = outcomes_[i];
-  outcome.Errors.insert(outcome.Errors.end(), result.Errors.begin(), result.Errors.end());
+  for (const TErrorReply& error : result.Errors) outcome.Errors.push_back({Hide(error.Sent), Hide(error.Reply)});
   if (!result.Ok) {
     outcome.Code = kExitModuleFailed;
-    outcome.Failure = result.Failure;
+    outcome.Failure = Hide(result.Failure);
     return false;
   }
   if (!result.Errors.empty()) outcome.Code = kExitModuleFailed;
@@ -262,7 +269,8 @@ void TRun::StartQuery(std::size_t i) {
         outcome.OutputFile = OutputPathFor(options_.Output, outcome.Port);
         TIniFile ini(outcome.OutputFile, TIniFile::TStartEmpty{});
         WriteConfigKeys(form, ini);
-        if (const TOutputFileResult written = WriteOutputFile(outcome.OutputFile, ini.Content()); !written.ok) {
+        // It holds the command password: a new file is its owner's alone.
+        if (const TOutputFileResult written = WriteOutputFile(outcome.OutputFile, ini.Content(), 0600); !written.ok) {
           outcome.Code = std::max(outcome.Code, kExitModuleFailed);
           outcome.Failure = "cannot write " + outcome.OutputFile + ": " + std::strerror(written.error);
         }
@@ -321,7 +329,7 @@ void TRun::StartSend(std::size_t i, std::size_t text) {
   const std::string gbk = Utf8ToGbk(options_.Texts[text]);
   sessions_[i]->SendConsole(gbk, [this, i, text](const TStepResult& result) {
     const bool goOn = Absorb(i, result);
-    if (result.Ok) outcomes_[i].Replies.emplace_back(options_.Texts[text], result.Reply);
+    if (result.Ok) outcomes_[i].Replies.emplace_back(Hide(options_.Texts[text]), Hide(result.Reply));
     if (!goOn || !result.Errors.empty()) return Done(i);
     StartSend(i, text + 1);
   });
@@ -430,7 +438,7 @@ void TRun::PrintJson() {
       out << (e ? "," : "") << "{\"sent\":" << JsonString(GbkToUtf8(o.Errors[e].Sent))
           << ",\"reply\":" << JsonString(GbkToUtf8(o.Errors[e].Reply)) << "}";
     out << "]";
-    if (!o.Config.empty()) out << ",\"config\":" << JsonString(GbkToUtf8(o.Config));
+    if (!o.Config.empty()) out << ",\"config\":" << JsonString(GbkToUtf8(Hide(o.Config)));
     if (!o.OutputFile.empty()) out << ",\"file\":" << JsonString(o.OutputFile);
     if (options_.Command == TCommand::Send) {
       out << ",\"replies\":[";

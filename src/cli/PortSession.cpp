@@ -5,7 +5,9 @@
 #include "lang/LangTable.h"
 #include "params/ConfigFile.h"
 #include "support/Gbk.h"
+#include "engine/AtLines.h"
 #include "engine/AwaitedAnswer.h"
+#include "engine/EngineState.h"
 #include "upgrade/BootLoaderTexts.h"
 #include "app/Lifecycle.h"
 #include "form/StoreOps.h"
@@ -229,11 +231,26 @@ void TPortSession::StartUpgradeSelection(const std::string& imagePath, bool rest
     Finish(false, "the image could not be opened");
     return;
   }
+  if (options_.RestartFirst) RestartIntoBootLoader();
   if (waitSeconds > 0) {
     watchdog_->Stop();
     watchdog_->SetInterval(waitSeconds * 1000);
     watchdog_->Start();
   }
+}
+
+// The module's application takes it to its boot loader: the configuration
+// state, then the restart; the boot loader's menu that follows is answered
+// as for a module restarted by hand. An application that does not answer
+// leaves the wait for the boot loader as it is.
+void TPortSession::RestartIntoBootLoader() {
+  TOrderList& orders = core_->Orders();
+  core_->Engine().ScriptMode = ScriptNone;
+  orders.ClearOrders();
+  orders.AddOrder(EntryPlus);
+  orders.AddOrder(EntryA);
+  orders.AddAtLine("Z");
+  core_->Sequencer().SendCurrentOrder();
 }
 
 void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {

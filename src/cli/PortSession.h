@@ -108,6 +108,7 @@ class TPortSession : IDialogLogObserver {
   void BootLoaderSeen(std::string_view block);
   bool InTransfer() const;
   void StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds);
+  void RestartIntoBootLoader();
   void DeviceLost();
   void DeviceBack();
   void Notice(const std::string& text);

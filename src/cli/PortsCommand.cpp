@@ -9,6 +9,7 @@
 #include "cli/StopSignals.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortWatcher.h"
+#include "support/ControlEscape.h"
 #include "support/EventLoop.h"
 
 namespace dtu::cli {
@@ -18,7 +19,9 @@ std::string PortsTable(const std::vector<TPortInfo>& ports) {
     std::string path, byId, description;
   };
   std::vector<TRow> rows{{"PATH", "BY-ID", "DESCRIPTION"}};
-  for (const TPortInfo& p : ports) rows.push_back({p.Path, p.ById.empty() ? "-" : p.ById, PortDescription(p)});
+  // Names come from the file system and descriptions from the devices: escaped.
+  for (const TPortInfo& p : ports)
+    rows.push_back({EscapeForLine(p.Path), p.ById.empty() ? "-" : EscapeForLine(p.ById), EscapeForLine(PortDescription(p))});
   std::size_t pathWidth = 0, byIdWidth = 0;
   for (const TRow& row : rows) {
     pathWidth = std::max(pathWidth, row.path.size());
@@ -57,10 +60,11 @@ std::string PortJson(const TPortInfo& p) {
 
 std::string PortEventLine(std::string_view event, const TPortInfo& port, bool json) {
   if (json) return "{\"event\":\"" + std::string(event) + "\",\"port\":" + PortJson(port) + "}";
-  std::string line = std::string(event) + "  " + port.Path;
+  std::string line = std::string(event) + "  " + EscapeForLine(port.Path);
   if (event == "gone") return line;
-  if (!port.ById.empty()) line += "  " + port.ById;
-  if (const std::string description = PortDescription(port); !description.empty()) line += "  " + description;
+  if (!port.ById.empty()) line += "  " + EscapeForLine(port.ById);
+  if (const std::string description = PortDescription(port); !description.empty())
+    line += "  " + EscapeForLine(description);
   return line;
 }
 

@@ -17,18 +17,14 @@
 #include "cli/StopSignals.h"
 #include "params/IniFile.h"
 #include "support/EventLoop.h"
+#include "support/ControlEscape.h"
 #include "support/Gbk.h"
 
 namespace dtu::cli {
 namespace {
 
-// A module's text for a terminal line: UTF-8, control characters shown as '?'.
-std::string Shown(std::string_view gbk) {
-  std::string text = GbkToUtf8(gbk);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
+// A module's text for a terminal line: UTF-8, control characters escaped.
+std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); }
 
 class TStation {
  public:
@@ -142,7 +138,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
   // On disk before the unit counts as done: no unit passes without its record.
   if (const std::string why = log_.Append(RecordLine(record)); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << log_.Name() << ": " << why << "; stopping\n";
-    std::cerr << "dtuctl: " << record.Port << ": not recorded, so not done\n";
+    std::cerr << "dtuctl: " << EscapeForLine(record.Port) << ": not recorded, so not done\n";
     failed_ = true;
     Interrupt();
     return;
@@ -157,9 +153,9 @@ void TStation::Report(const TUnitRecord& r) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(r.End - r.Start).count());
   std::string line = r.Result == TUnitResult::Pass ? "PASS" : "FAIL";
-  line += " SN " + (r.Sn.empty() ? std::string("?") : Shown(r.Sn)) + "  " + r.Port + "  " + seconds;
-  if (r.Result == TUnitResult::Error) line += "  error in " + r.Step + ": " + r.Reason;
-  else if (r.Result == TUnitResult::Fail) line += "  " + r.Reason;
+  line += " SN " + (r.Sn.empty() ? std::string("?") : Shown(r.Sn)) + "  " + EscapeForLine(r.Port) + "  " + seconds;
+  if (r.Result == TUnitResult::Error) line += "  error in " + r.Step + ": " + EscapeForLine(r.Reason);
+  else if (r.Result == TUnitResult::Fail) line += "  " + EscapeForLine(r.Reason);
   line += "  [" + std::to_string(finished_) + " done: " + std::to_string(passed_) + " passed, " +
           std::to_string(finished_ - passed_) + " failed]";
   *lines_ << line << std::endl;

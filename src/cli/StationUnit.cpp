@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include "cli/Secrets.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
 #include "engine/AwaitedAnswer.h"
 #include "engine/EngineState.h"
+#include "support/ControlEscape.h"
 #include "support/Gbk.h"
 
 namespace dtu::cli {
@@ -49,12 +51,12 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
   step_ = kOpen;
   session_ = std::make_unique<TPortSession>(loop_, device_.Path, options_);
   if (options_.Verbose) {
-    session_->OnDialogLine = [port = device_.Path](const TDialogLine& line) {
+    session_->OnDialogLine = [port = EscapeForLine(device_.Path), show = options_.ShowSecrets](const TDialogLine& line) {
       static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
-      std::string text = GbkToUtf8(line.text);
+      std::string text = GbkToUtf8(show ? line.text : MaskSecrets(line.text));
       for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-      std::cerr << port << ": " << kMarks[static_cast<int>(line.colour)] << ' ' << text << '\n';
+        if (c == '\r' || c == '\n') c = ' ';
+      std::cerr << port << ": " << kMarks[static_cast<int>(line.colour)] << ' ' << EscapeForLine(text) << '\n';
     };
   }
   // The file first: its port tool bar section is then replaced by the command line.
@@ -187,7 +189,8 @@ void TStationUnit::Finish(TUnitResult result, std::string reason) {
   record_.Port = device_.Path;
   record_.ById = device_.ById;
   record_.Result = result;
-  record_.Reason = std::move(reason);
+  // Records never hold the command password, whatever is shown on the terminal.
+  record_.Reason = MaskSecrets(reason);
   if (result == TUnitResult::Error) record_.Step = step_;
   if (session_) session_->Core().Parser().OnValue = nullptr;
   if (done_) done_(std::move(record_));

@@ -105,11 +105,11 @@ std::string VerificationText(const std::string& header, const TVerification& ver
     out += m.Key;
     if (m.Key != kHiddenKey) {
       out += ": sent '";
-      out += EscapeControls(GbkToUtf8(m.Wanted));
+      out += EscapeForLine(GbkToUtf8(m.Wanted));
       out += "', module has ";
       if (m.Got) {
         out += '\'';
-        out += EscapeControls(GbkToUtf8(*m.Got));
+        out += EscapeForLine(GbkToUtf8(*m.Got));
         out += '\'';
       } else {
         out += "no value";

@@ -68,3 +68,18 @@ std::string EscapeControls(std::string_view utf8) {
 }
 
 }  // namespace dtu
+
+namespace dtu {
+
+std::string EscapeForLine(std::string_view utf8) {
+  std::string out;
+  for (char c : EscapeControls(utf8)) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace dtu

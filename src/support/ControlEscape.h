@@ -12,4 +12,8 @@ namespace dtu {
 // and bytes that are not valid UTF-8 as "\xHH". A backslash stays as it is.
 std::string EscapeControls(std::string_view utf8);
 
+// The same for a text that must stay on its line (a file name, a port): TAB,
+// LF and CR are escaped too, as "\t", "\n" and "\r".
+std::string EscapeForLine(std::string_view utf8);
+
 }  // namespace dtu

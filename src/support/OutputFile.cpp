@@ -92,7 +92,7 @@ TOutputFileResult Replace(const std::string& target, std::string_view bytes, std
 
 }  // namespace
 
-TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes) {
+TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes, std::optional<mode_t> newMode) {
   if (path.empty()) return Failed(ENOENT);
   const TResolved resolved = Resolve(path);
   if (resolved.error != 0) return Failed(resolved.error);
@@ -101,7 +101,7 @@ TOutputFileResult WriteOutputFile(const std::string& path, std::string_view byte
   struct stat info {};
   if (::stat(resolved.path.c_str(), &info) != 0) {
     if (errno != ENOENT) return Failed(errno);
-    return Replace(resolved.path, bytes, std::nullopt);
+    return Replace(resolved.path, bytes, newMode);
   }
   if (!S_ISREG(info.st_mode)) return WriteInto(resolved.path, bytes);
   return Replace(resolved.path, bytes, info.st_mode & 07777);

@@ -9,6 +9,9 @@
 // link to one of the program's own descriptors (/dev/stdout, /dev/fd/1)
 // writes through that descriptor, after what the program wrote there so far.
 // A missing file is created, through a dangling link at the link's target.
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +22,10 @@ struct TOutputFileResult {
   int error = 0;  // errno of the step that failed
 };
 
-// Never waits for a FIFO without a reader: that is ENXIO.
-TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes);
+// Never waits for a FIFO without a reader: that is ENXIO. `newMode`: the
+// mode of a file that is created (an existing one keeps its own); none gives
+// 0666 less the umask.
+TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes,
+                                  std::optional<mode_t> newMode = std::nullopt);
 
 }  // namespace dtu

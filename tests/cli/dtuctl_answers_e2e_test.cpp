@@ -23,23 +23,30 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 const std::string kBanner = "\r\nline 7\r\n";
 
-TEST(DtuctlAnswers, AStartUpMessageAfterPlusIsWaitedPastAndTheEntryRecovers) {
-  // Still starting: the first "+++" is lost, the start-up message comes in
-  // its place; the "+++" of the recovery is answered.
-  ScriptedModule module([](const std::string& text, int seen) -> std::optional<std::string> {
-    if (text == "+++" && seen == 0) return kBanner;
-    return std::nullopt;
-  });
-  ASSERT_TRUE(module.Ok());
-  TempDir dir;
-  WriteFileBytes(dir.File("cfg.ini"), "[WKMOD]\r\nWKMOD=NET\r\n");
-  const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"),
-                                     "--reply-timeout", "400", "-v"});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_TRUE(Has(run.out, "parameters applied")) << run.out;
-  const Lines received = module.Received();
-  EXPECT_EQ(std::count(received.begin(), received.end(), "+++"), 2);
-  EXPECT_TRUE(std::find(received.begin(), received.end(), "AT+WKMOD=NET\r\n") != received.end());
+TEST(DtuctlAnswers, AStartUpMessageInPlaceOfAnAnswerIsWaitedPastAndTheEntryRecovers) {
+  // Restarting: the first time `line` comes, it is lost and the start-up
+  // message comes in its place; the line sent again in the recovery is
+  // answered.
+  const std::string lines[] = {"+++", "AT+WKMOD?\r\n"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    ScriptedModule module([&line](const std::string& text, int seen) -> std::optional<std::string> {
+      if (text == line && seen == 0) return kBanner;
+      return std::nullopt;
+    });
+    ASSERT_TRUE(module.Ok());
+    TempDir dir;
+    WriteFileBytes(dir.File("cfg.ini"), "[WKMOD]\r\nWKMOD=NET\r\n");
+    const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"),
+                                       "--reply-timeout", "400", "--verify", "-v"});
+    // The work mode reads back as the generic module's "1": the verification
+    // ran to its end, with the value of the recovered query.
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, "mismatch WKMOD: sent 'NET', module has '1'")) << run.out;
+    const Lines received = module.Received();
+    EXPECT_GE(std::count(received.begin(), received.end(), line), 2);
+    EXPECT_TRUE(std::find(received.begin(), received.end(), "AT+WKMOD=NET\r\n") != received.end());
+  }
 }
 
 TEST(DtuctlAnswers, AStepThatGetsOnlyOtherTextNamesIt) {

@@ -229,6 +229,26 @@ TEST(DtuctlEndToEnd, UpgradeTransfersTheImageToTheBootLoader) {
   EXPECT_NE(transcript.find("RX R\n"), std::string::npos) << transcript;
 }
 
+// A module whose application answers is taken to its boot loader by the
+// tool itself: configuration state, AT+Z, then the transfer as before.
+TEST(DtuctlEndToEnd, UpgradeRestartFirstTakesARunningModuleToItsBootLoader) {
+  TempDir dir;
+  Module module({"--boot-on-restart", "--image", dir.File("saved.bin"), "--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  const std::string image(200, '\x5A');
+  WriteFileBytes(dir.File("fw.bin"), image);
+
+  const CtlResult run = RunCtl(dir, {"upgrade", "--port", module.Path(), "--restart-first", dir.File("fw.bin")});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), image + std::string(56, '\x1A'));
+  const std::string transcript = ReadFileBytes(dir.File("t.txt"));
+  const std::size_t plus = transcript.find("RX +++\n");
+  const std::size_t restart = transcript.find("RX AT+Z\\r\\n");
+  ASSERT_NE(plus, std::string::npos) << transcript;
+  ASSERT_NE(restart, std::string::npos) << transcript;
+  EXPECT_LT(plus, restart);
+}
+
 TEST(DtuctlEndToEnd, PortsThatCannotBeOpenedExitWithTheSystemsReason) {
   struct Case {
     std::string port;
