@@ -64,6 +64,10 @@ int TStation::Run() {
     std::cerr << "dtuctl: cannot write the log " << options_.LogPath << ": " << why << '\n';
     return kExitUsage;
   }
+  if (log_.EndsCutShort())
+    std::cerr << "dtuctl: the log " << options_.LogPath
+              << " ends in a line without its line end (a record an earlier run could not finish);"
+                 " it is skipped, and the next record begins on a new line\n";
   if (options_.LogPath.empty()) lines_ = &std::cerr;
   // A reader of the records that went away is an error to report, not a signal to die of.
   ::signal(SIGPIPE, SIG_IGN);
