@@ -152,7 +152,9 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --restart        then restart it (AT+Z)\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
-             "interrupted and exits. The command password is never recorded.\n\n"
+             "interrupted and exits. The command password is never recorded. One station\n"
+             "per folder (and one on the system's serial devices): a second one exits\n"
+             "at start, naming the first.\n\n"
              "  --baud B         baud rate, one the window offers (default 115200)\n"
              "  --parity N|O|E   parity (default N)\n"
              "  --data 7|8       data bits (default 8)\n"
@@ -162,8 +164,8 @@ std::string HelpText(std::optional<TCommand> command) {
              "  -h, --help       this text\n\n"
              "Exit status: 0 every module passed; 1 a module failed or was interrupted,\n"
              "or a record could not be written; 2 wrong usage, an unreadable or bad\n"
-             "configuration, a log that cannot be opened or a folder that cannot be\n"
-             "watched (before anything is watched).\n";
+             "configuration, a log that cannot be opened, a folder that cannot be\n"
+             "watched or that another station watches (before anything is watched).\n";
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include "cli/DeviceSource.h"
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
+#include "cli/StationLock.h"
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
 #include "params/IniFile.h"
@@ -45,6 +46,7 @@ class TStation {
   const TCliOptions& options_;
   const TIniFile config_;  // read once: every unit gets the same
   TEventLoop loop_;
+  TStationLock lock_;
   TRecordLog log_;
   std::ostream* lines_ = &std::cout;  // the line per module: stderr when the records go to stdout
   std::unique_ptr<IDeviceSource> source_;
@@ -60,6 +62,11 @@ class TStation {
 int TStation::Run() {
   // Before the serial threads, which inherit how signals are handled.
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
+  // Before the log: a second station must not touch it.
+  if (const std::string why = lock_.Take(options_.Folder); !why.empty()) {
+    std::cerr << "dtuctl: " << why << '\n';
+    return kExitUsage;
+  }
   if (const std::string why = log_.Open(options_.LogPath); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << options_.LogPath << ": " << why << '\n';
     return kExitUsage;

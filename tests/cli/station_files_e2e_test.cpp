@@ -1,7 +1,8 @@
-// The station's record log end to end: a record is in the file whole or not
-// at all, a record an earlier run left cut short is skipped, only a regular
-// file (and a link the user owns to one) takes records, and with stdout or
-// stderr closed the lines for people still never land in the log.
+// The station's files end to end. Its record log: a record is in the file
+// whole or not at all, a record an earlier run left cut short is skipped,
+// only a regular file (and a link the user owns to one) takes records, and
+// with stdout or stderr closed the lines for people still never land in the
+// log. Its lock: one station per folder.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -92,6 +93,20 @@ class StationRun {
   }
   std::string Out() const { return ReadFileBytes(out_); }
   std::string Err() const { return ReadFileBytes(err_); }
+  pid_t Pid() const { return pid_; }
+  // Until it watches: a module that comes earlier is one present at start.
+  bool Watching() const {
+    const std::int64_t end = simpeer::NowMs() + kRunMs;
+    while (Err().find("for modules; Ctrl+C ends") == std::string::npos) {
+      if (simpeer::NowMs() >= end) return false;
+      usleep(20000);
+    }
+    return true;
+  }
+  int Interrupt() {
+    kill(pid_, SIGINT);
+    return Wait();
+  }
 
  private:
   static inline int runs_ = 0;
@@ -106,11 +121,14 @@ struct Fixture {
   std::string rig = dir.File("rig");
   simpeer::SimProcess unit;
 
+  std::string transcript = dir.File("unit.txt");
+
   // One module present in the watched folder, answering with its SN.
   explicit Fixture(const std::string& sn = "PRESENT") {
     WriteFileBytes(config, kConfig);
     mkdir(rig.c_str(), 0755);
-    ready = unit.Start(kSimProgram, {"--link", rig + "/unit", "--info", "SN:" + sn}, kWaitMs);
+    ready = unit.Start(kSimProgram, {"--link", rig + "/unit", "--info", "SN:" + sn, "--transcript", transcript},
+                       kWaitMs);
   }
   Lines Args(const std::string& logPath, const Lines& more = {"--count", "1"}) const {
     Lines args{"--config", config, "--dir", rig, "--include-present", "--log", logPath};
@@ -228,6 +246,36 @@ TEST(StationLog, WithStdoutAndStderrClosedTheLogHoldsRecordsOnly) {
   const std::vector<std::string> lines = SplitLines(log);
   ASSERT_EQ(lines.size(), 1u) << log;
   EXPECT_EQ(json::parse(lines[0])["sn"], "CLOSED-STREAMS") << log;
+}
+
+TEST(StationLock, ASecondStationOnTheSameFolderExitsWithTwoNamingTheFirst) {
+  Fixture f;
+  ASSERT_TRUE(f.ready);
+  // The first leaves the module present at start alone.
+  StationRun first(f.dir, {"--config", f.config, "--dir", f.rig, "--log", f.log});
+  ASSERT_TRUE(first.Watching()) << first.Err();
+  const std::string other = f.dir.File("other.jsonl");
+  const std::string rigLink = f.dir.File("rig-link");
+  ASSERT_EQ(symlink(f.rig.c_str(), rigLink.c_str()), 0);
+  // The same folder however it is named.
+  for (const std::string& folder : {f.rig, f.rig + "/", rigLink, f.dir.File("rig/../rig")}) {
+    SCOPED_TRACE(folder);
+    StationRun second(f.dir, {"--config", f.config, "--dir", folder, "--include-present", "--log", other});
+    EXPECT_EQ(second.Wait(), 2) << second.Err();
+    EXPECT_NE(second.Err().find("dtuctl: another station (process " + std::to_string(first.Pid()) + ") watches " +
+                                folder + " already"),
+              std::string::npos)
+        << second.Err();
+    EXPECT_EQ(second.Err().find("for modules"), std::string::npos) << second.Err();
+  }
+  EXPECT_EQ(access(other.c_str(), F_OK), -1) << "the second station made its log";
+  EXPECT_EQ(ReadFileBytes(f.transcript).find("RX "), std::string::npos) << "a module was used";
+  EXPECT_EQ(first.Interrupt(), 0) << first.Err();
+
+  // Once the first has ended, the folder is free again.
+  StationRun next(f.dir, {"--config", f.config, "--dir", f.rig, "--log", f.log});
+  EXPECT_TRUE(next.Watching()) << next.Err();
+  EXPECT_EQ(next.Interrupt(), 0) << next.Err();
 }
 
 }  // namespace
