@@ -122,7 +122,11 @@ std::string HelpText(std::optional<TCommand> command) {
                  "Usage: dtuctl upgrade --port P [line options] IMAGE [--no-restart] [--wait S]\n"
                  "                      [--reconnect S]\n"
                  "Waits for the module's boot loader (restart the module when asked), answers\n"
-                 "its menu and transfers IMAGE with XModem-CRC.\n\n"
+                 "its menu and transfers IMAGE with XModem-CRC. An empty IMAGE is refused. The\n"
+                 "transfer has succeeded once the boot loader acknowledges its end (EOT); its\n"
+                 "prompt is then awaited up to the reply time-out. A block or EOT refused\n"
+                 "(NAK) 10 times in a row ends the transfer, as does Ctrl+C; the boot loader\n"
+                 "is then told with CAN CAN.\n\n"
                  "  --no-restart     do not send the restart command after the transfer\n"
                  "  --wait S         give up when the boot loader has not asked for the image\n"
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
