@@ -27,8 +27,9 @@ std::string HolderOf(int fd) {
 
 TStationLock::~TStationLock() {
   if (fd_ < 0) return;
-  // Emptied first: a reader that comes between sees no stale number.
-  (void)::ftruncate(fd_, 0);
+  // Removed while still held: a station that opened it meanwhile finds it
+  // gone once it holds it, and makes a new one.
+  (void)::unlink(path_.c_str());
   ::close(fd_);
 }
 
@@ -49,6 +50,17 @@ std::string TStationLock::Take(const std::string& folder, const std::string& loc
     name += "-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
   }
   path_ = dir + "/" + name + ".lock";
+  // A holder that ends removes the file: the one locked must still be there.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool current = false;
+    if (std::string why = TakeFile(folder, current); !why.empty() || current) return why;
+  }
+  return "cannot lock " + path_ + ": it is removed again and again";
+}
+
+// One try: empty with `current` set when this station holds the file now at
+// the path; empty with `current` unset when it held one already removed.
+std::string TStationLock::TakeFile(const std::string& folder, bool& current) {
   // O_NONBLOCK and O_NOFOLLOW: a FIFO or link put there by someone else
   // neither keeps the station waiting nor redirects it.
   const int flags = O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
@@ -79,10 +91,17 @@ std::string TStationLock::Take(const std::string& folder, const std::string& loc
     return "another station" + (holder.empty() ? std::string() : " (process " + holder + ")") + " watches " +
            (folder.empty() ? std::string("the serial devices") : folder) + " already (lock " + path_ + ")";
   }
+  struct stat now {};
+  if (::stat(path_.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return {};
+  }
+  current = true;
   fd_ = fd;
-  if (writable) {
+  // The number is only for a second station's message: without it the lock holds all the same.
+  if (writable && ::ftruncate(fd_, 0) == 0) {
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd_, 0) == 0) (void)::pwrite(fd_, pid.data(), pid.size(), 0);
+    if (::pwrite(fd_, pid.data(), pid.size(), 0) < 0) return {};
   }
   return {};
 }

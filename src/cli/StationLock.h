@@ -28,6 +28,8 @@ class TStationLock {
   static std::string DefaultLockFolder();
 
  private:
+  std::string TakeFile(const std::string& folder, bool& current);
+
   int fd_ = -1;
   std::string path_;
 };

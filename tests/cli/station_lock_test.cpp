@@ -39,7 +39,9 @@ TEST(StationLock, OneHolderPerFolderAndOneForTheSystemsDevices) {
   EXPECT_EQ(secondA.Take(dir.File("b/../a/"), locks),
             "another station (process " + pid + ") watches " + dir.File("b/../a/") + " already (lock " + a.Path() + ")");
 
+  const std::string devicesPath = devices->Path();
   devices.reset();
+  EXPECT_NE(access(devicesPath.c_str(), F_OK), 0) << "left behind";
   TStationLock thirdDevices;
   EXPECT_EQ(thirdDevices.Take("", locks), "") << "free once its holder is gone";
 
