@@ -14,8 +14,9 @@ BootLoader::Config BootConfig(const SimOptions& options) {
   BootLoader::Config config;
   config.imagePath = options.imagePath;
   config.xmodem.requestInterval = options.crcRequestIntervalMs * kMillis;
-  config.xmodem.nakBlockOnce = options.nakBlockOnce;
-  config.xmodem.nakEotOnce = options.nakEotOnce;
+  config.xmodem.nakBlock = options.nakBlock;
+  config.xmodem.nakBlockTimes = options.nakBlockTimes;
+  config.xmodem.nakEotTimes = options.nakEotTimes;
   config.xmodem.restartAtBlockOnce = options.restartAtBlock;
   if (options.splitFinalMs >= 0) config.finalReplyGap = options.splitFinalMs * kMillis;
   return config;

@@ -114,8 +114,15 @@ class Parser {
     if (arg == "--baud") return Number(arg, 50, 4000000, o.baud);
     if (arg == "--latency") return Number(arg, 0, 600000, o.latencyMs);
     if (arg == "--split-replies") return Number(arg, 0, 600000, o.splitGapMs);
-    if (arg == "--nak-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.nakBlockOnce);
-    if (arg == "--nak-eot") return Flag(arg, o.nakEotOnce);
+    if (arg == "--nak-block") return NakBlock(arg, o);
+    if (arg == "--nak-eot") {
+      // A count only as --nak-eot=TIMES: the plain flag takes no value.
+      if (!inlineValue_) {
+        o.nakEotTimes = 1;
+        return true;
+      }
+      return Number(arg, 1, std::numeric_limits<int>::max(), o.nakEotTimes);
+    }
     if (arg == "--split-final") return Number(arg, 0, 600000, o.splitFinalMs);
     if (arg == "--restart-at-block") return Number(arg, 1, std::numeric_limits<int>::max(), o.restartAtBlock);
     if (arg == "--garbage") return Number(arg, 1, 65536, o.garbageBytes);
@@ -150,6 +157,25 @@ class Parser {
     if (!text) return false;
     if (text->empty()) return Fail(option + " needs a non-empty value");
     out = *text;
+    return true;
+  }
+
+  // N or N:TIMES
+  bool NakBlock(const std::string& option, SimOptions& o) {
+    auto text = Value(option);
+    if (!text) return false;
+    std::string block = *text;
+    long long times = 1;
+    if (auto colon = block.find(':'); colon != std::string::npos) {
+      auto value = ParseInteger(block.substr(colon + 1), 1, std::numeric_limits<int>::max());
+      if (!value) return Fail(option + ": TIMES after ':' must be a whole number of at least 1");
+      times = *value;
+      block.resize(colon);
+    }
+    auto number = ParseInteger(block, 1, std::numeric_limits<int>::max());
+    if (!number) return Fail(option + ": expected a block number of at least 1, got '" + block + "'");
+    o.nakBlock = static_cast<int>(*number);
+    o.nakBlockTimes = static_cast<int>(times);
     return true;
   }
 
@@ -275,8 +301,10 @@ Faults on demand:
                        (default code 6); repeatable
   --silent NAME:N      ignore the first N requests naming NAME (no echo, no
                        reply); repeatable
-  --nak-block N        answer block N of every transfer once with NAK
-  --nak-eot            answer the first EOT of every transfer with NAK
+  --nak-block N[:TIMES]  answer block N of every transfer with NAK, once or
+                       TIMES times in a row
+  --nak-eot[=TIMES]    answer the EOT of every transfer with NAK, once or
+                       TIMES times in a row
   --split-final MS     answer EOT with ACK at once and CR LF '>' MS later
                        (the flash written in between), in two writes
   --restart-at-block N answer block N of every transfer once with 'C': the

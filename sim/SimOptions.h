@@ -28,8 +28,9 @@ struct SimOptions {
   int splitGapMs = -1;     // send replies in two bursts this far apart; <0 = off
   std::map<std::string, int> errorNames;   // upper-case name -> forced +ERR code
   std::map<std::string, int> silentNames;  // upper-case name -> requests ignored
-  int nakBlockOnce = 0;    // NAK this block of every transfer once; 0 = off
-  bool nakEotOnce = false; // NAK the first EOT of every transfer
+  int nakBlock = 0;        // NAK this block of every transfer; 0 = off
+  int nakBlockTimes = 1;   // ... this many times in a row
+  int nakEotTimes = 0;     // NAK the EOT of every transfer this many times in a row; 0 = off
   int splitFinalMs = -1;   // final reply as ACK, then CR LF '>' this much later; <0 = off
   int restartAtBlock = 0;  // answer this block of every transfer once with 'C'; 0 = off
   int garbageBytes = 0;    // random bytes sent before every reply

@@ -27,8 +27,8 @@ void XModemReceiver::Start(Micros firstRequestAt) {
   expected_ = 1;
   blocksReceived_ = 0;
   errorsInRow_ = 0;
-  faultNakDone_ = false;
-  faultEotNakDone_ = false;
+  faultNaksDone_ = 0;
+  faultEotNaksDone_ = 0;
   faultRestartDone_ = false;
   pendingCan_ = false;
 }
@@ -61,9 +61,9 @@ void XModemReceiver::Byte(char byte, Micros now, std::vector<Signal>& out) {
         phase_ = Phase::InBlock;
         block_.assign(1, byte);
       } else if (byte == kEot) {
-        if (config_.nakEotOnce && !faultEotNakDone_) {
+        if (faultEotNaksDone_ < config_.nakEotTimes) {
           // Some receivers NAK the first EOT to make sure it was no line noise.
-          faultEotNakDone_ = true;
+          ++faultEotNaksDone_;
           notes_.push_back("EOT after " + std::to_string(blocksReceived_) + " blocks answered with NAK (fault)");
           phase_ = Phase::AwaitHeader;  // the sender has begun: no more 'C'
           out.push_back(Signal::Nak);
@@ -105,8 +105,8 @@ void XModemReceiver::CheckBlock(std::vector<Signal>& out) {
     return;
   }
   if (number == expected_) {
-    if (config_.nakBlockOnce == blocksReceived_ + 1 && !faultNakDone_) {
-      faultNakDone_ = true;
+    if (config_.nakBlock == blocksReceived_ + 1 && faultNaksDone_ < config_.nakBlockTimes) {
+      ++faultNaksDone_;
       notes_.push_back("block " + std::to_string(blocksReceived_ + 1) + " answered with NAK (fault)");
       out.push_back(Signal::Nak);
       return;

@@ -29,8 +29,9 @@ class XModemReceiver {
     Micros blockTimeout = 10 * kSeconds;    // silence while awaiting a block
     int maxErrors = 10;                     // errors in a row before cancelling
     std::size_t maxImageBytes = 16u << 20;
-    int nakBlockOnce = 0;                   // fault: NAK this block once
-    bool nakEotOnce = false;                // fault: NAK the first EOT
+    int nakBlock = 0;                       // fault: NAK this block ...
+    int nakBlockTimes = 1;                  // ... this many times in a row
+    int nakEotTimes = 0;                    // fault: NAK EOT this many times in a row
     int restartAtBlockOnce = 0;             // fault: at this block, drop the image and ask again with 'C'
   };
 
@@ -77,8 +78,8 @@ class XModemReceiver {
   unsigned char expected_ = 1;
   int blocksReceived_ = 0;
   int errorsInRow_ = 0;
-  bool faultNakDone_ = false;
-  bool faultEotNakDone_ = false;
+  int faultNaksDone_ = 0;
+  int faultEotNaksDone_ = 0;
   bool faultRestartDone_ = false;
   bool pendingCan_ = false;
   std::vector<std::string> notes_;

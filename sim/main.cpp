@@ -12,6 +12,7 @@
 #include "SimOptions.h"
 #include "SimRunner.h"
 #include "Transcript.h"
+#include "support/StandardDescriptors.h"
 #include "support/Version.h"
 
 namespace {
@@ -39,6 +40,8 @@ bool InstallStopSignals(int& stopRead) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The terminal path goes to stdout, the transcript to a file: never one into the other.
+  dtu::OpenNullOnClosedStandardDescriptors();
   using namespace dtu::sim;
   std::vector<std::string> args(argv + 1, argv + argc);
   ParseResult parsed = ParseSimOptions(args);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cli/CliLanguage.h"
@@ -18,6 +19,7 @@
 #include "cli/PortsCommand.h"
 #include "cli/Secrets.h"
 #include "cli/Station.h"
+#include "cli/StopSignals.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
 #include "engine/AwaitedAnswer.h"
@@ -119,9 +121,11 @@ class TRun {
   void StartApply(std::size_t i);
   void StartSend(std::size_t i, std::size_t text);
   void StartUpgrade(std::size_t i);
-  // Records a finished step; false when the chain stops here.
+  // Ctrl+C or SIGTERM: the modules under way are given up.
+  void Interrupt();
   // `text` with the command password masked, unless --show-secrets.
   std::string Hide(std::string_view text) const;
+  // Records a finished step; false when the chain stops here.
   bool Absorb(std::size_t i, const TStepResult& result);
   void Done(std::size_t i);
   void DrawProgress();
@@ -143,6 +147,11 @@ class TRun {
 std::string TRun::Header(std::size_t i) const { return outcomes_[i].Port + ": "; }
 
 int TRun::Execute() {
+  // An upgrade ended by Ctrl+C tells the boot loader (CAN CAN), which would
+  // otherwise wait for the rest of the image. Before the serial threads,
+  // which inherit how signals are handled.
+  std::optional<TStopSignals> signals;
+  if (options_.Command == TCommand::Upgrade) signals.emplace([this] { loop_.Post([this] { Interrupt(); }); });
   const std::size_t n = options_.Ports.size();
   outcomes_.resize(n);
   running_.assign(n, false);
@@ -338,10 +347,23 @@ void TRun::StartSend(std::size_t i, std::size_t text) {
 void TRun::StartUpgrade(std::size_t i) {
   std::cerr << Header(i) << "waiting for the boot loader: restart the module now"
             << " (hold its Reload key and power it on again if the upgrade does not start)\n";
+  // The ACK of EOT says the image arrived whole; the prompt after it may
+  // come late, after the boot loader has written its flash.
+  sessions_[i]->Core().Upgrade().SetFinalReplyRules(options_.ReplyTimeoutMs, true);
   sessions_[i]->Upgrade(options_.Image, !options_.NoRestart, options_.WaitSeconds, [this, i](const TStepResult& result) {
     if (Absorb(i, result)) outcomes_[i].Seconds = sessions_[i]->UpgradeSeconds();
     Done(i);
   });
+}
+
+void TRun::Interrupt() {
+  for (std::size_t i = 0; i < sessions_.size(); ++i) {
+    if (!running_[i]) continue;
+    sessions_[i]->Core().Upgrade().CancelTransfer();
+    outcomes_[i].Code = kExitModuleFailed;
+    outcomes_[i].Failure = "interrupted";
+    Done(i);
+  }
 }
 
 // What the core handed to a transmit thread last (the upgrade's restart
@@ -490,6 +512,12 @@ int RunDtuctl(const std::vector<std::string>& args) {
   if (options.Command == TCommand::Upgrade) {
     if (const std::string why = UnreadableFile(options.Image); !why.empty()) {
       std::cerr << "dtuctl: cannot read " << options.Image << ": " << why << '\n';
+      return kExitUsage;
+    }
+    // The boot loader would take it, and the module be left without firmware.
+    struct stat info {};
+    if (::stat(options.Image.c_str(), &info) == 0 && info.st_size == 0) {
+      std::cerr << "dtuctl: " << options.Image << " is empty: no firmware to send\n";
       return kExitUsage;
     }
   }

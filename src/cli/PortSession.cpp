@@ -275,7 +275,11 @@ void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
       break;
     case TLineColour::WindowText:
       if (line.text == completionText_) completionLogged_ = true;
-      if (step_ == TStepKind::Upgrade && line.text == upgradeDoneText_) upgradeSucceeded_ = true;
+      if (step_ == TStepKind::Upgrade && line.text == upgradeDoneText_) {
+        upgradeSucceeded_ = true;
+        // Now, not with the next block: after the ACK of EOT none may follow.
+        CheckEnd({});
+      }
       break;
     case TLineColour::Received:
       break;

@@ -1,6 +1,7 @@
 #pragma once
 // Where a station's records go: appended to a file, or written to stdout,
-// each one on disk before the unit it tells of is reported done.
+// each one on disk before the unit it tells of is reported done. A record is
+// never left torn in the file: it is there whole or not at all.
 #include <string>
 
 namespace dtu::cli {
@@ -13,11 +14,18 @@ class TRecordLog {
   TRecordLog& operator=(const TRecordLog&) = delete;
 
   // Opens `path` for appending, made when missing; an empty path is stdout.
-  // Empty when it can be written, else why not.
+  // Only a regular file is taken (a FIFO is refused without waiting for a
+  // reader), and a symbolic link only when it and its target are the
+  // user's own. Empty when it can be written, else why not.
   std::string Open(const std::string& path);
+  // The file as opened ends in a line without its line end: a record that
+  // an earlier run could not finish. It is left as it is; the first record
+  // appended begins on a new line, so a reader skips just that line.
+  bool EndsCutShort() const { return cutShort_; }
   // Writes `line` whole and waits until it is on disk (a file that is no
-  // regular one, a pipe or terminal, is only written). Empty when done,
-  // else why not; the log is then of no further use.
+  // regular one, a pipe or terminal, is only written). A file that cannot
+  // take all of it is cut back to its length before. Empty when done, else
+  // why not; the log is then of no further use.
   std::string Append(const std::string& line);
 
   const std::string& Name() const { return name_; }
@@ -26,6 +34,7 @@ class TRecordLog {
   int fd_ = -1;
   bool owned_ = false;
   bool regular_ = false;
+  bool cutShort_ = false;
   std::string name_;
 };
 

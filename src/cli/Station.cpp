@@ -13,6 +13,7 @@
 #include "cli/PortSession.h"
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
+#include "cli/StationLock.h"
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
 #include "params/IniFile.h"
@@ -43,6 +44,7 @@ class TStation {
   const TCliOptions& options_;
   const TIniFile config_;  // read once: every unit gets the same
   TEventLoop loop_;
+  TStationLock lock_;
   TRecordLog log_;
   std::ostream* lines_ = &std::cout;  // the line per module: stderr when the records go to stdout
   std::unique_ptr<IDeviceSource> source_;
@@ -68,10 +70,19 @@ int TStation::Run() {
     }
   }
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
+  // Before the log: a second station must not touch it.
+  if (const std::string why = lock_.Take(options_.Folder); !why.empty()) {
+    std::cerr << "dtuctl: " << why << '\n';
+    return kExitUsage;
+  }
   if (const std::string why = log_.Open(options_.LogPath); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << options_.LogPath << ": " << why << '\n';
     return kExitUsage;
   }
+  if (log_.EndsCutShort())
+    std::cerr << "dtuctl: the log " << options_.LogPath
+              << " ends in a line without its line end (a record an earlier run could not finish);"
+                 " it is skipped, and the next record begins on a new line\n";
   if (options_.LogPath.empty()) lines_ = &std::cerr;
   // A reader of the records that went away is an error to report, not a signal to die of.
   ::signal(SIGPIPE, SIG_IGN);

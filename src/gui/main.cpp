@@ -15,12 +15,14 @@
 #include "gui/QtTimer.h"
 #include "gui/QuitSignals.h"
 #include "support/Gbk.h"
+#include "support/StandardDescriptors.h"
 #include "support/Version.h"
 #include "app/AppCore.h"
 #include "app/PortHandlers.h"
 #include "app/RunOnce.h"
 
 int main(int argc, char** argv) {
+  dtu::OpenNullOnClosedStandardDescriptors();
   const dtu::TProgramOptions options = dtu::ParseProgramOptions({argv + 1, argv + argc});
   switch (options.Action) {
     case dtu::TProgramOptions::TAction::Help:

@@ -185,9 +185,18 @@ void TFirmwareUpgrade::HandleUpgradeReply(std::string_view block) {
   }
 }
 
+void TFirmwareUpgrade::SetFinalReplyRules(int promptWaitMs, bool ackFinishes) {
+  gatherTimer_->SetInterval(promptWaitMs);
+  ackFinishes_ = ackFinishes;
+}
+
 // The final reply may come in pieces: they are gathered for up to 200 ms.
 // Whatever does not make the whole reply keeps the meaning it has alone.
 void TFirmwareUpgrade::GatherFinalReply(std::string_view block) {
+  if (ackFinishes_) {
+    GatherAfterAck(block);
+    return;
+  }
   if (gathered_.empty() && !BeginsFinalReply(block)) {
     ApplyReply(block);
     return;
@@ -214,9 +223,29 @@ void TFirmwareUpgrade::GatherFinalReply(std::string_view block) {
   }
 }
 
+// Once the ACK of EOT is in, the rest of the final reply is only waited for:
+// the whole reply, anything else or the end of the wait finish alike.
+void TFirmwareUpgrade::GatherAfterAck(std::string_view block) {
+  if (gathered_.empty() && (block.empty() || static_cast<std::uint8_t>(block[0]) != XmAck)) {
+    ApplyReply(block);
+    return;
+  }
+  std::string joined = gathered_ + std::string(block);
+  if (BeginsFinalReply(joined)) {
+    gathered_ = std::move(joined);
+    if (!gatherTimer_->IsActive()) gatherTimer_->Start();
+    return;
+  }
+  Finish(joined);
+}
+
 void TFirmwareUpgrade::GatherTimeout() {
   if (state_ != TUpgradeState::UpAwaitFinish || gathered_.empty()) return;
   const std::string earlier = gathered_;
+  if (ackFinishes_) {
+    Finish(earlier);
+    return;
+  }
   StopGathering();
   ApplyReply(earlier);
 }
@@ -232,6 +261,7 @@ void TFirmwareUpgrade::ApplyReply(std::string_view block) {
     switch (static_cast<std::uint8_t>(block[0])) {
       case XmAck:
         if (state_ == TUpgradeState::UpAwaitAck) {
+          naksInRow_ = 0;
           AdvanceBlock();
           pending_ = TPending::NextBlock;
           SetState(TUpgradeState::UpSendNext);
@@ -240,7 +270,10 @@ void TFirmwareUpgrade::ApplyReply(std::string_view block) {
         break;
       case XmNak:
         // Before any block there is nothing to repeat, so a NAK then is ignored.
-        if (state_ == TUpgradeState::UpAwaitAck) {
+        if ((state_ == TUpgradeState::UpAwaitAck || state_ == TUpgradeState::UpAwaitFinish) &&
+            ++naksInRow_ >= MaxNaksInRow) {
+          Refused();
+        } else if (state_ == TUpgradeState::UpAwaitAck) {
           pending_ = TPending::SameBlock;
           SetState(TUpgradeState::UpSendNext);
           SendPending(true);
@@ -294,6 +327,7 @@ void TFirmwareUpgrade::StartTransfer() {
   log_.LogInfo(Text("info_Sending"));
   blockNumber_ = 0;
   blocksSent_ = 0;
+  naksInRow_ = 0;
   AdvanceBlock();
   pending_ = TPending::NextBlock;
   SetState(TUpgradeState::UpSendNext);
@@ -337,6 +371,22 @@ void TFirmwareUpgrade::EndedEarly(std::string_view reply) {
   log_.LogInfo(reply);
   log_.LogError(TextOr("info_FwUpEarlyEnd",
                        "Firmware upgrade failed: the module ended the transfer before the whole image was sent"));
+}
+
+void TFirmwareUpgrade::Refused() {
+  const bool eot = state_ == TUpgradeState::UpAwaitFinish;
+  const std::int32_t block = blocksSent_;
+  SendCancel();
+  SetState(TUpgradeState::UpIdle);
+  blockNumber_ = 0;
+  blocksSent_ = 0;
+  naksInRow_ = 0;
+  seams_.SetProgressVisible(false);
+  timer_->Stop();
+  log_.LogError(eot ? TextOr("info_FwUpEotRefused",
+                             "Firmware upgrade failed: the boot loader refused the end of the transfer (EOT)")
+                    : TextOr("info_FwUpBlockRefused", "Firmware upgrade failed: the boot loader refused block") +
+                          " " + std::to_string(block));
 }
 
 void TFirmwareUpgrade::CancelTransfer() {

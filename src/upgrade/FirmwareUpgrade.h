@@ -86,6 +86,18 @@ class TFirmwareUpgrade {
   // nothing to do when idle.
   void CancelTransfer();
 
+  // How the end of a transfer is taken. By default as in the window: the
+  // final reply is gathered for 200 ms and only the whole reply finishes.
+  // With `ackFinishes` the ACK of EOT finishes the transfer, as the image
+  // has then arrived whole; the boot loader's prompt after it is awaited up
+  // to `promptWaitMs`, and the transfer finishes without it then.
+  void SetFinalReplyRules(int promptWaitMs, bool ackFinishes);
+
+  // NAKs in a row for one block, or for EOT, that end the transfer with
+  // CAN CAN: the boot loader refuses it, and repeating it would only flood
+  // the line.
+  static constexpr int MaxNaksInRow = 10;
+
   // The tick of tmrXModemTx; sends the next block, a repeat, or EOT.
   void tmrXModemTxTimer();
 
@@ -103,6 +115,8 @@ class TFirmwareUpgrade {
   void ApplyReply(std::string_view block);
   // In UpAwaitFinish: gathers the final reply when it comes in pieces.
   void GatherFinalReply(std::string_view block);
+  // The same with the ACK of EOT finishing the transfer.
+  void GatherAfterAck(std::string_view block);
   void GatherTimeout();
   void StopGathering();
   // Sends what UpSendNext waits for. `fromReply`: a failed hand-over leaves
@@ -112,6 +126,8 @@ class TFirmwareUpgrade {
   void AdvanceBlock();
   void Finish(std::string_view reply);
   void EndedEarly(std::string_view reply);
+  // The boot loader NAKed the block or EOT MaxNaksInRow times in a row.
+  void Refused();
   void AbandonForReadError(const std::string& reason);
   void SendCancel();
   bool SendRaw(const std::uint8_t* data, std::size_t length);
@@ -135,6 +151,8 @@ class TFirmwareUpgrade {
   TXModemBlock lastBlock_{};  // kept for a NAK, so a repeat carries the same bytes
   std::string gathered_;      // pieces of the final reply so far
   bool transferLine_ = false;  // what SetTransferLine was last told
+  bool ackFinishes_ = false;   // SetFinalReplyRules
+  int naksInRow_ = 0;          // for what was sent last
 };
 
 }  // namespace dtu

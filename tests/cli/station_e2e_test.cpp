@@ -345,18 +345,6 @@ TEST(StationEndToEnd, BadInputExitsWithTwoBeforeAnythingIsWatched) {
   EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
 }
 
-TEST(StationEndToEnd, ALogThatCannotBeWrittenStopsTheStationAndNoUnitPasses) {
-  Fixture f;
-  Unit unit(f.dir, "unit", {"--info", "SN:UNRECORDED"});
-  ASSERT_TRUE(unit.Ok());
-  const CtlResult run =
-      RunCtl(f.dir, {"station", "--config", f.config, "--dir", f.rig, "--include-present", "--log", "/dev/full"});
-  EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.err.find("cannot write the log /dev/full: No space left on device"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("0 module(s) done"), std::string::npos) << run.err;
-}
-
 TEST(StationEndToEnd, WithoutALogTheRecordsGoToStdout) {
   Fixture f;
   Unit unit(f.dir, "unit", {"--info", "SN:PIPED"});

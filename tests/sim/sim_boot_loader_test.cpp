@@ -162,7 +162,7 @@ TEST(SimBootLoader, DamagedBlocksAreRefusedAndResent) {
 TEST(SimBootLoader, NakFaultRefusesTheChosenBlockOnce) {
   TempDir dir;
   SimOptions options = BootOptions(dir.File("fw.bin"));
-  options.nakBlockOnce = 2;
+  options.nakBlock = 2;
   std::string image = Pattern(384, 4);
   ModuleDriver d = Receiving(options);
   EXPECT_EQ(d.Send(Block(1, image.substr(0, 128))), kAckByte);

@@ -38,6 +38,31 @@ TEST(SimUnitFaults, OptionsAreParsedAndCheckedByName) {
   for (const auto& args : bad) EXPECT_FALSE(Parse(args).options) << args[0] << ' ' << (args.size() > 1 ? args[1] : "");
 }
 
+TEST(SimUnitFaults, NakFaultsTakeHowManyTimesInARow) {
+  struct Case {
+    std::vector<std::string> args;
+    int block, blockTimes, eotTimes;
+  };
+  const Case cases[] = {
+      {{}, 0, 1, 0},
+      {{"--nak-block", "3"}, 3, 1, 0},
+      {{"--nak-block", "3:12"}, 3, 12, 0},
+      {{"--nak-block=1:1000", "--nak-eot"}, 1, 1000, 1},
+      {{"--nak-eot=10"}, 0, 1, 10},
+  };
+  for (const Case& c : cases) {
+    const ParseResult r = Parse(c.args);
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->nakBlock, c.block);
+    EXPECT_EQ(r.options->nakBlockTimes, c.blockTimes);
+    EXPECT_EQ(r.options->nakEotTimes, c.eotTimes);
+  }
+  const std::vector<std::vector<std::string>> bad = {
+      {"--nak-block", "0"}, {"--nak-block", "3:0"}, {"--nak-block", "x:2"}, {"--nak-block", "3:"},
+      {"--nak-eot=0"},      {"--nak-eot=many"},     {"--nak-block"}};
+  for (const auto& args : bad) EXPECT_FALSE(Parse(args).options) << args[0] << ' ' << (args.size() > 1 ? args[1] : "");
+}
+
 TEST(SimUnitFaults, IdentityValuesOfItsOwnReplaceTheBuiltInOnes) {
   SimOptions options;
   options.infoValues = {{"SN", "SN-7"}, {"IMEI", "860000000000007"}, {"HDVER", "V1.9.9"}};

@@ -268,6 +268,55 @@ TEST(UpgradeReplies, PiecesThatDoNotMakeTheFinalReplyKeepTheirMeaning) {
   }
 }
 
+// dtuctl's rules: the ACK of EOT says the image arrived whole, and the
+// prompt after it is only waited for, up to the reply time-out.
+TEST(UpgradeReplies, WithTheAckOfEotFinishingThePromptIsAwaitedNotRequired) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool timeout;       // the wait for the prompt runs out after the pieces
+    std::string shown;  // the reply as logged
+  };
+  const Case cases[] = {
+      {"the whole reply at once", {FinalReply}, false, FinalReply},
+      {"the prompt late, within the wait", {"\x06", "\r\n", ">"}, false, FinalReply},
+      {"no prompt within the wait", {"\x06"}, true, "\x06"},
+      {"part of the prompt within the wait", {"\x06\r"}, true, "\x06\r"},
+      {"something else after the ACK", {"\x06", "\r\nBoot"}, false, "\x06\r\nBoot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.h.upgrade->SetFinalReplyRules(5000, true);
+    ToAwaitFinish(f.h);
+    std::string written;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      if (i > 0) {
+        EXPECT_TRUE(f.h.GatherTimer().IsActive());
+        EXPECT_EQ(f.h.GatherTimer().Interval(), 5000);
+      }
+      written += f.h.FeedWrites(c.pieces[i]);
+    }
+    if (c.timeout) {
+      EXPECT_EQ(f.h.State(), TUpgradeState::UpAwaitFinish);
+      ASSERT_TRUE(f.h.GatherTimer().IsActive());
+      f.h.GatherTimer().Fire();
+    }
+    EXPECT_EQ(f.h.State(), TUpgradeState::UpIdle);
+    EXPECT_EQ(written + (c.timeout ? f.h.writes.back() : ""), "R");
+    EXPECT_TRUE(f.h.log.Has(LogColour::Info, "Firmware upgrade success"));
+    EXPECT_EQ(f.h.log.lines.back().second, c.shown);
+    EXPECT_EQ(f.h.log.Count(LogColour::Error), 0);
+    EXPECT_FALSE(f.h.GatherTimer().IsActive());
+  }
+  // A NAK of EOT is no ACK: EOT again, as ever.
+  Fixture f;
+  f.h.upgrade->SetFinalReplyRules(5000, true);
+  ToAwaitFinish(f.h);
+  EXPECT_EQ(f.h.FeedWrites("\x15"), "\x04");
+  EXPECT_EQ(f.h.State(), TUpgradeState::UpAwaitFinish);
+}
+
 TEST(UpgradeReplies, PortClosedMidTransferStallsAndANewHandshakeRecovers) {
   Fixture f;
   UpgradeHarness& h = f.h;

@@ -94,7 +94,7 @@ TEST(UpgradeTransfer, NakRepeatsTheSameBlockThenAckMovesOn) {
   EXPECT_EQ(static_cast<std::uint8_t>(block5[1]), 5);
   EXPECT_EQ(block5.substr(3, 128), u.image.substr(4 * 128, 128));
 
-  for (int repeat = 0; repeat < 3; ++repeat) {  // no limit on repetitions
+  for (int repeat = 0; repeat < 3; ++repeat) {
     EXPECT_EQ(u.h.FeedWrites("\x15"), block5);
     EXPECT_EQ(u.h.State(), TUpgradeState::UpAwaitAck);
     EXPECT_EQ(u.h.TickWrites(), "") << "sent once, not again on the tick";
@@ -117,6 +117,49 @@ TEST(UpgradeTransfer, NakAfterEotSendsEotAgain) {
   u.h.Feed(std::string("\x06\r\n>", 4));
   EXPECT_EQ(u.h.State(), TUpgradeState::UpIdle);
   EXPECT_TRUE(u.h.log.Has(LogColour::Info, "Firmware upgrade success"));
+}
+
+// A boot loader that NAKs the same thing again and again refuses it: the
+// repeats would only flood the line.
+TEST(UpgradeTransfer, TenNaksInARowEndTheTransferWithCancel) {
+  struct Case {
+    int blocks;           // acknowledged before the NAKs come
+    std::string refused;  // what is sent again and again
+    std::string message;
+  };
+  const Case cases[] = {
+      {0, "block 1", "Firmware upgrade failed: the boot loader refused block 1"},
+      {4, "block 5", "Firmware upgrade failed: the boot loader refused block 5"},
+      {7, "EOT", "Firmware upgrade failed: the boot loader refused the end of the transfer (EOT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    ReadyUpgrade u(ImageBytes(7 * 128, 9));
+    std::string sent = SendUpToBlock(u.h, 1);
+    for (int i = 0; i < c.blocks; ++i) sent = u.h.FeedWrites("\x06");
+    ASSERT_EQ(sent.size(), c.refused == "EOT" ? 1u : 133u);
+    // Nine NAKs, then the ACK of the repeat: NAKs that are not all in a row do not count together.
+    for (int i = 1; i < TFirmwareUpgrade::MaxNaksInRow; ++i) ASSERT_EQ(u.h.FeedWrites("\x15"), sent);
+    if (c.refused != "EOT") {
+      const std::string next = u.h.FeedWrites("\x06");
+      ASSERT_EQ(next.size(), next == "\x04" ? 1u : 133u);
+      for (int i = 1; i < TFirmwareUpgrade::MaxNaksInRow; ++i) ASSERT_EQ(u.h.FeedWrites("\x15"), next);
+      // Back to the refused one: a fresh transfer.
+      u.h.Feed("C");
+      sent = u.h.TickWrites();
+      for (int i = 0; i < c.blocks; ++i) sent = u.h.FeedWrites("\x06");
+      for (int i = 1; i < TFirmwareUpgrade::MaxNaksInRow; ++i) ASSERT_EQ(u.h.FeedWrites("\x15"), sent);
+    }
+    EXPECT_EQ(u.h.log.Count(LogColour::Error), 0);
+    EXPECT_EQ(u.h.FeedWrites("\x15"), "\x18\x18");
+    EXPECT_EQ(u.h.State(), TUpgradeState::UpIdle);
+    EXPECT_FALSE(u.h.Timer().IsActive());
+    EXPECT_FALSE(u.h.progressVisible);
+    EXPECT_TRUE(u.h.log.Has(LogColour::Error, c.message));
+    EXPECT_EQ(u.h.log.Count(LogColour::Error), 1);
+    EXPECT_EQ(u.h.TickWrites(), "");
+    EXPECT_EQ(u.h.FeedWrites("\x15"), "") << "nothing more once refused";
+  }
 }
 
 TEST(UpgradeTransfer, SecondCRestartsAtBlockOneFromTheStartOfTheImage) {
