@@ -20,6 +20,19 @@ inline const std::string kSimProgram = std::string(DTUCONF_BIN_DIR) + "/dtusim";
 inline constexpr int kRunMs = 120000;
 inline constexpr int kWaitMs = 20000;
 
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// No byte that would act on a terminal: no C0 control but LF (and, where
+// `tabAndCr`, TAB and CR), no DEL.
+inline bool FreeOfControls(const std::string& text, bool tabAndCr = true) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool allowed = c == '\n' || (tabAndCr && (c == '\t' || c == '\r'));
+    if ((byte < 0x20 && !allowed) || byte == 0x7F) return false;
+  }
+  return true;
+}
+
 struct CtlResult {
   int exitCode = -1;  // -1: killed or did not end in time
   std::string out;

@@ -19,7 +19,6 @@ using dtu::test::TempDir;
 using dtu::test::WriteFileBytes;
 using Lines = std::vector<std::string>;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const std::string kBanner = "\r\nline 7\r\n";
 

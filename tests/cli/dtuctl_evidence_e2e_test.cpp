@@ -21,7 +21,6 @@ using dtu::test::TempDir;
 using dtu::test::WriteFileBytes;
 using Lines = std::vector<std::string>;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 bool Holds(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

@@ -23,16 +23,7 @@ using dtu::test::TempDir;
 using dtu::test::WriteFileBytes;
 using Lines = std::vector<std::string>;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// No byte that would act on a terminal: C0 controls but TAB, LF and CR, DEL.
-bool FreeOfControls(const std::string& text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) return false;
-  }
-  return true;
-}
 
 TEST(DtuctlFaults, EveryStepEndsWithinItsBoundWhateverTheModuleDoes) {
   struct Case {

@@ -21,15 +21,6 @@ using dtu::test::TempDir;
 using dtu::test::WriteFileBytes;
 using Lines = std::vector<std::string>;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-// No byte that would act on a terminal: C0 controls but LF, and DEL.
-bool FreeOfControls(const std::string& text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n') || byte == 0x7F) return false;
-  }
-  return true;
-}
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -115,7 +106,7 @@ TEST(DtuctlHygiene, TextsFromModulesAndNamesAreEscapedOnTheTerminal) {
   const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"), "--verify"});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_TRUE(Has(run.out, "module has '\\x1b]0;owned\\x07'")) << run.out;
-  EXPECT_TRUE(FreeOfControls(run.out + run.err)) << run.out << run.err;
+  EXPECT_TRUE(FreeOfControls(run.out + run.err, false)) << run.out << run.err;
 
   // A link whose name holds ESC and CR, in `ports` and in the station's line.
   std::filesystem::create_directory(dir.File("rig"));
@@ -123,12 +114,12 @@ TEST(DtuctlHygiene, TextsFromModulesAndNamesAreEscapedOnTheTerminal) {
   const CtlResult ports = RunCtl(dir, {"ports", "--dir", dir.File("rig")});
   EXPECT_EQ(ports.exitCode, 0) << ports.err;
   EXPECT_TRUE(Has(ports.out, "s\\x1b[2J\\rlot")) << ports.out;
-  EXPECT_TRUE(FreeOfControls(ports.out + ports.err)) << ports.out;
+  EXPECT_TRUE(FreeOfControls(ports.out + ports.err, false)) << ports.out;
   const CtlResult station =
       RunCtl(dir, {"station", "--config", dir.File("cfg.ini"), "--dir", dir.File("rig"), "--include-present",
                    "--count", "1", "--log", dir.File("units.jsonl")});
   EXPECT_TRUE(Has(station.out + station.err, "s\\x1b[2J\\rlot")) << station.out << station.err;
-  EXPECT_TRUE(FreeOfControls(station.out + station.err)) << station.out << station.err;
+  EXPECT_TRUE(FreeOfControls(station.out + station.err, false)) << station.out << station.err;
 }
 
 }  // namespace

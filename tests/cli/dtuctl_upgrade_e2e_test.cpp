@@ -25,7 +25,6 @@ using dtu::test::WriteFileBytes;
 
 const std::string kCancel = "\x18\x18";
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
