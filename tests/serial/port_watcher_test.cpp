@@ -73,20 +73,29 @@ TEST(PortWatcher, FollowsLinksToTerminalsInAFolder) {
   ASSERT_TRUE(w.WaitFor(2));
   EXPECT_EQ(w.seen.back(), "gone slot1");
 
-  // The terminal goes away under its link: the link is left dangling.
+  // The terminal goes away under its link: the link is left dangling. (A
+  // terminal that another program opens at once may take its number: the
+  // link then leads to that one, another device, which appears.)
   b.CloseMaster();
   ASSERT_TRUE(w.WaitFor(3));
-  EXPECT_EQ(w.seen.back(), "gone slot2");
-  EXPECT_TRUE(w.Names().empty());
+  EXPECT_EQ(w.seen[2], "gone slot2");
+  if (w.Names().empty()) {
+    EXPECT_EQ(w.seen.size(), 3u);
+  } else {
+    EXPECT_EQ(w.seen, (Names{"appeared slot2", "gone slot1", "gone slot2", "appeared slot2"}));
+  }
+  const std::size_t before = w.seen.size();
 
   // A new terminal on the old link's name; a plain file beside it is no device.
   WriteFileBytes(rig.File("notes.txt"), "x");
   PtyPair c;
   fs::remove(rig.File("slot2"));
   fs::create_symlink(c.SlavePath(), rig.File("slot2"));
-  ASSERT_TRUE(w.WaitFor(4));
+  ASSERT_TRUE(w.main.RunUntil([&] { return w.Names() == Names{"slot2"} && w.watcher.Ports()[0].Target == c.SlavePath(); },
+                              kWaitMs));
   EXPECT_EQ(w.seen.back(), "appeared slot2");
-  EXPECT_EQ(w.seen.size(), 4u) << "nothing for the plain file";
+  for (std::size_t i = before; i < w.seen.size(); ++i)
+    EXPECT_TRUE(w.seen[i] == "appeared slot2" || w.seen[i] == "gone slot2") << w.seen[i] << ": nothing for the plain file";
 }
 
 // A link removed and made again at once, to the very same terminal, reads
