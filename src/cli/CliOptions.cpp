@@ -95,8 +95,10 @@ std::string HelpText(std::optional<TCommand> command) {
                  "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
                  "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
                  "                   which becomes the port's name (pts_3, ttyUSB0). A regular\n"
-                 "                   file is replaced in one step, keeping its mode; a device,\n"
-                 "                   FIFO or /dev/stdout is written into\n") +
+                 "                   file is replaced in one step, keeping its mode (a new one\n"
+                 "                   is its owner's alone: it holds the command password); a\n"
+                 "                   device, FIFO or /dev/stdout is written into. Nothing is\n"
+                 "                   written unless every query got its value\n") +
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(
@@ -104,7 +106,9 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                    [--reconnect S]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
-                 "does. Every \"+ERR:\" answer is reported.\n\n"
+                 "does. Every \"+ERR:\" answer is reported. A FILE the window would not keep\n"
+                 "as written (a value it does not take, a line break in a value) is refused\n"
+                 "before anything is sent, naming the key and what would be sent instead.\n\n"
                  "  --config FILE    the parameters to write (Cfg.ini format)\n"
                  "  --verify         then query all and compare each value sent with the\n"
                  "                   module's answer; mismatches are printed (exit 1), values\n"
