@@ -117,10 +117,9 @@ bool DisplayAvailable(int argc, char** argv) {
 }
 
 const char* NoDisplayHelp() {
-  return "dtuconf: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+  return "dtuconf: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
          "Start it from a desktop session, or under a virtual X server:\n"
-         "    xvfb-run -a scripts/run            (the tool against the virtual module)\n"
-         "    xvfb-run -a build/bin/dtuconf      (the tool alone)\n"
+         "    xvfb-run dtuconf\n"
          "xvfb-run comes with the Debian package xvfb.\n";
 }
 

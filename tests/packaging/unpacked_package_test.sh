@@ -55,7 +55,8 @@ done
 for program in dtuconf dtuctl dtusim; do
   out="$(run "$bin/$program" --version)"
   status=$?
-  [ $status -eq 0 ] && [ "$out" = "$program $version" ] || fail "$program --version: status $status, '$out'"
+  [ $status -eq 0 ] && [ "$(sed -n 1p <<<"$out")" = "$program $version" ] || fail "$program --version: status $status, '$out'"
+  grep -q 'Apache License, Version 2.0' <<<"$out" || fail "$program --version names no licence: '$out'"
   run "$bin/$program" --help >"$work/help" 2>&1
   status=$?
   [ $status -eq 0 ] && grep -q "^Usage: $program" "$work/help" || fail "$program --help: status $status"
@@ -109,6 +110,28 @@ options_of() {
   } | grep -oE -- '(^|[ ,[])--?[A-Za-z0-9][-A-Za-z0-9]*' | sed -E 's/^[ ,[]+//' | sort -u
 }
 commands_of() { "$1" --help | sed -nE '/^Commands:/,/^$/s/^  ([a-z][a-z-]*)  .*/\1/p'; }
+# Where help2man would break an option's entry, from a --help text: an
+# option column holding more than option names and their arguments (one
+# space where two are needed), a description continued at another column
+# than the one it started at, a continuation line that starts with '-'.
+layout_faults() {
+  "$@" --help | awk '
+    /^ +-/ {
+      tag = $0; sub(/^ +/, "", tag); sub(/  +.*/, "", tag)
+      n = split(tag, words, " ")
+      for (i = 1; i <= n; i++)
+        if (words[i] !~ /^-/ && words[i] !~ /^[][A-Z0-9|:.,=_+][][A-Za-z0-9|:.,=_+-]*$/) { print "crowded: " $0; break }
+      column = 0
+      if (match($0, /^ +-[^ ]*( [^ ]+)*  +/)) column = RLENGTH
+      described = column > 0; next
+    }
+    /^ +[^ ]/ && described {
+      match($0, /^ +/)
+      if (RLENGTH != column) print "continued at column " RLENGTH + 1 " not " column + 1 ": " $0
+      next
+    }
+    { described = 0 }'
+}
 commands="$(commands_of "$bin/dtuctl")"
 [ -n "$commands" ] || fail "dtuctl --help lists no commands"
 
@@ -125,6 +148,15 @@ for program in dtuconf dtuctl dtusim; do
   for option in $wanted; do
     grep -qE -- "(^|[^-A-Za-z0-9])$option([^-A-Za-z0-9]|$)" <<<"$page" || fail "$program.1 does not name $option"
   done
+  faults="$(layout_faults "$bin/$program")"
+  if [ "$program" = dtuctl ]; then
+    for command in $commands; do faults+="$(layout_faults "$bin/dtuctl" "$command")"; done
+  fi
+  [ -z "$faults" ] || fail "$program --help breaks entries of its man page: $faults"
+  # As man shows it: no word split at a line end.
+  shown="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null)"
+  [ -n "$shown" ] || fail "man -l shows nothing of $program.1"
+  ! grep -n $'\u2010$' <<<"$shown" || fail "$program.1 splits words at line ends"
 done
 
 # Completion as bash runs it: COMP_WORDS holds the line, the last word is
