@@ -35,7 +35,7 @@ for file in usr/bin/dtuconf usr/bin/dtuctl usr/bin/dtusim \
     usr/share/applications/dtuconf.desktop usr/share/icons/hicolor/48x48/apps/dtuconf.png \
     usr/share/man/man1/dtuconf.1.gz usr/share/man/man1/dtuctl.1.gz usr/share/man/man1/dtusim.1.gz \
     usr/share/bash-completion/completions/dtuctl \
-    usr/share/doc/dtuconf/copyright usr/share/doc/dtuconf/changelog.gz \
+    usr/share/doc/dtuconf/copyright usr/share/doc/dtuconf/changelog.gz usr/share/dtuconf/installed \
     usr/share/doc/dtuconf/examples/99-dtuconf-modemmanager.rules; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
@@ -84,20 +84,45 @@ else
   fail "dtusim made no terminal: $(cat "$work/sim.out")"
 fi
 
-# The window starts from the package and closes on SIGTERM like a user's close.
-QT_QPA_PLATFORM=offscreen "$bin/dtuconf" --port "$link" >"$work/out" 2>"$work/err" &
-window=$!
-sleep 3
-if kill -0 "$window" 2>/dev/null; then
-  kill -TERM "$window"
-  timeout 30 tail --pid="$window" -f /dev/null
-  wait "$window"
-  status=$?
-  [ $status -eq 0 ] || fail "dtuconf ended with status $status on SIGTERM: $(cat "$work/err")"
-else
-  wait "$window"
-  fail "dtuconf did not stay up (status $?): $(cat "$work/err")"
-fi
+# The window starts and closes on SIGTERM like a user's close: lang.txt
+# appears at start, Cfg.ini at close, in FOLDER and nowhere else.
+#   window_files PROGRAM FOLDER WHAT
+window_files() {
+  local program="$1" folder="$2" what="$3" status
+  local config="$work/config-$what" home="$work/home-$what"
+  mkdir -p "$home"
+  HOME="$home" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen \
+    "$program" --port "$link" >"$work/out" 2>"$work/err" &
+  local window=$!
+  for _ in $(seq 600); do
+    [ -s "$folder/lang.txt" ] || ! kill -0 "$window" 2>/dev/null && break
+    sleep 0.1
+  done
+  if kill -0 "$window" 2>/dev/null; then
+    kill -TERM "$window"
+    timeout 30 tail --pid="$window" -f /dev/null
+    wait "$window"
+    status=$?
+    [ $status -eq 0 ] || fail "$what: dtuconf ended with status $status on SIGTERM: $(cat "$work/err")"
+  else
+    wait "$window"
+    fail "$what: dtuconf did not stay up (status $?): $(cat "$work/err")"
+  fi
+  for file in lang.txt Cfg.ini; do
+    [ -s "$folder/$file" ] || fail "$what: no $file in $folder"
+  done
+  local stray
+  stray="$(find "$root" "$config" "$home" "$(dirname "$program")" -name Cfg.ini -o -name lang.txt 2>/dev/null |
+    grep -vxF -e "$folder/Cfg.ini" -e "$folder/lang.txt")"
+  [ -z "$stray" ] || fail "$what: files outside $folder: $stray"
+}
+# Installed (here in the package's root, which anyone who runs this can write,
+# as root can write /usr/bin): the files go to the user's config folder.
+window_files "$bin/dtuconf" "$work/config-installed/dtuconf" installed
+# A copy in a folder of its own keeps them beside itself.
+mkdir -p "$work/copy"
+cp "$bin/dtuconf" "$work/copy/"
+window_files "$work/copy/dtuconf" "$work/copy" copied
 
 # --- Man pages and completion against the --help texts ------------------
 # Every option a help text names: in its option column and its usage line.
