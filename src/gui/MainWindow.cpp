@@ -33,6 +33,7 @@
 #include "gui/WindowShortCuts.h"
 #include "form/ClsMenu.h"
 #include "form/MainForm.h"
+#include "form/WindowPlacement.h"
 #include "ui_MainWindow.h"
 #include "ui_NetTranPage.h"
 #include "ui_PortToolBar.h"
@@ -41,7 +42,7 @@ namespace dtu {
 namespace {
 
 // The window's size when the screen has room for it.
-constexpr QSize kPreferredSize(1280, 720);
+constexpr QSize kPreferredSize(kPreferredWindowWidth, kPreferredWindowHeight);
 
 // The state dot of the open/close button: grey while closed, green while open.
 QIcon PortStateIcon(int imageIndex) {
@@ -167,7 +168,7 @@ void TMainWindow::ArrangeCommandButtons() {
     return ra != rb ? ra < rb : ca < cb;
   });
   delete grid;
-  auto* flow = new TButtonFlowLayout(panel, 6);
+  auto* flow = new TButtonFlowLayout(panel, 6, /*minColumns=*/2);
   flow->setObjectName(QStringLiteral("layCommands"));
   for (QWidget* button : buttons) flow->addWidget(button);
 }
@@ -238,11 +239,10 @@ void TMainWindow::PlaceCentred() {
     return;
   }
   const QRect available = screen->availableGeometry();
-  // Room for the window frame around the client area.
-  const QSize room = available.size() - QSize(16, 48);
-  QSize size = kPreferredSize.boundedTo(room).expandedTo(minimumSizeHint());
-  size = size.boundedTo(available.size());
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+  const QSize minimum = minimumSizeHint();
+  const TWindowRect rect = StartGeometry({available.x(), available.y(), available.width(), available.height()},
+                                         minimum.width(), minimum.height());
+  setGeometry(rect.X, rect.Y, rect.Width, rect.Height);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
