@@ -43,7 +43,7 @@ start_once() {
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-printf '%-24s %8s %8s   (median of %d starts; every start: ms/MB)\n' program start_ms rss_MB "$RUNS"
+printf '%-24s %8s %8s %8s   (of %d starts; every start: ms/MB)\n' program median_ms best_ms rss_MB "$RUNS"
 declare -A results
 for ((run = 0; run < RUNS; run++)); do
   for tree in "$@"; do
@@ -53,20 +53,27 @@ for ((run = 0; run < RUNS; run++)); do
     fi
   done
 done
-declare -A medians
+# On a shared machine other work lengthens some starts: the best start shows
+# what the program needs, and the ratio is taken start by start (each dtuconf
+# start with the minimal window's start right after it), then the median.
 for tree in "$@"; do
   for program in dtuconf minimal_window; do
     key="$tree/$program"
     [ -n "${results[$key]:-}" ] || continue
     ms=$(awk 'NF {print $1}' <<<"${results[$key]}" | median)
+    best=$(awk 'NF {print $1}' <<<"${results[$key]}" | sort -n | head -n1)
     kb=$(awk 'NF {print $2}' <<<"${results[$key]}" | median)
     all=$(awk 'NF {printf "%s/%.0f ", $1, $2 / 1024}' <<<"${results[$key]}")
-    medians[$key]=$ms
-    printf "%-24s %8d %8.0f   %s\n" "$key" "$ms" "$(awk -v kb="$kb" "BEGIN {print kb / 1024}")" "$all"
+    printf "%-24s %8d %8d %8.0f   %s\n" "$key" "$ms" "$best" "$(awk -v kb="$kb" "BEGIN {print kb / 1024}")" "$all"
   done
-  if [ -n "${medians[$tree/minimal_window]:-}" ]; then
-    printf "%-24s %8s\n" "$tree ratio" \
-      "$(awk -v a="${medians[$tree/dtuconf]}" -v b="${medians[$tree/minimal_window]}" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')"
+  if [ -n "${results[$tree/minimal_window]:-}" ]; then
+    ratio=$(paste <(awk 'NF {print $1}' <<<"${results[$tree/dtuconf]}") \
+                  <(awk 'NF {print $1}' <<<"${results[$tree/minimal_window]}") |
+              awk '$2 > 0 {printf "%.3f\n", $1 / $2}' | median)
+    best=$(paste <(awk 'NF {print $1}' <<<"${results[$tree/dtuconf]}" | sort -n | head -n1) \
+                 <(awk 'NF {print $1}' <<<"${results[$tree/minimal_window]}" | sort -n | head -n1) |
+             awk '$2 > 0 {printf "%.2f", $1 / $2}')
+    printf "%-24s %8.2f %8s   (dtuconf / minimal_window: median of paired starts, best starts)\n" "$tree ratio" "$ratio" "$best"
   else
     printf "%-24s %8s\n" "$tree ratio" "-"
   fi

@@ -23,6 +23,7 @@
 
 #include "gui/ButtonFlowLayout.h"
 #include "gui/ClsPopupMenu.h"
+#include "gui/DialogPaneEdit.h"
 #include "gui/DialogPanesView.h"
 #include "gui/FocusedTextBox.h"
 #include "gui/GbkQString.h"
@@ -57,15 +58,6 @@ QIcon PortStateIcon(int imageIndex) {
   painter.setBrush(fill);
   painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
   return QIcon(dot);
-}
-
-// The dialog panes read best in a fixed-width font that also holds Chinese.
-QFont DialogFont(const QFont& base) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  const QString cjkMono = QStringLiteral("Noto Sans Mono CJK SC");
-  if (QFontDatabase::families().contains(cjkMono)) font.setFamily(cjkMono);
-  font.setPointSizeF(base.pointSizeF());
-  return font;
 }
 
 }  // namespace
@@ -114,9 +106,8 @@ void TMainWindow::BuildLayout() {
 
   panes_ = new TDialogPanesView(log_, ui_->pnlDialogPanes);
   panes_->setObjectName(QStringLiteral("splDialogPanes"));
-  panes_->edtDialog()->setFont(DialogFont(font()));
-  panes_->edtDialogHex()->setFont(DialogFont(font()));
-  ui_->edtSend->setFont(DialogFont(font()));
+  // The panes take the log's font themselves; the console types in it too.
+  ui_->edtSend->setFont(LogFont(font()));
   ui_->layDialogPanes->addWidget(panes_);
 
   pmCls_ = new TClsPopupMenu(
