@@ -1,5 +1,6 @@
 # `cmake --install`: the three programs to bin, the window's icon into the
-# hicolor theme in every size drawn, its desktop entry, the man pages made
+# hicolor theme in every size drawn, its desktop entry, the marker of its
+# data folder, the man pages made
 # from the programs' --help, dtuctl's bash completion, the ModemManager udev
 # template, and the copyright and changelog files the Debian package carries.
 include(GNUInstallDirs)
@@ -15,6 +16,11 @@ if(TARGET dtuconf)
   endforeach()
 
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/dtuconf.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  # The window's data folder, which tells an installed dtuconf from a copy
+  # in a folder of its own wherever the prefix is: the installed one keeps
+  # Cfg.ini and lang.txt in the user's config folder, never beside itself.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/installed DESTINATION ${CMAKE_INSTALL_DATADIR}/dtuconf)
 endif()
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion/dtuctl

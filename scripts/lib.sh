@@ -19,7 +19,7 @@ DTUCONF_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   lrzsz fonts-noto-cjk xvfb xauth x11-utils
-  dpkg-dev help2man lintian desktop-file-utils
+  dpkg-dev help2man man-db lintian desktop-file-utils
 )
 
 install_packages() {
@@ -49,22 +49,53 @@ configure_and_build() {
     # A compiler cache, when there is one, makes rebuilds of several trees cheap.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    echo "Configuring ${dir#"$ROOT"/}/ with CMake" >&2
     cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   else
     cmake "$dir" "$@" >/dev/null
   fi
   local log="$dir/build.log"
-  if ! cmake --build "$dir" ${BUILD_TARGET:+--target "$BUILD_TARGET"} -- -j"$(nproc)" >"$log" 2>&1; then
+  if ! cmake --build "$dir" ${BUILD_TARGET:+--target "$BUILD_TARGET"} -- -j"$(nproc)" 2>&1 |
+       show_build_progress "$dir" "$log"; then
     grep -vE '^\[[0-9]+/[0-9]+\] ' "$log" >&2 || true
     echo "Build failed in $dir" >&2
     return 1
   fi
 }
 
+# Copies the build's output into LOG and shows ninja's status lines on
+# stderr: one line rewritten in place on a terminal, every tenth of the way
+# otherwise. A build with nothing to do shows nothing.
+#   ... | show_build_progress DIR LOG
+show_build_progress() {
+  local dir="$1" log="$2" line announced="" step=0 done total width
+  : >"$log"
+  local tty=""
+  [ -t 2 ] && tty=1
+  width=$( (tput cols 2>/dev/null || echo 80) | tail -n1)
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+    done="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
+    if [ -z "$announced" ]; then
+      echo "Building ${BUILD_WHAT:-$dir} in ${dir#"$ROOT"/}/ (a first build takes minutes)" >&2
+      announced=1
+    fi
+    if [ -n "$tty" ]; then
+      printf '\r\033[K%s' "${line:0:$((width - 1))}" >&2
+    elif [ $((done * 10 / total)) -gt "$step" ] || [ "$done" -eq "$total" ]; then
+      step=$((done * 10 / total))
+      echo "  $line" >&2
+    fi
+  done
+  [ -n "$tty" ] && [ -n "$announced" ] && printf '\r\033[K' >&2
+  return 0
+}
+
 # The optimized tree: programs in build/bin, the benchmarks, the man pages;
 # no tests. Warnings are errors here too.
 build_main() {
-  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTUCONF_SANITIZE= -DDTUCONF_WERROR=ON \
+  BUILD_WHAT="the programs users run (optimized)" configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTUCONF_SANITIZE= -DDTUCONF_WERROR=ON \
     -DDTUCONF_TESTS=OFF -DDTUCONF_BENCH=ON
 }
 

@@ -307,7 +307,8 @@ Faults on demand:
                        TIMES times in a row
   --split-final MS     answer EOT with ACK at once and CR LF '>' MS later
                        (the flash written in between), in two writes
-  --restart-at-block N answer block N of every transfer once with 'C': the
+  --restart-at-block N
+                       answer block N of every transfer once with 'C': the
                        received blocks are dropped and block 1 is expected
   --garbage N          send N random bytes (never '+') before every AT reply
   --noise MS           while a peer holds the line, send 8 random bytes
@@ -315,7 +316,8 @@ Faults on demand:
   --endless NAME       answer every request naming NAME with the start of a
                        reply (CR LF "+NAME:") whose value then never ends;
                        the module sends nothing else from then on; repeatable
-  --store-as NAME:VALUE  answer every valid set of NAME with OK but store
+  --store-as NAME:VALUE
+                       answer every valid set of NAME with OK but store
                        VALUE instead; repeatable
   --unplug-at NAME     at the first request naming NAME, vanish as an
                        unplugged module: no answer, the terminal and the link

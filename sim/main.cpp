@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.showVersion) {
-    std::printf("dtusim %s\n", dtu::FileVersionText().c_str());
+    std::fputs(dtu::VersionBanner("dtusim").c_str(), stdout);
     return 0;
   }
   if (!parsed.options) {

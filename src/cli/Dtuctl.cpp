@@ -379,9 +379,9 @@ void TRun::DrawProgress() {
   for (std::size_t i = 0; i < sessions_.size(); ++i) {
     if (!running_[i] || !sessions_[i]->ProgressVisible()) continue;
     const TPortSession& s = *sessions_[i];
-    const int total = std::max(1, s.ProgressTotal());
-    line += (line.empty() ? "" : "  ") + outcomes_[i].Port + " " + std::to_string(s.ProgressDone()) + "/" +
-            std::to_string(total) + " (" + std::to_string(s.ProgressDone() * 100 / total) + "%)";
+    // The upgrade counts XModem blocks; the scripts count the lines they send.
+    const std::string_view unit = options_.Command == TCommand::Upgrade ? "blocks" : "commands";
+    line += (line.empty() ? "" : "  ") + ProgressPart(outcomes_[i].Port, s.ProgressDone(), s.ProgressTotal(), unit);
   }
   if (line.empty() && !progressShown_) return;
   std::cerr << "\r\033[K" << line << std::flush;
@@ -482,6 +482,12 @@ void TRun::PrintJson() {
 
 }  // namespace
 
+std::string ProgressPart(std::string_view port, int done, int total, std::string_view unit) {
+  total = std::max(1, total);
+  return std::string(port) + " " + std::to_string(done) + "/" + std::to_string(total) + " " + std::string(unit) +
+         " (" + std::to_string(static_cast<long long>(done) * 100 / total) + "%)";
+}
+
 int RunDtuctl(const std::vector<std::string>& args) {
   const TParseResult parsed = ParseCommandLine(args);
   if (!parsed.HelpText.empty()) {
@@ -489,7 +495,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
     return kExitDone;
   }
   if (parsed.ShowVersion) {
-    std::cout << "dtuctl " << FileVersionText() << '\n';
+    std::cout << VersionBanner("dtuctl");
     return kExitDone;
   }
   if (!parsed.Error.empty()) {

@@ -4,7 +4,10 @@
 
 namespace dtu {
 
-// Every size of the icon in the resources (":/icons/dtuconf_<size>.png").
+// The sizes of the window icon, from the resources (":/icons/dtuconf_<size>.png").
+inline constexpr int kWindowIconSizes[] = {16, 24, 32, 48, 64};
+
+// The window icon in every size of kWindowIconSizes.
 QIcon ApplicationIcon();
 
 }  // namespace dtu

@@ -5,7 +5,8 @@
 
 namespace dtu {
 
-TButtonFlowLayout::TButtonFlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+TButtonFlowLayout::TButtonFlowLayout(QWidget* parent, int spacing, int minColumns)
+    : QLayout(parent), gap_(spacing), minColumns_(std::max(1, minColumns)) {
   setContentsMargins(0, 0, 0, 0);
 }
 
@@ -61,7 +62,9 @@ QSize TButtonFlowLayout::sizeHint() const {
 QSize TButtonFlowLayout::minimumSize() const {
   const QSize cell = CellSize();
   const QMargins m = contentsMargins();
-  return QSize(cell.width() + m.left() + m.right(), cell.height() + m.top() + m.bottom());
+  const int columns = std::min(minColumns_, std::max(1, VisibleCount()));
+  return QSize(columns * cell.width() + (columns - 1) * gap_ + m.left() + m.right(),
+               cell.height() + m.top() + m.bottom());
 }
 
 void TButtonFlowLayout::setGeometry(const QRect& rect) {

@@ -2,7 +2,9 @@
 // Buttons in rows of equal cells: as many columns as the width allows, so a
 // narrow window stacks them and a wide one lines them up. Hidden buttons take
 // no cell. The panel's minimum height follows the rows its width needs, so
-// that no button is ever cut off.
+// that no button is ever cut off; its minimum width holds `minColumns`
+// columns, so that a narrow window does not stack the buttons into one tall
+// column at the expense of what lies under them.
 #include <QLayout>
 #include <QList>
 
@@ -12,7 +14,7 @@ class TButtonFlowLayout : public QLayout {
   Q_OBJECT
 
  public:
-  explicit TButtonFlowLayout(QWidget* parent = nullptr, int spacing = 6);
+  explicit TButtonFlowLayout(QWidget* parent = nullptr, int spacing = 6, int minColumns = 1);
   ~TButtonFlowLayout() override;
 
   void addItem(QLayoutItem* item) override;
@@ -36,6 +38,7 @@ class TButtonFlowLayout : public QLayout {
 
   QList<QLayoutItem*> items_;
   int gap_;
+  int minColumns_;
 };
 
 }  // namespace dtu

@@ -1,6 +1,7 @@
 #include "gui/DialogPaneEdit.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -21,6 +22,16 @@ QString WithLineFeeds(QString text) {
 
 }  // namespace
 
+QFont LogFont(const QFont& base) {
+  // Asking for the one family spares reading the styles of every installed
+  // family (QFontDatabase::families), a good part of the start-up time.
+  const QString cjkMono = QStringLiteral("Noto Sans Mono CJK SC");
+  QFont font(cjkMono);
+  if (QFontInfo(font).family() != cjkMono) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(base.pointSizeF());
+  return font;
+}
+
 TDialogPaneEdit::TDialogPaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // The log can hold 65535 lines; an undo history of all of them would only
   // cost memory and time.
@@ -31,7 +42,7 @@ TDialogPaneEdit::TDialogPaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // tab into the log.
   setTabChangesFocus(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setFont(LogFont(font()));
   flushTimer_.setSingleShot(true);
   connect(&flushTimer_, &QTimer::timeout, this, &TDialogPaneEdit::FlushPending);
 }

@@ -16,6 +16,11 @@
 
 namespace dtu {
 
+// The monospaced font of the dialog log and the console at the size of
+// `base`: the CJK one when it is installed, so Chinese and Latin keep one
+// width, else the system's fixed font.
+QFont LogFont(const QFont& base);
+
 class TDialogPaneEdit : public QPlainTextEdit {
   Q_OBJECT
 

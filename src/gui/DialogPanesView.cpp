@@ -15,6 +15,12 @@ TDialogPanesView::TDialogPanesView(TDialogLog& log, QWidget* parent)
   setChildrenCollapsible(false);
   setStretchFactor(0, 1);
   setStretchFactor(1, 2);
+  // Two lines at the least (not a scroll area's usual 70 px each), so that a
+  // low window still shows both panes with the console under them; the
+  // window gives the dialog its height when there is room.
+  for (TDialogPaneEdit* pane : {dialogHex_, dialog_}) {
+    pane->setMinimumHeight(pane->fontMetrics().lineSpacing() * 2 + 2 * pane->frameWidth() + 4);
+  }
   for (TDialogPaneId id : {TDialogPaneId::Dialog, TDialogPaneId::DialogHex}) {
     const TDialogPane& pane = id == TDialogPaneId::Dialog ? log_.edtDialog() : log_.edtDialogHex();
     for (const TDialogLine& line : pane.Lines()) LineAppended(id, line);

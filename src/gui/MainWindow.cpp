@@ -23,6 +23,7 @@
 
 #include "gui/ButtonFlowLayout.h"
 #include "gui/ClsPopupMenu.h"
+#include "gui/DialogPaneEdit.h"
 #include "gui/DialogPanesView.h"
 #include "gui/FocusedTextBox.h"
 #include "gui/GbkQString.h"
@@ -33,6 +34,7 @@
 #include "gui/WindowShortCuts.h"
 #include "form/ClsMenu.h"
 #include "form/MainForm.h"
+#include "form/WindowPlacement.h"
 #include "ui_MainWindow.h"
 #include "ui_NetTranPage.h"
 #include "ui_PortToolBar.h"
@@ -41,7 +43,7 @@ namespace dtu {
 namespace {
 
 // The window's size when the screen has room for it.
-constexpr QSize kPreferredSize(1280, 720);
+constexpr QSize kPreferredSize(kPreferredWindowWidth, kPreferredWindowHeight);
 
 // The state dot of the open/close button: grey while closed, green while open.
 QIcon PortStateIcon(int imageIndex) {
@@ -56,15 +58,6 @@ QIcon PortStateIcon(int imageIndex) {
   painter.setBrush(fill);
   painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
   return QIcon(dot);
-}
-
-// The dialog panes read best in a fixed-width font that also holds Chinese.
-QFont DialogFont(const QFont& base) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  const QString cjkMono = QStringLiteral("Noto Sans Mono CJK SC");
-  if (QFontDatabase::families().contains(cjkMono)) font.setFamily(cjkMono);
-  font.setPointSizeF(base.pointSizeF());
-  return font;
 }
 
 }  // namespace
@@ -113,9 +106,8 @@ void TMainWindow::BuildLayout() {
 
   panes_ = new TDialogPanesView(log_, ui_->pnlDialogPanes);
   panes_->setObjectName(QStringLiteral("splDialogPanes"));
-  panes_->edtDialog()->setFont(DialogFont(font()));
-  panes_->edtDialogHex()->setFont(DialogFont(font()));
-  ui_->edtSend->setFont(DialogFont(font()));
+  // The panes take the log's font themselves; the console types in it too.
+  ui_->edtSend->setFont(LogFont(font()));
   ui_->layDialogPanes->addWidget(panes_);
 
   pmCls_ = new TClsPopupMenu(
@@ -167,7 +159,7 @@ void TMainWindow::ArrangeCommandButtons() {
     return ra != rb ? ra < rb : ca < cb;
   });
   delete grid;
-  auto* flow = new TButtonFlowLayout(panel, 6);
+  auto* flow = new TButtonFlowLayout(panel, 6, /*minColumns=*/2);
   flow->setObjectName(QStringLiteral("layCommands"));
   for (QWidget* button : buttons) flow->addWidget(button);
 }
@@ -238,11 +230,10 @@ void TMainWindow::PlaceCentred() {
     return;
   }
   const QRect available = screen->availableGeometry();
-  // Room for the window frame around the client area.
-  const QSize room = available.size() - QSize(16, 48);
-  QSize size = kPreferredSize.boundedTo(room).expandedTo(minimumSizeHint());
-  size = size.boundedTo(available.size());
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+  const QSize minimum = minimumSizeHint();
+  const TWindowRect rect = StartGeometry({available.x(), available.y(), available.width(), available.height()},
+                                         minimum.width(), minimum.height());
+  setGeometry(rect.X, rect.Y, rect.Width, rect.Height);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

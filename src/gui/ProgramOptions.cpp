@@ -102,8 +102,17 @@ std::string ProgramHelp() {
          "  -geometry WxH+X+Y  the window's size and place\n"
          "  -reverse         lay the window out right to left\n"
          "\n"
-         "The settings are kept in Cfg.ini and the texts' language in lang.txt beside\n"
-         "the program, or in ~/.config/dtuconf when that folder cannot be written.\n";
+         "Files:\n"
+         "  Cfg.ini          the window's fields and settings, written when it closes;\n"
+         "                   the language is its Language key under [System]\n"
+         "  lang.txt         the window's texts in both languages, written from the\n"
+         "                   built-in catalogue when missing; edit it to change a text\n"
+         "An installed dtuconf keeps both in $XDG_CONFIG_HOME/dtuconf/\n"
+         "(~/.config/dtuconf/), also when run as root: one in /usr/bin, /usr/local/bin,\n"
+         "/bin, /opt/..., ~/.local/bin or another folder on PATH, or one with\n"
+         "../share/dtuconf/ beside its folder. A copy run from a folder of its own (the\n"
+         "build tree, a folder you put it in) keeps them beside itself, or in that\n"
+         "config folder when its own folder cannot be written.\n";
 }
 
 bool DisplayAvailable(int argc, char** argv) {
@@ -117,10 +126,9 @@ bool DisplayAvailable(int argc, char** argv) {
 }
 
 const char* NoDisplayHelp() {
-  return "dtuconf: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+  return "dtuconf: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
          "Start it from a desktop session, or under a virtual X server:\n"
-         "    xvfb-run -a scripts/run            (the tool against the virtual module)\n"
-         "    xvfb-run -a build/bin/dtuconf      (the tool alone)\n"
+         "    xvfb-run dtuconf\n"
          "xvfb-run comes with the Debian package xvfb.\n";
 }
 

@@ -3,11 +3,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -47,15 +49,46 @@ void AdoptDesignCaption(TControl& control, const QString& widgetText) {
   }
 }
 
-// Widgets that name `source` as their label (the "labelledBy" property of
-// the layout) take its caption as their accessible name, so a screen reader
-// names an edit or an arrow button after the text beside it, in the current
-// language. Widgets with a buddy label get that from Qt itself.
+// The widgets of a window that name a label (the "labelledBy" property the
+// forms give them), by the label's name. Read once per window: the forms set
+// the property and nothing changes it, while a caption changes with every
+// language, so a walk over the window's widgets per caption would make the
+// start quadratic in the number of widgets.
+class TLabelledWidgets : public QObject {
+ public:
+  explicit TLabelledWidgets(QWidget* window) : QObject(window) {
+    setObjectName(QLatin1String(kName));
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      const QVariant label = widget->property("labelledBy");
+      if (label.isValid()) byLabel_[label.toString()].append(widget);
+    }
+  }
+
+  static const TLabelledWidgets& Of(QWidget* window) {
+    for (QObject* child : window->children()) {
+      if (child->objectName() == QLatin1String(kName)) {
+        if (const auto* index = dynamic_cast<const TLabelledWidgets*>(child)) return *index;
+      }
+    }
+    return *new TLabelledWidgets(window);
+  }
+
+  QList<QPointer<QWidget>> Named(const QString& label) const { return byLabel_.value(label); }
+
+ private:
+  static constexpr const char* kName = "dtuLabelledWidgets";
+  QHash<QString, QList<QPointer<QWidget>>> byLabel_;
+};
+
+// Widgets that name `source` as their label take its caption as their
+// accessible name, so a screen reader names an edit or an arrow button after
+// the text beside it, in the current language. Widgets with a buddy label get
+// that from Qt itself.
 void NameLabelledWidgets(QWidget* source, const std::string& caption) {
   const QString name = source->objectName();
   if (name.isEmpty()) return;
-  for (QWidget* widget : source->window()->findChildren<QWidget*>()) {
-    if (widget->property("labelledBy").toString() == name) widget->setAccessibleName(ToQString(caption));
+  for (const QPointer<QWidget>& widget : TLabelledWidgets::Of(source->window()).Named(name)) {
+    if (widget != nullptr) widget->setAccessibleName(ToQString(caption));
   }
 }
 

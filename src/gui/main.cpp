@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       std::fputs(dtu::ProgramHelp().c_str(), stdout);
       return 0;
     case dtu::TProgramOptions::TAction::Version:
-      std::printf("dtuconf %s\n", dtu::FileVersionText().c_str());
+      std::fputs(dtu::VersionBanner("dtuconf").c_str(), stdout);
       return 0;
     case dtu::TProgramOptions::TAction::UsageError:
       std::fprintf(stderr, "dtuconf: %s\nTry 'dtuconf --help'.\n", options.Error.c_str());

@@ -32,7 +32,42 @@ std::string ConfigFolder() {
   return WithSlash(HomeFolder()) + ".config/";
 }
 
+// "/usr/bin/", "/usr//bin" and "/usr/local/../bin" all give "/usr/bin".
+std::string NormalFolder(std::string_view folder) {
+  std::string normal = std::filesystem::path(folder).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+constexpr std::string_view kStandardBinFolders[] = {
+    "/usr/bin", "/usr/local/bin", "/bin", "/usr/sbin", "/usr/local/sbin", "/sbin", "/usr/games", "/usr/local/games",
+};
+
 }  // namespace
+
+bool IsInstalledProgramFolder(std::string_view programFolder, const TInstallSigns& signs) {
+  if (signs.DataBesidePrefix) return true;
+  const std::string folder = NormalFolder(programFolder);
+  if (folder.empty() || folder[0] != '/') return false;
+  for (const std::string_view standard : kStandardBinFolders) {
+    if (folder == standard) return true;
+  }
+  if (folder.starts_with("/opt/")) return true;
+  if (!signs.Home.empty() && signs.Home[0] == '/' && folder == NormalFolder(std::string(signs.Home) + "/.local/bin")) {
+    return true;
+  }
+  // Empty and relative entries of PATH name the working folder, not a place
+  // programs are installed to.
+  std::string_view path = signs.PathVariable;
+  while (!path.empty()) {
+    const std::size_t colon = path.find(':');
+    const std::string_view entry = path.substr(0, colon);
+    if (!entry.empty() && entry[0] == '/' && NormalFolder(entry) == folder) return true;
+    if (colon == std::string_view::npos) break;
+    path.remove_prefix(colon + 1);
+  }
+  return false;
+}
 
 std::string ProgramFolder() {
   std::error_code ec;
@@ -47,7 +82,15 @@ std::string AppDataFolder() { return AppDataFolderFor(ProgramFolder()); }
 
 std::string AppDataFolderFor(std::string_view programFolder) {
   const std::string program = WithSlash(std::string(programFolder));
-  if (access(program.c_str(), W_OK) == 0) return program;
+  const char* path = std::getenv("PATH");
+  const std::string home = HomeFolder();
+  std::error_code ec;
+  TInstallSigns signs;
+  signs.PathVariable = path != nullptr ? path : "";
+  signs.Home = home;
+  signs.DataBesidePrefix = std::filesystem::is_directory(program + "../share/dtuconf", ec);
+  // An installed program never writes into its system folder, even as root.
+  if (!IsInstalledProgramFolder(program, signs) && access(program.c_str(), W_OK) == 0) return program;
   const std::string folder = ConfigFolder() + "dtuconf/";
   // A folder that cannot be created is reported later, by the writers of
   // the files, which try again and give the reason.

@@ -8,12 +8,29 @@ namespace dtu {
 // The folder of the running program file, ending in '/'.
 std::string ProgramFolder();
 
-// The program's folder when it is writable; otherwise the user's XDG config
-// folder for the tool ($XDG_CONFIG_HOME/dtuconf or ~/.config/dtuconf), created
-// on demand (MakePrivateFolder). Always ends in '/'.
+// What tells an installed program from a copy run from a folder of its own.
+struct TInstallSigns {
+  std::string_view PathVariable;  // $PATH
+  std::string_view Home;          // the user's home folder
+  bool DataBesidePrefix = false;  // <folder>/../share/dtuconf/ is a folder
+};
+
+// Whether a program in `programFolder` is an installed one: the folder is a
+// standard binary folder (/usr/bin, /usr/local/bin, /bin, the sbin folders,
+// anything under /opt/, ~/.local/bin) or one of $PATH, or the installed data
+// lies beside its prefix. Decided on the names alone.
+bool IsInstalledProgramFolder(std::string_view programFolder, const TInstallSigns& signs);
+
+// Where the tool keeps Cfg.ini and lang.txt: an installed program (see
+// IsInstalledProgramFolder), root included, in the user's XDG config folder
+// for the tool ($XDG_CONFIG_HOME/dtuconf or ~/.config/dtuconf), created on
+// demand (MakePrivateFolder); a copy run from a folder of its own beside
+// itself, unless that folder cannot be written, when the XDG folder takes
+// over. Always ends in '/'.
 std::string AppDataFolder();
 
-// The choice AppDataFolder makes for the given program folder (ending in '/').
+// The choice AppDataFolder makes for the given program folder (ending in
+// '/'), with the signs of installation read from $PATH, $HOME and the files.
 std::string AppDataFolderFor(std::string_view programFolder);
 
 // Creates the folder and any missing parent with mode 0700: the tool's files

@@ -95,4 +95,10 @@ std::int64_t VersionNumber(std::string_view text) {
   return valid ? static_cast<std::int64_t>(sum) : -1;
 }
 
+std::string VersionBanner(std::string_view program) {
+  return std::string(program) + " " + FileVersionText() +
+         "\nCopyright 2026 the dtuconf developers.\n"
+         "Licensed under the Apache License, Version 2.0 (SPDX: Apache-2.0).\n";
+}
+
 }  // namespace dtu

@@ -323,7 +323,8 @@ TEST(DtuctlEndToEnd, VersionAndUnknownOptionsAsEveryProgramGivesThem) {
   TempDir dir;
   const CtlResult version = RunCtl(dir, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "dtuctl " + FileVersionText() + "\n");
+  EXPECT_EQ(version.out.rfind("dtuctl " + FileVersionText() + "\n", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("Apache License, Version 2.0"), std::string::npos) << version.out;
   for (const Lines& args : std::vector<Lines>{{"--frobnicate"}, {"query", "--port", "p", "--frobnicate"}}) {
     const CtlResult run = RunCtl(dir, args);
     EXPECT_EQ(run.exitCode, 2);

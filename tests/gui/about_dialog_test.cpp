@@ -161,7 +161,9 @@ class AboutDialogTest : public QObject {
       const QImage icon(QStringLiteral(":/icons/dtuconf_%1.png").arg(size));
       QCOMPARE(icon.size(), QSize(size, size));
     }
-    QCOMPARE(ApplicationIcon().availableSizes().size(), 7);
+    const QIcon icon = ApplicationIcon();
+    QCOMPARE(icon.availableSizes().size(), static_cast<qsizetype>(std::size(kWindowIconSizes)));
+    for (int size : kWindowIconSizes) QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
   }
 
  private:

@@ -203,6 +203,13 @@ class MainWindowTest : public QObject {
       for (const TCaption& c : captions) {
         QCOMPARE(text(f.Widget<QWidget>(c.widget)), chinese ? c.chinese : c.english);
       }
+      // A widget the forms label with a caption is named after it, for
+      // screen readers, in the current language.
+      const QString address = chinese ? QStringLiteral("地址和端口") : QStringLiteral("IP&Port");
+      QCOMPARE(f.Widget<QWidget>("edtAddrA")->accessibleName(), address);
+      QCOMPARE(f.Widget<QWidget>("edtPortA")->accessibleName(), address);
+      QCOMPARE(f.Widget<QWidget>("btnFwUpOpt")->accessibleName(),
+               chinese ? QStringLiteral("固件升级") : QStringLiteral("Fw Upgrade"));
       // Menus show their keyboard letter in either language.
       QCOMPARE(f.Widget<QMenu>("mni_File")->title(), chinese ? QStringLiteral("文件(&F)") : QStringLiteral("&File"));
       QCOMPARE(f.Widget<QAction>("mni_Exit")->text(), chinese ? QStringLiteral("退出(&Q)") : QStringLiteral("&Quit"));

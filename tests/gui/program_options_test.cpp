@@ -99,7 +99,9 @@ class ProgramOptionsTest : public QObject {
 
     const TRun version = RunWithoutDisplay({QStringLiteral("--version")});
     QCOMPARE(version.Code, 0);
-    QCOMPARE(version.Out, QStringLiteral("dtuconf %1\n").arg(QString::fromStdString(FileVersionText())));
+    QVERIFY2(version.Out.startsWith(QStringLiteral("dtuconf %1\n").arg(QString::fromStdString(FileVersionText()))),
+             qPrintable(version.Out));
+    QVERIFY2(version.Out.contains(QStringLiteral("Apache License, Version 2.0")), qPrintable(version.Out));
   }
 
   // A usage error says what is wrong and where help is, and exits 2 before
@@ -116,8 +118,12 @@ class ProgramOptionsTest : public QObject {
     const TRun run = RunWithoutDisplay({QStringLiteral("--port"), QStringLiteral("/dev/null")});
     QVERIFY(run.Code != 0);
     QVERIFY(run.Code != -1);
-    QVERIFY2(run.Err.contains(QStringLiteral("no display")), qPrintable(run.Err));
-    QVERIFY2(run.Err.contains(QStringLiteral("xvfb-run")), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains(QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")),
+             qPrintable(run.Err));
+    // Only what a package gives: no paths of a source tree.
+    QVERIFY2(run.Err.contains(QStringLiteral("\n    xvfb-run dtuconf\n")), qPrintable(run.Err));
+    QVERIFY2(!run.Err.contains(QStringLiteral("scripts/")) && !run.Err.contains(QStringLiteral("build/")),
+             qPrintable(run.Err));
   }
 };
 

@@ -1,6 +1,7 @@
 // Every control of the window stays reachable at any size the window allows:
 // what does not fit is either in a scroll area or makes the minimum size.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "form/WindowPlacement.h"
 
 namespace dtu {
 namespace {
@@ -45,6 +47,24 @@ QStringList CutControls(const QWidget* window) {
   return cut;
 }
 
+// Runs the layout passes a resize or a shown part asks for until the
+// window's minimum size stops changing: the command buttons' panel asks for
+// its height only once it knows its width.
+void SettleLayouts(QWidget* window) {
+  QSize before;
+  for (int pass = 0; pass < 10 && before != window->minimumSizeHint(); ++pass) {
+    before = window->minimumSizeHint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
+// Whole lines the dialog pane shows.
+int DialogLines(const WindowFixture& f) {
+  const auto* dialog = f.Widget<QPlainTextEdit>("edtDialog");
+  return dialog == nullptr ? 0 : dialog->viewport()->height() / dialog->fontMetrics().lineSpacing();
+}
+
 }  // namespace
 
 class WindowSizeTest : public QObject {
@@ -60,6 +80,65 @@ class WindowSizeTest : public QObject {
       }
     }
   }
+  // Laptop screens: the window opens inside the area the desktop leaves it,
+  // every control reachable, the dialog log 8 lines high or more.
+  void OpensToFitLaptopScreens_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<bool>("everything");
+    QTest::addColumn<QRect>("available");
+    const QList<std::pair<const char*, QRect>> screens = {
+        {"1024x600", QRect(0, 0, 1024, 600)},
+        {"1366x768 panel below", QRect(0, 0, 1366, 768 - 32)},
+        {"1366x768 panel above", QRect(0, 32, 1366, 768 - 32)},
+    };
+    for (const auto& [name, available] : screens) {
+      for (bool chinese : {false, true}) {
+        for (bool everything : {false, true}) {
+          QTest::addRow("%s %s%s", name, chinese ? "cn" : "en", everything ? " all parts shown" : "")
+              << chinese << everything << available;
+        }
+      }
+    }
+  }
+  void OpensToFitLaptopScreens() {
+    QFETCH(bool, chinese);
+    QFETCH(bool, everything);
+    QFETCH(QRect, available);
+    WindowFixture f(chinese);
+    QVERIFY(f.Show());
+    if (everything) {
+      f.form.rzchckbxMore.SetChecked(true);
+      f.form.mniSms.Click();
+      f.form.rzpbWhile.SetVisible(true);
+      f.form.edtDialogHex.SetVisible(true);
+    }
+    SettleLayouts(f.window.get());
+    const QSize minimum = f.window->minimumSizeHint();
+    const TWindowRect start =
+        StartGeometry({available.x(), available.y(), available.width(), available.height()}, minimum.width(),
+                      minimum.height());
+    // The window and its frame fit the area.
+    QVERIFY2(start.Width + kWindowFrameWidth <= available.width() &&
+                 start.Height + kWindowFrameHeight <= available.height(),
+             qPrintable(QStringLiteral("%1x%2 for %3x%4 (narrowest %5x%6)")
+                            .arg(start.Width)
+                            .arg(start.Height)
+                            .arg(available.width())
+                            .arg(available.height())
+                            .arg(minimum.width())
+                            .arg(minimum.height())));
+    QVERIFY(QRect(start.X, start.Y, start.Width, start.Height).intersects(available));
+
+    f.window->setGeometry(start.X, start.Y, start.Width, start.Height);
+    QTRY_COMPARE(f.window->size(), QSize(start.Width, start.Height));
+    SettleLayouts(f.window.get());
+    QCOMPARE(f.window->size(), QSize(start.Width, start.Height));
+    const QStringList cut = CutControls(f.window.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    // The dialog's room is shared with the hex pane when that is shown.
+    if (!everything) QVERIFY2(DialogLines(f) >= 8, qPrintable(QString::number(DialogLines(f))));
+  }
+
   void EveryControlReachableAtTheSmallestSizes() {
     QFETCH(bool, chinese);
     QFETCH(bool, everything);

@@ -35,7 +35,7 @@ for file in usr/bin/dtuconf usr/bin/dtuctl usr/bin/dtusim \
     usr/share/applications/dtuconf.desktop usr/share/icons/hicolor/48x48/apps/dtuconf.png \
     usr/share/man/man1/dtuconf.1.gz usr/share/man/man1/dtuctl.1.gz usr/share/man/man1/dtusim.1.gz \
     usr/share/bash-completion/completions/dtuctl \
-    usr/share/doc/dtuconf/copyright usr/share/doc/dtuconf/changelog.gz \
+    usr/share/doc/dtuconf/copyright usr/share/doc/dtuconf/changelog.gz usr/share/dtuconf/installed \
     usr/share/doc/dtuconf/examples/99-dtuconf-modemmanager.rules; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
@@ -55,7 +55,8 @@ done
 for program in dtuconf dtuctl dtusim; do
   out="$(run "$bin/$program" --version)"
   status=$?
-  [ $status -eq 0 ] && [ "$out" = "$program $version" ] || fail "$program --version: status $status, '$out'"
+  [ $status -eq 0 ] && [ "$(sed -n 1p <<<"$out")" = "$program $version" ] || fail "$program --version: status $status, '$out'"
+  grep -q 'Apache License, Version 2.0' <<<"$out" || fail "$program --version names no licence: '$out'"
   run "$bin/$program" --help >"$work/help" 2>&1
   status=$?
   [ $status -eq 0 ] && grep -q "^Usage: $program" "$work/help" || fail "$program --help: status $status"
@@ -83,20 +84,45 @@ else
   fail "dtusim made no terminal: $(cat "$work/sim.out")"
 fi
 
-# The window starts from the package and closes on SIGTERM like a user's close.
-QT_QPA_PLATFORM=offscreen "$bin/dtuconf" --port "$link" >"$work/out" 2>"$work/err" &
-window=$!
-sleep 3
-if kill -0 "$window" 2>/dev/null; then
-  kill -TERM "$window"
-  timeout 30 tail --pid="$window" -f /dev/null
-  wait "$window"
-  status=$?
-  [ $status -eq 0 ] || fail "dtuconf ended with status $status on SIGTERM: $(cat "$work/err")"
-else
-  wait "$window"
-  fail "dtuconf did not stay up (status $?): $(cat "$work/err")"
-fi
+# The window starts and closes on SIGTERM like a user's close: lang.txt
+# appears at start, Cfg.ini at close, in FOLDER and nowhere else.
+#   window_files PROGRAM FOLDER WHAT
+window_files() {
+  local program="$1" folder="$2" what="$3" status
+  local config="$work/config-$what" home="$work/home-$what"
+  mkdir -p "$home"
+  HOME="$home" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen \
+    "$program" --port "$link" >"$work/out" 2>"$work/err" &
+  local window=$!
+  for _ in $(seq 600); do
+    [ -s "$folder/lang.txt" ] || ! kill -0 "$window" 2>/dev/null && break
+    sleep 0.1
+  done
+  if kill -0 "$window" 2>/dev/null; then
+    kill -TERM "$window"
+    timeout 30 tail --pid="$window" -f /dev/null
+    wait "$window"
+    status=$?
+    [ $status -eq 0 ] || fail "$what: dtuconf ended with status $status on SIGTERM: $(cat "$work/err")"
+  else
+    wait "$window"
+    fail "$what: dtuconf did not stay up (status $?): $(cat "$work/err")"
+  fi
+  for file in lang.txt Cfg.ini; do
+    [ -s "$folder/$file" ] || fail "$what: no $file in $folder"
+  done
+  local stray
+  stray="$(find "$root" "$config" "$home" "$(dirname "$program")" -name Cfg.ini -o -name lang.txt 2>/dev/null |
+    grep -vxF -e "$folder/Cfg.ini" -e "$folder/lang.txt")"
+  [ -z "$stray" ] || fail "$what: files outside $folder: $stray"
+}
+# Installed (here in the package's root, which anyone who runs this can write,
+# as root can write /usr/bin): the files go to the user's config folder.
+window_files "$bin/dtuconf" "$work/config-installed/dtuconf" installed
+# A copy in a folder of its own keeps them beside itself.
+mkdir -p "$work/copy"
+cp "$bin/dtuconf" "$work/copy/"
+window_files "$work/copy/dtuconf" "$work/copy" copied
 
 # --- Man pages and completion against the --help texts ------------------
 # Every option a help text names: in its option column and its usage line.
@@ -109,6 +135,28 @@ options_of() {
   } | grep -oE -- '(^|[ ,[])--?[A-Za-z0-9][-A-Za-z0-9]*' | sed -E 's/^[ ,[]+//' | sort -u
 }
 commands_of() { "$1" --help | sed -nE '/^Commands:/,/^$/s/^  ([a-z][a-z-]*)  .*/\1/p'; }
+# Where help2man would break an option's entry, from a --help text: an
+# option column holding more than option names and their arguments (one
+# space where two are needed), a description continued at another column
+# than the one it started at, a continuation line that starts with '-'.
+layout_faults() {
+  "$@" --help | awk '
+    /^ +-/ {
+      tag = $0; sub(/^ +/, "", tag); sub(/  +.*/, "", tag)
+      n = split(tag, words, " ")
+      for (i = 1; i <= n; i++)
+        if (words[i] !~ /^-/ && words[i] !~ /^[][A-Z0-9|:.,=_+][][A-Za-z0-9|:.,=_+-]*$/) { print "crowded: " $0; break }
+      column = 0
+      if (match($0, /^ +-[^ ]*( [^ ]+)*  +/)) column = RLENGTH
+      described = column > 0; next
+    }
+    /^ +[^ ]/ && described {
+      match($0, /^ +/)
+      if (RLENGTH != column) print "continued at column " RLENGTH + 1 " not " column + 1 ": " $0
+      next
+    }
+    { described = 0 }'
+}
 commands="$(commands_of "$bin/dtuctl")"
 [ -n "$commands" ] || fail "dtuctl --help lists no commands"
 
@@ -125,6 +173,15 @@ for program in dtuconf dtuctl dtusim; do
   for option in $wanted; do
     grep -qE -- "(^|[^-A-Za-z0-9])$option([^-A-Za-z0-9]|$)" <<<"$page" || fail "$program.1 does not name $option"
   done
+  faults="$(layout_faults "$bin/$program")"
+  if [ "$program" = dtuctl ]; then
+    for command in $commands; do faults+="$(layout_faults "$bin/dtuctl" "$command")"; done
+  fi
+  [ -z "$faults" ] || fail "$program --help breaks entries of its man page: $faults"
+  # As man shows it: no word split at a line end.
+  shown="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null)"
+  [ -n "$shown" ] || fail "man -l shows nothing of $program.1"
+  ! grep -n $'\u2010$' <<<"$shown" || fail "$program.1 splits words at line ends"
 done
 
 # Completion as bash runs it: COMP_WORDS holds the line, the last word is

@@ -119,7 +119,8 @@ TEST(SimProgram, VersionAndUsageErrorsAsEveryProgramGivesThem) {
   TempDir dir;
   const Finished version = RunCaptured(dir, {kSimProgram, "--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "dtusim " + FileVersionText() + "\n");
+  EXPECT_EQ(version.out.rfind("dtusim " + FileVersionText() + "\n", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("Apache License, Version 2.0"), std::string::npos) << version.out;
   const Finished help = RunCaptured(dir, {kSimProgram, "--help"});
   EXPECT_NE(help.out.find("  --version"), std::string::npos) << help.out;
   const std::pair<std::string, std::string> cases[] = {

@@ -50,6 +50,76 @@ TEST(AppFolder, ProgramFolderIsTheFolderOfTheTestProgram) {
   EXPECT_TRUE(fs::equivalent(folder, DTUCONF_BIN_DIR)) << folder;
 }
 
+TEST(AppFolder, InstalledProgramFoldersAreToldFromCopies) {
+  struct Case {
+    const char* folder;
+    const char* path;
+    bool dataBesidePrefix;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"/usr/bin/", "", false, true},
+      {"/usr/bin", "", false, true},
+      {"/usr/local/bin/", "", false, true},
+      {"/bin/", "", false, true},
+      {"/usr/sbin/", "", false, true},
+      {"/usr//bin/", "", false, true},
+      {"/usr/local/../bin/", "", false, true},
+      {"/opt/dtuconf/bin/", "", false, true},
+      {"/opt/dtuconf/", "", false, true},
+      {"/home/ann/.local/bin/", "", false, true},
+      {"/home/ann/.local/bin/", "/usr/bin:/bin", false, true},
+      {"/home/ann/tools/", "/usr/bin:/home/ann/tools:/bin", false, true},
+      {"/home/ann/tools/", "/usr/bin:/home/ann/tools/", false, true},
+      {"/home/ann/tools/", "/home/ann/tools/../tools", false, true},
+      {"/home/ann/prefix/bin/", "", true, true},  // ../share/dtuconf/ beside it
+      // Copies in a folder of their own, and the build tree.
+      {"/home/ann/tools/", "/usr/bin:/bin", false, false},
+      {"/home/ann/tools/", "", false, false},
+      {"/home/ann/dtuconf/build/bin/", "/usr/local/bin:/usr/bin", false, false},
+      {"/home/ann/tools/", "/home/ann/tools/sub:/home/ann/tool", false, false},
+      {"/home/bob/.local/bin/", "", false, false},  // another user's
+      {"/usr/bin/dtu/", "", false, false},
+      {"/optional/", "", false, false},
+      {"/opt", "", false, false},
+      // Empty and relative PATH entries are the working folder, not a place.
+      {"/home/ann/tools/", ":.:tools::", false, false},
+      {"", "", false, false},
+      {"relative/bin/", "relative/bin", false, false},
+  };
+  for (const Case& c : cases) {
+    const TInstallSigns signs{c.path, "/home/ann", c.dataBesidePrefix};
+    EXPECT_EQ(IsInstalledProgramFolder(c.folder, signs), c.installed)
+        << "folder '" << c.folder << "', PATH '" << c.path << "', data beside " << c.dataBesidePrefix;
+  }
+  // Without a home folder only the other signs count.
+  EXPECT_FALSE(IsInstalledProgramFolder("/.local/bin/", TInstallSigns{"", "", false}));
+}
+
+// Both program folders can be written: an installed program (its data in
+// share/dtuconf beside its prefix, as a package unpacked anywhere has it) still
+// keeps its files in the config folder; a copy in a plain folder beside itself.
+TEST(AppFolder, InstalledProgramUsesTheConfigFolderACopyItsOwn) {
+  test::TempDir dir;
+  const std::string config = dir.Path() + "config";
+  ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+  ScopedEnv path("PATH", "/usr/bin:/bin");
+  const std::string prefix = dir.Path() + "root/usr/";
+  fs::create_directories(prefix + "bin");
+  fs::create_directories(prefix + "share/dtuconf");
+  const std::string copy = dir.Path() + "copy/";
+  fs::create_directories(copy);
+
+  EXPECT_EQ(AppDataFolderFor(prefix + "bin/"), config + "/dtuconf/");
+  EXPECT_TRUE(fs::is_directory(config + "/dtuconf/"));
+  EXPECT_EQ(AppDataFolderFor(copy), copy);
+
+  // On PATH, the copy's folder is an installed one too.
+  const std::string withCopy = "/usr/bin:" + copy;
+  ScopedEnv onPath("PATH", withCopy.c_str());
+  EXPECT_EQ(AppDataFolderFor(copy), config + "/dtuconf/");
+}
+
 TEST(AppFolder, WritableProgramFolderIsUsed) {
   test::TempDir dir;
   EXPECT_EQ(AppDataFolderFor(dir.Path()), dir.Path());

@@ -88,5 +88,17 @@ TEST(FileVersionText, IsTheBuildsFourPartProjectVersion) {
   EXPECT_GE(VersionNumber(FileVersionText()), 0);
 }
 
+// help2man takes the first line as the version and the rest as the page's
+// copyright section, so the name and version stand alone on the first line.
+TEST(VersionBanner, NamesProgramVersionAndLicenceOnLinesOfTheirOwn) {
+  const std::string banner = VersionBanner("dtuctl");
+  ASSERT_FALSE(banner.empty());
+  EXPECT_EQ(banner.back(), '\n');
+  const std::string first = banner.substr(0, banner.find('\n'));
+  EXPECT_EQ(first, std::string("dtuctl ") + DTUCONF_PROJECT_VERSION);
+  EXPECT_NE(banner.find("\nLicensed under the Apache License, Version 2.0 (SPDX: Apache-2.0).\n"), std::string::npos)
+      << banner;
+}
+
 }  // namespace
 }  // namespace dtu
