@@ -301,7 +301,8 @@ Faults on demand:
                        (default code 6); repeatable
   --silent NAME:N      ignore the first N requests naming NAME (no echo, no
                        reply); repeatable
-  --nak-block N[:TIMES]  answer block N of every transfer with NAK, once or
+  --nak-block N[:TIMES]
+                       answer block N of every transfer with NAK, once or
                        TIMES times in a row
   --nak-eot[=TIMES]    answer the EOT of every transfer with NAK, once or
                        TIMES times in a row

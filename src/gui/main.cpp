@@ -59,6 +59,15 @@ int main(int argc, char** argv) {
     // with the window there to report a failed step.
     dtu::TMainWindow window(core.Form(), core.DialogLog());
     dtu::ConnectWindowToCore(window, core);
+    // Ctrl+C, kill or the session's end closes the window the ordinary way;
+    // what it would report then goes to stderr where no one may answer a box.
+    // Caught from before the window's start, which writes lang.txt: a signal
+    // sent once that file is there is never the default, deadly one.
+    const dtu::TQuitSignals quitSignals([&window, &core](int signal) {
+      dtu::CloseForQuitSignal(window, core.Form().Services, signal, [](const std::string& message) {
+        std::fprintf(stderr, "dtuconf: %s\n", dtu::GbkToUtf8(message).c_str());
+      });
+    });
     core.FormCreate();
     dtu::MakeAboutWindow(window, core);
     // The port named on the command line is offered and selected.
@@ -67,14 +76,6 @@ int main(int argc, char** argv) {
     }
     // The port list follows devices as they are plugged in and out.
     core.WatchPorts();
-
-    // Ctrl+C, kill or the session's end closes the window the ordinary way;
-    // what it would report then goes to stderr where no one may answer a box.
-    const dtu::TQuitSignals quitSignals([&window, &core](int signal) {
-      dtu::CloseForQuitSignal(window, core.Form().Services, signal, [](const std::string& message) {
-        std::fprintf(stderr, "dtuconf: %s\n", dtu::GbkToUtf8(message).c_str());
-      });
-    });
 
     window.PlaceCentred();
     window.show();

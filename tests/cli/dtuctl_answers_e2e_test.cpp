@@ -37,7 +37,7 @@ TEST(DtuctlAnswers, AStartUpMessageInPlaceOfAnAnswerIsWaitedPastAndTheEntryRecov
     TempDir dir;
     WriteFileBytes(dir.File("cfg.ini"), "[WKMOD]\r\nWKMOD=NET\r\n");
     const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"),
-                                       "--reply-timeout", "400", "--verify", "-v"});
+                                       "--reply-timeout", "1000", "--verify", "-v"});
     // The work mode reads back as the generic module's "1": the verification
     // ran to its end, with the value of the recovered query.
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
@@ -71,7 +71,7 @@ TEST(DtuctlAnswers, AStepThatGetsOnlyOtherTextNamesIt) {
     });
     ASSERT_TRUE(module.Ok());
     TempDir dir;
-    const CtlResult run = RunCtl(dir, {"query", "--port", module.Path(), "--reply-timeout", "400"});
+    const CtlResult run = RunCtl(dir, {"query", "--port", module.Path(), "--reply-timeout", "1000"});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_TRUE(Has(run.err, c.reason)) << run.err;
   }

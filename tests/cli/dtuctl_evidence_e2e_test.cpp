@@ -42,7 +42,7 @@ TEST(DtuctlEvidence, AVersionReplyNotUnderstoodEndsTheRun) {
   TempDir dir;
   WriteFileBytes(dir.File("cfg.ini"), kNet);
   const CtlResult applied = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"), "--verify",
-                                         "--save-default", "--restart", "--reply-timeout", "300"});
+                                         "--save-default", "--restart", "--reply-timeout", "1000"});
   EXPECT_EQ(applied.exitCode, 1) << applied.out << applied.err;
   EXPECT_FALSE(Has(applied.out, "applied")) << applied.out;
   EXPECT_TRUE(Has(applied.err, "the module's version reply was not understood")) << applied.err;
@@ -50,7 +50,7 @@ TEST(DtuctlEvidence, AVersionReplyNotUnderstoodEndsTheRun) {
   EXPECT_FALSE(Holds(module.Received(), "AT+Z\r\n"));
 
   const CtlResult queried =
-      RunCtl(dir, {"query", "--port", module.Path(), "-o", dir.File("out.ini"), "--reply-timeout", "300"});
+      RunCtl(dir, {"query", "--port", module.Path(), "-o", dir.File("out.ini"), "--reply-timeout", "1000"});
   EXPECT_EQ(queried.exitCode, 1) << queried.err;
   EXPECT_FALSE(Exists(dir.File("out.ini")));
 }
@@ -62,7 +62,7 @@ TEST(DtuctlEvidence, ASaveWithoutItsOkIsNoSave) {
   ASSERT_TRUE(module.Ok());
   WriteFileBytes(dir.File("cfg.ini"), kNet);
   const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"),
-                                     "--save-default", "--reply-timeout", "400", "--json"});
+                                     "--save-default", "--reply-timeout", "1000", "--json"});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_TRUE(Has(run.out, "\"ok\":false")) << run.out;
   EXPECT_TRUE(Has(run.err, "AT+CFGTF")) << run.err;

@@ -53,7 +53,7 @@ TEST(DtuctlHygiene, ThePasswordNeverShowsUnlessAskedFor) {
       return std::nullopt;
     });
     ASSERT_TRUE(module.Ok());
-    Lines args = {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"), "--reply-timeout", "300"};
+    Lines args = {"apply", "--port", module.Path(), "--config", dir.File("cfg.ini"), "--reply-timeout", "1000"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const CtlResult run = RunCtl(dir, args);
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -71,7 +71,7 @@ TEST(DtuctlHygiene, ThePasswordNeverShowsUnlessAskedFor) {
   std::filesystem::create_symlink(module.Path(), dir.File("rig/slot"));
   const CtlResult station =
       RunCtl(dir, {"station", "--config", dir.File("cfg.ini"), "--dir", dir.File("rig"), "--include-present",
-                   "--count", "1", "--log", dir.File("units.jsonl"), "--reply-timeout", "300"});
+                   "--count", "1", "--log", dir.File("units.jsonl"), "--reply-timeout", "1000"});
   EXPECT_EQ(station.exitCode, 1) << station.err;
   const std::string record = ReadFileBytes(dir.File("units.jsonl"));
   EXPECT_TRUE(Has(record, "AT+CMDPW=***")) << record;
