@@ -46,7 +46,10 @@ int TButtonFlowLayout::ColumnsAt(int width) const {
   const QMargins m = contentsMargins();
   const int inner = width - m.left() - m.right();
   if (cell.width() <= 0) return 1;
-  const int columns = std::max(1, (inner + gap_) / (cell.width() + gap_));
+  // Never fewer than the minimum width holds: a narrower rectangle only comes
+  // in a layout pass before the window's own (the first one at start), and
+  // the tall panel it would ask for would stretch the window for good.
+  const int columns = std::max(minColumns_, (inner + gap_) / (cell.width() + gap_));
   return std::min(columns, std::max(1, VisibleCount()));
 }
 
