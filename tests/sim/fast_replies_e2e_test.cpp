@@ -55,8 +55,8 @@ Outcome QueryAndRestart(const Lines& simArgs, const Lines& seed, int readInterva
   if (!tool.Open(module.Process().Path())) return outcome;
   EXPECT_EQ(tool.core.cm1().FastReplies(), fastReplies);
   if (readIntervalMs > 0) tool.core.cm1().SetReadIntervalTimeout(static_cast<std::uint32_t>(readIntervalMs));
-  // Time-outs are part of some faults; a short reply timer keeps them quick.
-  tool.core.Sequencer().tmrRcv().SetInterval(1500);
+  // The reply timer stays at the 5 s the port's opening gave it: it must
+  // fire at the silence only, never at a reply a busy machine handed on late.
   TFrm_Main& f = tool.form;
   f.btnAskAll.Click();
   if (!tool.RunUntilCompleted(0, 90000)) return outcome;
@@ -90,22 +90,22 @@ TEST(FastRepliesEndToEnd, EveryFaultGivesTheDialogueOfTheReadInterval) {
   const Case cases[] = {
       {"echo joined to each reply", {}, seed, 0, true},
       {"no echo, replies after 20 ms", {"--latency", "20"}, seed + Lines{"AT+E=OFF\r\n"}, 0, true},
-      // 20 ms inside 300 ms; the start-up message 2 s after the restart's OK
+      // 20 ms inside 500 ms; the start-up message 3 s after the restart's OK
       // stays a block of its own.
-      {"replies split by 20 ms", {"--split-replies", "20", "--restart-ms", "2000"}, seed, 300, true},
-      // 700 ms against 60 ms, and short of the reply timer's 1500 ms.
+      {"replies split by 20 ms", {"--split-replies", "20", "--restart-ms", "3000"}, seed, 500, true},
+      // 2 s against 60 ms, and well short of the reply timer's 5 s.
       // Without echo: an echo joined to a first half would carry a CR LF CR LF
       // and pass for a whole reply, and the run would go on under the second.
       {"replies split beyond the read interval: values lost",
-       {"--split-replies", "700"},
+       {"--split-replies", "2000"},
        seed + Lines{"AT+E=OFF\r\n"},
        0,
        false},
       // The garbage goes out in a write of its own just before the reply.
       {"garbage before every reply",
-       {"--garbage", "12", "--seed", "7", "--restart-ms", "2000"},
+       {"--garbage", "12", "--seed", "7", "--restart-ms", "3000"},
        seed,
-       300,
+       500,
        true},
       {"an +ERR: answer, and a silence recovered with +++ and a+ok",
        {"--err", "SOCKB", "--silent", "SOCKBTO:1", "--a-plus-ok"},
