@@ -339,8 +339,14 @@ struct DtusimUpgrade {
   // loaded the machine: two menus in two blocks would each be answered, and
   // on a slow line the question could follow a menu in one block and go
   // unanswered.
+  //
+  // The boot loader repeats its request after a minute only (a test may set
+  // its own 'C' interval after): a request repeated while a loaded machine
+  // kept block 1 from it starts the transfer over, as it must, and two
+  // transfers would follow where one was meant.
   bool Start(const std::vector<std::string>& options, const std::string& baud = "115200") {
-    std::vector<std::string> args = {"--boot", "--image", savedPath, "--transcript", transcriptPath};
+    std::vector<std::string> args = {"--boot", "--image", savedPath, "--transcript", transcriptPath,
+                                     "--c-interval", "60000"};
     args.insert(args.end(), options.begin(), options.end());
     if (!sim.Start(kSimProgram, args, kWaitMs)) return false;
     if (!WaitForFileText(transcriptPath, "NOTE no peer, lost: \\r\\n'F': update firmware", 1, kWaitMs))
