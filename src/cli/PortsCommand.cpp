@@ -82,7 +82,9 @@ std::string_view EventName(TPortChange change) {
 // Until Ctrl+C: each port present, then each change as it is seen.
 int WatchPorts(const TCliOptions& options, std::ostream& out, std::ostream& err) {
   TEventLoop loop;
-  const TStopSignals stop([&loop] { loop.Quit(); });  // before the watcher's thread
+  // Through the loop's queue: a stop asked for before the loop runs (right
+  // after the present ports were printed) is then still there when it does.
+  const TStopSignals stop([&loop] { loop.Post([&loop] { loop.Quit(); }); });  // before the watcher's thread
   TWatchSetup setup;
   setup.Folder = options.Folder;
   TPortWatcher watcher(loop, setup);
