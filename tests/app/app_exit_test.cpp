@@ -1,7 +1,9 @@
 // The end of the core, as at the window's exit or the end of a dtuctl
 // command: what was sent last still reaches the module, which reads only
 // afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,6 +17,11 @@ namespace {
 
 TEST(AppCoreExit, LastOutputReachesTheModule) {
   test::PtyPair pty;
+  // Held open throughout, so that the core's close is no hang-up of the
+  // terminal: after one, the kernel may report the end to the reader before
+  // it has passed on the last bytes written, whatever the writer waited for.
+  const int held = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
   test::ManualMainThread mainThread;
   test::ManualTimerFactory timers;
   auto core = std::make_unique<TAppCore>(mainThread, timers);
@@ -35,6 +42,7 @@ TEST(AppCoreExit, LastOutputReachesTheModule) {
   const std::string got = pty.Read(text.size() + 1, 10000);
   EXPECT_EQ(got.size(), text.size() + 1);
   EXPECT_TRUE(got == text + "R");
+  ::close(held);
 }
 
 }  // namespace
