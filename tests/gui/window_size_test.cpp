@@ -47,6 +47,15 @@ QStringList CutControls(const QWidget* window) {
   return cut;
 }
 
+// Every part that may be hidden, shown: the advanced parameters, the SMS
+// console, the progress bar and the hex pane.
+void ShowEveryPart(WindowFixture& f) {
+  f.form.rzchckbxMore.SetChecked(true);
+  f.form.mniSms.Click();
+  f.form.rzpbWhile.SetVisible(true);
+  f.form.edtDialogHex.SetVisible(true);
+}
+
 // Runs the layout passes a resize or a shown part asks for until the
 // window's minimum size stops changing: the command buttons' panel asks for
 // its height only once it knows its width.
@@ -106,12 +115,7 @@ class WindowSizeTest : public QObject {
     QFETCH(QRect, available);
     WindowFixture f(chinese);
     QVERIFY(f.Show());
-    if (everything) {
-      f.form.rzchckbxMore.SetChecked(true);
-      f.form.mniSms.Click();
-      f.form.rzpbWhile.SetVisible(true);
-      f.form.edtDialogHex.SetVisible(true);
-    }
+    if (everything) ShowEveryPart(f);
     SettleLayouts(f.window.get());
     const QSize minimum = f.window->minimumSizeHint();
     const TWindowRect start =
@@ -144,12 +148,7 @@ class WindowSizeTest : public QObject {
     QFETCH(bool, everything);
     WindowFixture f(chinese);
     QVERIFY(f.Show());
-    if (everything) {
-      f.form.rzchckbxMore.SetChecked(true);
-      f.form.mniSms.Click();
-      f.form.rzpbWhile.SetVisible(true);
-      f.form.edtDialogHex.SetVisible(true);
-    }
+    if (everything) ShowEveryPart(f);
     QTest::qWait(50);
     const int narrowest = f.window->minimumSizeHint().width();
     // The smallest the window allows, and the narrowest at a low height.
