@@ -1,5 +1,7 @@
 // Connection control with a real component on pseudo-terminals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -218,12 +220,18 @@ TEST_F(CommControlOnPty, LineErrorReopensSilentlyWithTheCurrentSelections) {
 TEST_F(CommControlOnPty, TheUsersCloseDrainsALineErrorReopenDoesNotWait) {
   std::string text(6000, '\0');  // more than the pseudo-terminal's reader buffer, less than the line holds
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  // Held open meanwhile, so that the close is no hang-up of the terminal:
+  // after one, the kernel may report the end to the reader before it has
+  // passed on the bytes written last, whatever the writer waited for.
+  const int held = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
   ASSERT_TRUE(control_.OpenComPort());
   control_.SendText(text);
   control_.SendText("R");
   control_.CloseComPortAndReport();
   EXPECT_FALSE(control_.PortIsOpen());
   const std::string got = pty_.Read(text.size() + 1, kWaitMs);
+  ::close(held);
   EXPECT_EQ(got.size(), text.size() + 1);
   EXPECT_TRUE(got == text + "R");
 
