@@ -420,6 +420,11 @@ std::string BigBlock(std::size_t size) {
 // The module reads only after the close: a normal close must not take back
 // what was queued or what the driver still holds.
 TEST_F(CommOnPty, NormalCloseLetsQueuedOutputReachTheLine) {
+  // Held open meanwhile, so that the close is no hang-up of the terminal:
+  // after one, the kernel may report the end to the reader before it has
+  // passed on the bytes written last, whatever the writer waited for.
+  const int held = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
   comm_.OpenPort();
   const std::string first = BigBlock(6000);
   ASSERT_TRUE(comm_.WritePortData(first.data(), static_cast<std::uint16_t>(first.size())));
@@ -427,6 +432,7 @@ TEST_F(CommOnPty, NormalCloseLetsQueuedOutputReachTheLine) {
   comm_.ClosePort();
   EXPECT_EQ(comm_.ComHandle(), 0u);
   const std::string got = pty_.Read(first.size() + 1, kWaitMs);
+  ::close(held);
   EXPECT_EQ(got.size(), first.size() + 1);
   EXPECT_TRUE(got == first + "R");
 
