@@ -72,6 +72,15 @@ speed_t OutputSpeed(const std::string& path) {
   return t.c_ospeed;
 }
 
+// The terminal goes and its link with it, as udev removes a by-id link. A
+// link left behind would lead to the freed number, which a test running
+// beside this one may take for its own terminal at once: the wait would then
+// rightly reopen that one.
+void Unplug(std::unique_ptr<PtyPair>& pty, const std::string& link) {
+  fs::remove(link);
+  pty.reset();
+}
+
 TEST(PortReconnect, SameDeviceByIdElseUsbSerialElsePath) {
   const auto port = [](std::string path, std::string byId, std::string serial) {
     TPortInfo p;
@@ -114,7 +123,7 @@ TEST(PortReconnect, ALostLinkIsReopenedWhenItComesBackAndTheRunIsNotResumed) {
   // A query under way when the module is unplugged.
   tool.core.Form().btnAskAll.Click();
   ASSERT_TRUE(tool.core.Sequencer().tmrRcv().IsActive());
-  first.reset();
+  Unplug(first, rig.File("slot"));
   ASSERT_TRUE(tool.RunUntil([&] { return tool.waits > 0; }));
   EXPECT_FALSE(tool.IsOpen());
   EXPECT_EQ(tool.Button().Tag(), 2) << "a click still closes: it ends the wait";
@@ -126,7 +135,6 @@ TEST(PortReconnect, ALostLinkIsReopenedWhenItComesBackAndTheRunIsNotResumed) {
 
   // Plugged in again: a new terminal behind the same link.
   PtyPair second;
-  fs::remove(rig.File("slot"));
   fs::create_symlink(second.SlavePath(), rig.File("slot"));
   ASSERT_TRUE(tool.RunUntil([&] { return tool.reopened > 0; }));
   EXPECT_TRUE(tool.IsOpen());
@@ -147,7 +155,7 @@ TEST(PortReconnect, ClosingEndsTheWaitAndTheDeadlineGivesUp) {
   tool.Button().Click();
   ASSERT_TRUE(tool.IsOpen());
 
-  pty.reset();
+  Unplug(pty, rig.File("slot"));
   ASSERT_TRUE(tool.RunUntil([&] { return tool.waits == 1; }));
   tool.Button().Click();  // the user closes
   EXPECT_FALSE(tool.core.Reconnect().Waiting());
@@ -157,11 +165,10 @@ TEST(PortReconnect, ClosingEndsTheWaitAndTheDeadlineGivesUp) {
 
   // Opened again on a new terminal, lost again, and not back in time.
   pty = std::make_unique<PtyPair>();
-  fs::remove(rig.File("slot"));
   fs::create_symlink(pty->SlavePath(), rig.File("slot"));
   tool.Button().Click();
   ASSERT_TRUE(tool.IsOpen());
-  pty.reset();
+  Unplug(pty, rig.File("slot"));
   ASSERT_TRUE(tool.RunUntil([&] { return tool.waits == 2; }));
   ManualTimer* deadline = tool.Running(60000);
   ASSERT_NE(deadline, nullptr);
