@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/EngineBinding.h"
 #include "engine/CompleteAnswer.h"
+#include "form/FormMapper.h"
 #include "lang/LangTable.h"
 #include "serial/PortDiscovery.h"
 #include "app/Lifecycle.h"
@@ -14,19 +16,21 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
     : mainThread_(mainThread),
       timers_(timers),
       cm1_(mainThread),
-      sequencer_(orders_, port_, dialog_, form_.rzpbWhile, timers),
+      session_(port_, dialog_, timers, form_.Family()),
       upgrade_(MakeUpgradeSeams(), dialog_, timers),
       reconnect_(mainThread, timers, commControl_, dialog_) {
   // The component ends a block at a complete answer of the AT dialogue.
   cm1_.SetCompleteAnswerTest(EndsWithCompleteAnswer);
   // Opening a port sets the reply timer to 5000 ms.
-  commControl_.ReplyTimer = &sequencer_.tmrRcv();
+  commControl_.ReplyTimer = &Sequencer().tmrRcv();
   commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {
-    dispatcher_.DispatchReceived(buffer, length);
+    Dispatcher().DispatchReceived(buffer, length);
   };
-  parser_.RunScriptForMode = [this] { scripts_.RunScriptForMode(); };
+  // A set run sends what the window shows when it starts.
+  session_.SettingsSource = [this] { return SettingsFromForm(form_); };
+  BindEngineToForm(form_, Sequencer(), Parser(), Scripts());
   // The boot loader and a running upgrade take their blocks before the AT dialogue.
-  dispatcher_.DispatchUpgradeBlock = [this](std::string_view rx) { return upgrade_.DispatchUpgradeBlock(rx); };
+  Dispatcher().DispatchUpgradeBlock = [this](std::string_view rx) { return upgrade_.DispatchUpgradeBlock(rx); };
   // The port handlers first: WireForm routes the tool bar buttons through the
   // btnSysClick hook, which they fill.
   WireConfigAndPorts();
@@ -40,7 +44,7 @@ TAppCore::~TAppCore() {
   // Nothing may reach the engine while it is taken down.
   commControl_.OnReceive = nullptr;
   commControl_.ReplyTimer = nullptr;
-  dispatcher_.DispatchUpgradeBlock = nullptr;
+  Dispatcher().DispatchUpgradeBlock = nullptr;
   // The window's exit and the end of a dtuctl command: what was sent last
   // (the upgrade's restart command) still reaches the module.
   cm1_.ClosePort(TPortClose::Drain);
@@ -51,7 +55,7 @@ void TAppCore::WireForm() {
   TFrm_Main& f = form_;
   for (TButton* button : {&f.btnAskAll, &f.btnSetAll, &f.btnPPPA, &f.btnENTM, &f.btnH, &f.btnZ, &f.btnVER,
                           &f.btnCFGTF, &f.btnRELD, &f.btnCLEAR, &f.btnCNUM, &f.btnCSQ}) {
-    button->OnClick = [this](TButton& sender) { scripts_.btnDoClick(sender); };
+    button->OnClick = [this](TButton& sender) { CommandButtonClick(sender, Engine(), Scripts(), Sequencer()); };
   }
   for (TButton* button : {&f.btnOpenClose, &f.btnFwUp}) {
     button->OnClick = [this](TButton& sender) {
@@ -119,10 +123,10 @@ UpgradeSeams TAppCore::MakeUpgradeSeams() {
 // A run cannot go on while its device is away, and it is not picked up
 // again when the device returns: the module may have restarted meanwhile.
 void TAppCore::StopRunForLostPort() {
-  if (!sequencer_.tmrRcv().IsActive() && !form_.rzpbWhile.Visible()) return;
-  sequencer_.tmrRcv().Stop();
-  orders_.ClearOrders();
-  engine_.ScriptMode = ScriptNone;
+  if (!Sequencer().tmrRcv().IsActive() && !form_.rzpbWhile.Visible()) return;
+  Sequencer().tmrRcv().Stop();
+  Orders().ClearOrders();
+  Engine().ScriptMode = ScriptNone;
   form_.rzpbWhile.SetVisible(false);
   dialog_.LogError("The run that was under way has stopped; it is not resumed when the device is back: start it again");
 }
@@ -163,7 +167,7 @@ bool TAppCore::FormCreate() {
   steps.LoadConfigFile = LoadConfigFile;
   steps.ApplyLanguage = [this] { ApplyLanguage(form_); };
   steps.HexMirrorOn = [this] { return dialog_.HexMirrorOn(); };
-  steps.CreateOrderList = [this] { orders_.ClearOrders(); };
+  steps.CreateOrderList = [this] { Orders().ClearOrders(); };
   steps.LayoutPortToolBar = LayoutPortToolBar;
   const bool created = dtu::FormCreate(form_, steps);
   ShowFirmwareButtons();
@@ -187,8 +191,8 @@ bool TAppCore::FormClose() {
   steps.ReleaseFirmwareFile = [this] { upgrade_.ReleaseImage(); };
   steps.DestroyOrderList = [this] {
     // With the list gone there is no entry left to guard.
-    sequencer_.tmrRcv().Stop();
-    orders_.ClearOrders();
+    Sequencer().tmrRcv().Stop();
+    Orders().ClearOrders();
   };
   steps.SaveConfigFile = SaveConfigFile;
   steps.ReleaseConfigFile = ReleaseConfigFile;

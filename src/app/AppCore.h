@@ -12,15 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/Dispatcher.h"
-#include "engine/EngineState.h"
-#include "engine/OrderList.h"
-#include "engine/ReplyParser.h"
-#include "engine/Scripts.h"
-#include "engine/Sequencer.h"
+#include "engine/ModuleSession.h"
 #include "engine/TextPort.h"
-#include "params/ConfigFile.h"
-#include "params/IniFile.h"
+#include "form/ConfigFile.h"
+#include "support/IniFile.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
 #include "serial/PortInfo.h"
@@ -101,15 +96,16 @@ class TAppCore {
 
   TFrm_Main& Form() { return form_; }
   TDialogLog& DialogLog() { return dialog_; }
-  EngineState& Engine() { return engine_; }
-  TOrderList& Orders() { return orders_; }
+  TModuleSession& Session() { return session_; }
+  EngineState& Engine() { return session_.Engine(); }
+  TOrderList& Orders() { return session_.Orders(); }
   TComm& cm1() { return cm1_; }
   TCommControl& CommControl() { return commControl_; }
   ITextPort& Port() { return port_; }
-  TSequencer& Sequencer() { return sequencer_; }
-  TReplyParser& Parser() { return parser_; }
-  TDispatcher& Dispatcher() { return dispatcher_; }
-  TScripts& Scripts() { return scripts_; }
+  TSequencer& Sequencer() { return session_.Sequencer(); }
+  TReplyParser& Parser() { return session_.Parser(); }
+  TDispatcher& Dispatcher() { return session_.Dispatcher(); }
+  TScripts& Scripts() { return session_.Scripts(); }
   TConsole& Console() { return console_; }
   TFirmwareUpgrade& Upgrade() { return upgrade_; }
   TPortHandlers& PortHandlers() { return *portHandlers_; }
@@ -130,17 +126,12 @@ class TAppCore {
   // Declaration order is construction order: each part only refers to the
   // ones above it.
   TDialogLog dialog_;
-  EngineState engine_;
-  TOrderList orders_;
   TFrm_Main form_{dialog_};
   TComm cm1_;
   TCommControl commControl_{cm1_, dialog_};
   TCommTextPort port_{commControl_};
-  TSequencer sequencer_;
-  TReplyParser parser_{form_, port_};
-  TScripts scripts_{form_, engine_, orders_, sequencer_};
-  TDispatcher dispatcher_{sequencer_, parser_, port_, dialog_};
-  TConsole console_{form_, engine_, port_, sequencer_, dialog_};
+  TModuleSession session_;
+  TConsole console_{form_, session_.Engine(), port_, session_.Sequencer(), dialog_};
   TFirmwareUpgrade upgrade_;
   TPortReconnect reconnect_;
   std::unique_ptr<TPortHandlers> portHandlers_;

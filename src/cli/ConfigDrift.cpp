@@ -2,8 +2,8 @@
 
 #include "cli/Verification.h"
 #include "engine/Scripts.h"
-#include "params/ConfigFile.h"
-#include "params/ConfigKeys.h"
+#include "vocab/ParameterTable.h"
+#include "vocab/SettingsFile.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
 
@@ -27,15 +27,17 @@ std::string Shown(const std::string& key, const std::string& gbk) {
 
 }  // namespace
 
-std::vector<TConfigDrift> ConfigDrift(TFrm_Main& form, const TIniFile& file) {
+std::vector<TConfigDrift> ConfigDrift(const TSettings& settings, const TIniFile& file) {
   TIniFile kept(file.FileName(), TIniFile::TStartEmpty{});
-  WriteConfigKeys(form, kept);
+  WriteSettings(settings, kept);
   std::vector<TConfigDrift> drift;
-  for (const TConfigKey& key : ParameterKeys()) {
-    const std::string inFile = file.ReadString(key.Section, key.Key, kAbsent);
+  for (const TCmd cmd : FileOrder()) {
+    const std::string_view section = FindParameter(cmd)->Section;
+    const std::string_view key = CmdName(cmd);
+    const std::string inFile = file.ReadString(section, key, kAbsent);
     if (inFile == kAbsent) continue;
-    const std::string back = kept.ReadString(key.Section, key.Key, "");
-    if (back != inFile) drift.push_back({std::string(key.Section), std::string(key.Key), inFile, back});
+    const std::string back = kept.ReadString(section, key, "");
+    if (back != inFile) drift.push_back({std::string(section), std::string(key), inFile, back});
   }
   return drift;
 }
@@ -46,11 +48,11 @@ std::string DriftText(const TConfigDrift& drift) {
   return said + Shown(drift.Key, drift.Kept) + " would be sent";
 }
 
-std::vector<std::string> ConfigProblems(TFrm_Main& form, const TIniFile& file) {
+std::vector<std::string> ConfigProblems(const TSettings& settings, const TModuleFamily& family, const TIniFile& file) {
   std::vector<std::string> problems;
-  if (const std::string key = SetValueWithLineBreak(form); !key.empty())
+  if (const std::string key = SetValueWithLineBreak(settings, family); !key.empty())
     problems.push_back("the value of " + key + " holds a line break");
-  for (const TConfigDrift& d : ConfigDrift(form, file)) problems.push_back(DriftText(d));
+  for (const TConfigDrift& d : ConfigDrift(settings, file)) problems.push_back(DriftText(d));
   return problems;
 }
 

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "params/IniFile.h"
-
-namespace dtu {
-class TFrm_Main;
-}
+#include "support/IniFile.h"
+#include "vocab/ModuleFamily.h"
+#include "vocab/Settings.h"
 
 namespace dtu::cli {
 
@@ -22,17 +20,17 @@ struct TConfigDrift {
   std::string Kept;    // GBK, as the window keeps it (and would send it)
 };
 
-// `form` holds `file` as loaded; each parameter key the file names whose
-// value the form gives back otherwise, in the order of the parameter keys.
-std::vector<TConfigDrift> ConfigDrift(TFrm_Main& form, const TIniFile& file);
+// `settings` hold `file` as loaded (SettingsFromIni); each parameter key the
+// file names whose value the settings give back otherwise, in the file's order.
+std::vector<TConfigDrift> ConfigDrift(const TSettings& settings, const TIniFile& file);
 
 // For people, one line: 'SOCKASL: the file says "SHORTISH", "LONG" would be
 // sent'; secret values as ***.
 std::string DriftText(const TConfigDrift& drift);
 
-// Why `file`, loaded into `form`, must not be applied, a line each: a value
-// that holds a line break (it would go out as a line of its own), then
+// Why `file`, loaded into `settings`, must not be applied, a line each: a
+// value that holds a line break (it would go out as a line of its own), then
 // every drift. Empty when it may be applied.
-std::vector<std::string> ConfigProblems(TFrm_Main& form, const TIniFile& file);
+std::vector<std::string> ConfigProblems(const TSettings& settings, const TModuleFamily& family, const TIniFile& file);
 
 }  // namespace dtu::cli

@@ -24,9 +24,9 @@
 #include "cli/VerifyStep.h"
 #include "engine/AwaitedAnswer.h"
 #include "engine/Scripts.h"
-#include "params/ConfigFile.h"
-#include "params/ConfigKeys.h"
-#include "params/IniFile.h"
+#include "form/ConfigFile.h"
+#include "vocab/SettingsFile.h"
+#include "support/IniFile.h"
 #include "support/ControlEscape.h"
 #include "support/EventLoop.h"
 #include "support/Gbk.h"
@@ -171,7 +171,7 @@ int TRun::Execute() {
       const TIniFile file(options_.ConfigPath);
       session.LoadConfiguration(file);
       // Nothing goes out other than the file says.
-      if (const std::vector<std::string> problems = ConfigProblems(session.Core().Form(), file); !problems.empty()) {
+      if (const std::vector<std::string> problems = ConfigProblems(SettingsFromIni(file), session.Core().Form().Family(), file); !problems.empty()) {
         for (const std::string& problem : problems)
           std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';
         std::cerr << "dtuctl: " << options_.ConfigPath << ": not applied: nothing was sent\n";

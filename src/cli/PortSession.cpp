@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lang/LangTable.h"
-#include "params/ConfigFile.h"
+#include "form/ConfigFile.h"
 #include "support/Gbk.h"
 #include "engine/AtLines.h"
 #include "engine/AwaitedAnswer.h"

@@ -16,7 +16,8 @@
 #include "cli/StationLock.h"
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
-#include "params/IniFile.h"
+#include "support/IniFile.h"
+#include "vocab/SettingsFile.h"
 #include "support/EventLoop.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
@@ -63,7 +64,7 @@ int TStation::Run() {
   {
     TPortSession check(loop_, "", options_);
     check.LoadConfiguration(config_);
-    if (const std::vector<std::string> problems = ConfigProblems(check.Core().Form(), config_); !problems.empty()) {
+    if (const std::vector<std::string> problems = ConfigProblems(SettingsFromIni(config_), check.Core().Form().Family(), config_); !problems.empty()) {
       for (const std::string& problem : problems) std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';
       std::cerr << "dtuctl: " << options_.ConfigPath << ": no unit can be provisioned with it\n";
       return kExitUsage;

@@ -13,7 +13,7 @@
 #include "cli/PortSession.h"
 #include "cli/StationRecord.h"
 #include "form/Controls.h"
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 #include "support/EventLoop.h"
 
 namespace dtu::cli {

@@ -4,10 +4,8 @@
 #include <cstdint>
 
 #include "engine/Markers.h"
-#include "lang/LangTable.h"
 #include "support/Version.h"
-#include "form/MainForm.h"
-#include "form/StoreOps.h"
+#include "vocab/SettingsStore.h"
 
 namespace dtu {
 namespace {
@@ -58,10 +56,11 @@ THdVerSign VersionToSign(std::string_view text) {
   return THdVerSign::HdUnknown;
 }
 
-TReplyParser::TReplyParser(TFrm_Main& form, const ITextPort& port) : form_(form), port_(port) {}
+TReplyParser::TReplyParser(TSettings& settings, TModuleFamily& family, const ITextPort& port, IDialogLog& log)
+    : settings_(settings), family_(family), port_(port), log_(log) {}
 
 void TReplyParser::HandleReply(std::string_view rx) {
-  form_.Log().LogReceived(rx);
+  log_.LogReceived(rx);
   if (rx == port_.LastSentText()) return;  // an echo carries no value
   // '+' (0x2B) is never the second byte of a GBK double-byte character, so
   // counting bytes counts the characters of the widened text.
@@ -83,77 +82,16 @@ void TReplyParser::TakeReply(std::string_view reply) {
 void TReplyParser::ApplyReply(std::string_view name, std::string_view value) {
   const std::optional<TCmd> found = CmdFromName(name);
   if (!found) return;
-  TFrm_Main& f = form_;
   const TCmd cmd = *found;
-  using enum TCmd;
-  switch (cmd) {
-    case E: ApplyOnOff(f.rzchckbxE, value); break;
-    case Z: f.Log().LogInfo(LangText("info_Restarting")); break;
-    case VER:
-      ApplyHardwareSign(f, THdVerSign::HdKind3);  // the version text itself is not evaluated
-      if (RunScriptForMode) RunScriptForMode();
-      break;
-    case HDVER:
-      ApplyHardwareSign(f, VersionToSign(value));
-      if (RunScriptForMode) RunScriptForMode();
-      break;
-
-    case ICCID: case MEID: case IMEI: case REGID: case CLOUD: case ID:
-      ApplyComboToken(f, cmd, f.cbbRegDt, value);
-      break;
-    case REGDT:
-      f.rzchckbxRegDtHex.SetChecked(true);  // the module keeps the data as hex
-      ApplyComboToken(f, cmd, f.cbbRegDt, value);
-      break;
-
-    case STMSG: f.lbledtStMsg.SetText(value); break;
-    case CMDPW: f.lbledtCmdPw.SetText(value); break;
-    case WKMOD: ApplyWorkMode(f, value); break;
-    case UART: case APN: case HTPSV: ApplyListValue(f, cmd, value); break;
-
-    case RFCEN: ApplyOnOff(f.rzchckbxRFC, value); break;
-    case SOCKAEN: ApplyOnOff(f.rzchckbxSktA, value); break;
-    case SOCKBEN: ApplyOnOff(f.rzchckbxSktB, value); break;
-    case SOCKCEN: ApplyOnOff(f.rzchckbxSktC, value); break;
-    case SOCKDEN: ApplyOnOff(f.rzchckbxSktD, value); break;
-    case SOCKIND: ApplyOnOff(f.rzchckbxSOCKIND, value); break;
-    case REGEN: ApplyOnOff(f.rzchckbxRegEn, value); break;
-    case HEARTEN: ApplyOnOff(f.rzchckbxHeartEn, value); break;
-    case HTPFLT: ApplyOnOff(f.rzchckbxHtpFlt, value); break;
-    case SMSFLT: ApplyOnOff(f.rzchckbxSMSFLT, value); break;
-    case SMSPH: ApplyOnOff(f.rzchckbxSMSPH, value); break;
-
-    case UARTFT: ApplyEditText(f.edtUARTFT, value); break;
-    case UARTFL: ApplyEditText(f.edtUARTFL, value); break;
-    case SOCKATO: ApplyEditText(f.edtSockATo, value); break;
-    case SOCKBTO: ApplyEditText(f.edtSockBTo, value); break;
-    case SOCKCTO: ApplyEditText(f.edtSockCTo, value); break;
-    case SOCKDTO: ApplyEditText(f.edtSockDTo, value); break;
-    case HEARTTM: ApplyEditText(f.edtHeartTm, value); break;
-    case HTPURL: ApplyEditText(f.edtHTPURL, value); break;
-    case HTPHD: ApplyEditText(f.edtHTPHD, value); break;
-    case HTPTO: ApplyEditText(f.edtHtpTo, value); break;
-    case DSTNUM: ApplyEditText(f.edtDSTNUM, value); break;
-    case HEARTDT:
-      f.rzchckbxHeartDtHex.SetChecked(true);  // the module keeps the data as hex
-      ApplyEditText(f.edtHeartDt, value);
-      break;
-
-    case SOCKA: case SOCKB: case SOCKC: case SOCKD: ApplySocket(f, cmd, value); break;
-    case SOCKASL: ApplyComboToken(f, cmd, f.cbbASL, value); break;
-    case SOCKBSL: ApplyComboToken(f, cmd, f.cbbBSL, value); break;
-    case SOCKCSL: ApplyComboToken(f, cmd, f.cbbCSL, value); break;
-    case SOCKDSL: ApplyComboToken(f, cmd, f.cbbDSL, value); break;
-    case REGTP: ApplyComboToken(f, cmd, f.cbbRegTp, value); break;
-    case REGSND: ApplyComboToken(f, cmd, f.cbbRegSnd, value); break;
-    case HEARTSND: ApplyComboToken(f, cmd, f.cbbHeartSnd, value); break;
-    case HTPTP: ApplyComboText(f.cbbHTPTP, value); break;
-
-    // Nothing to store: bare commands, identity and link state, signal strength.
-    case H: case ENTM: case SN: case RELD: case CLEAR: case CFGTF:
-    case SOCKALK: case SOCKBLK: case SOCKCLK: case SOCKDLK: case CSQ:
-      break;
+  const bool version = cmd == TCmd::VER || cmd == TCmd::HDVER;
+  if (version) {
+    // The version text of VER itself is not evaluated.
+    SetHardwareSign(family_, cmd == TCmd::VER ? THdVerSign::HdKind3 : VersionToSign(value));
+  } else {
+    StoreReply(settings_, cmd, value);
   }
+  if (OnStored) OnStored(cmd, value);
+  if (version && RunScriptForMode) RunScriptForMode();
 }
 
 }  // namespace dtu

@@ -1,6 +1,7 @@
 #pragma once
 // The response parser: takes a reply block apart into the command name and
-// its value and stores the value into the window's parameters.
+// its value and stores the value into the settings (a version reply into the
+// module family), then tells whoever shows them.
 //
 // A reply reads CR LF "+" name ":" value CR LF CR LF, usually followed by the
 // success line, possibly preceded by the module's echo of the command.
@@ -9,11 +10,11 @@
 #include <string_view>
 
 #include "engine/TextPort.h"
-#include "vocab/Vocabulary.h"
+#include "support/DialogLogSink.h"
+#include "vocab/ModuleFamily.h"
+#include "vocab/Settings.h"
 
 namespace dtu {
-
-class TFrm_Main;
 
 // The piece of `text` between the first `start` and the first `end`, both
 // searched from the beginning independently. With 1-based positions p1 of
@@ -29,7 +30,7 @@ THdVerSign VersionToSign(std::string_view text);
 
 class TReplyParser {
  public:
-  TReplyParser(TFrm_Main& form, const ITextPort& port);
+  TReplyParser(TSettings& settings, TModuleFamily& family, const ITextPort& port, IDialogLog& log);
 
   // Appends the script the pressed button asked for; called after a version
   // reply has set the hardware family.
@@ -38,6 +39,10 @@ class TReplyParser {
   // Told each name and value HandleReply takes from a reply, as they came on
   // the line, before the value is stored (a check of what the module holds).
   std::function<void(std::string_view name, std::string_view value)> OnValue;
+
+  // Told each command's value after it was stored (a version reply: after
+  // the family was set, before the next script is appended), as it came.
+  std::function<void(TCmd cmd, std::string_view value)> OnStored;
 
   // Logs the block in green, then stores its value unless it is the echo of
   // the last sent text, holds more than five "+", or has no name.
@@ -48,12 +53,14 @@ class TReplyParser {
   void TakeReply(std::string_view reply);
 
   // Stores one value by command name (ASCII case ignored); names that are no
-  // command, and commands that carry nothing to store, are ignored.
+  // command are ignored.
   void ApplyReply(std::string_view name, std::string_view value);
 
  private:
-  TFrm_Main& form_;
+  TSettings& settings_;
+  TModuleFamily& family_;
   const ITextPort& port_;
+  IDialogLog& log_;
 };
 
 }  // namespace dtu

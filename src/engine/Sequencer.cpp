@@ -3,15 +3,11 @@
 #include <string>
 
 #include "engine/AtLines.h"
-#include "vocab/Vocabulary.h"
-#include "lang/LangTable.h"
-#include "form/Controls.h"
 
 namespace dtu {
 
-TSequencer::TSequencer(TOrderList& orders, ITextPort& port, IDialogLog& log, TProgressBar& rzpbWhile,
-                       ITimerFactory& timers)
-    : orders_(orders), port_(port), log_(log), rzpbWhile_(rzpbWhile), tmrRcv_(timers.CreateTimer()) {
+TSequencer::TSequencer(TOrderList& orders, ITextPort& port, ITimerFactory& timers)
+    : orders_(orders), port_(port), tmrRcv_(timers.CreateTimer()) {
   tmrRcv_->SetSingleShot(true);
   tmrRcv_->SetInterval(kInitialReplyTimeoutMs);
   tmrRcv_->Stop();
@@ -45,14 +41,11 @@ void TSequencer::AdvanceOrders() {
   // Counted after the reply was applied: a version reply may have appended a script.
   const std::int32_t n = orders_.OrderCount();
   if (orders_.OrderIndex < n - 1) {
-    rzpbWhile_.SetVisible(true);
-    rzpbWhile_.SetTotalParts(n - 1);
-    rzpbWhile_.SetPartsComplete(orders_.OrderIndex);
+    if (OnProgress) OnProgress(orders_.OrderIndex, n - 1);
     ++orders_.OrderIndex;
     SendCurrentOrder();
-  } else {
-    rzpbWhile_.SetVisible(false);
-    log_.LogInfo(LangText("info_DoOver"));
+  } else if (OnRunOver) {
+    OnRunOver();
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command sequencer: sends the order list entry by entry, one reply at a
 // time, guards each wait with the one-shot reply timer tmrRcv, and follows
-// the run with the progress bar. Also the two direct senders that bypass the
+// the run through OnProgress. Also the two direct senders that bypass the
 // list. Main thread only.
 #include <cstdint>
 #include <functional>
@@ -10,12 +10,9 @@
 
 #include "engine/OrderList.h"
 #include "engine/TextPort.h"
-#include "support/DialogLogSink.h"
 #include "support/MainThread.h"
 
 namespace dtu {
-
-class TProgressBar;
 
 class TSequencer {
  public:
@@ -23,8 +20,7 @@ class TSequencer {
   // sets it to 5000 ms.
   static constexpr int kInitialReplyTimeoutMs = 1000;
 
-  TSequencer(TOrderList& orders, ITextPort& port, IDialogLog& log, TProgressBar& rzpbWhile,
-             ITimerFactory& timers);
+  TSequencer(TOrderList& orders, ITextPort& port, ITimerFactory& timers);
   ~TSequencer();
   TSequencer(const TSequencer&) = delete;
   TSequencer& operator=(const TSequencer&) = delete;
@@ -39,9 +35,14 @@ class TSequencer {
   void SendAtCommand(std::string_view body);
   void SendAtSet(std::string_view name, std::string_view value);
 
-  // The step after a handled reply: the next entry with the progress bar, or
-  // the end of the run with "info_DoOver".
+  // The step after a handled reply: the next entry after OnProgress, or the
+  // end of the run through OnRunOver.
   void AdvanceOrders();
+
+  // Entries answered so far and the run's last index, before the next entry goes out.
+  std::function<void(int done, int total)> OnProgress;
+  // The run's last entry was answered.
+  std::function<void()> OnRunOver;
 
   // The reply did not come in time: one recovery attempt through the entry
   // sequence "+++", "a"; the resent entry is not guarded again.
@@ -58,8 +59,6 @@ class TSequencer {
  private:
   TOrderList& orders_;
   ITextPort& port_;
-  IDialogLog& log_;
-  TProgressBar& rzpbWhile_;
   std::unique_ptr<ITimer> tmrRcv_;
 };
 

@@ -7,7 +7,7 @@
 #include "lang/LangTable.h"
 #include "support/Gbk.h"
 #include "form/MenuReactions.h"
-#include "form/ParameterModel.h"
+#include "vocab/ParameterTable.h"
 #include "form/Reactions.h"
 
 namespace dtu {

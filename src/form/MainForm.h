@@ -11,7 +11,7 @@
 #include "support/DialogLogSink.h"
 #include "form/Controls.h"
 #include "form/Menus.h"
-#include "form/ModuleFamily.h"
+#include "vocab/ModuleFamily.h"
 
 namespace dtu {
 

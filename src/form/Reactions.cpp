@@ -3,7 +3,7 @@
 #include "lang/LangTable.h"
 #include "support/TextHelpers.h"
 #include "form/MainForm.h"
-#include "form/ParameterModel.h"
+#include "vocab/ParameterTable.h"
 #include "form/StoreOps.h"
 #include "form/WindowTexts.h"
 

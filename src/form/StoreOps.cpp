@@ -6,7 +6,7 @@
 #include "lang/LangTable.h"
 #include "support/TextHelpers.h"
 #include "form/MainForm.h"
-#include "form/ParameterModel.h"
+#include "vocab/ParameterTable.h"
 #include "form/Reactions.h"
 
 namespace dtu {
@@ -55,54 +55,39 @@ void ApplyComboText(TComboBox& combo, std::string_view value) {
 }
 
 void ApplyComboToken(TFrm_Main& form, TCmd cmd, TComboBox& combo, std::string_view value) {
-  switch (cmd) {
-    case TCmd::ICCID: form.SetRegDataSlot(0, value); return;
-    case TCmd::MEID:
-    case TCmd::IMEI: form.SetRegDataSlot(1, value); return;
-    case TCmd::REGID: form.SetRegDataSlot(2, value); return;
-    case TCmd::REGDT: form.SetRegDataSlot(4, value); return;
-    case TCmd::CLOUD: {
-      const std::vector<std::string> fields = SplitCommaText(value);
-      if (fields.size() != 2) return;
-      form.SetRegDataSlot(3, fields[0]);
-      form.edtCloudPa.SetText(fields[1]);
-      return;
-    }
-    case TCmd::ID: form.edtUdcId.SetText(value); return;
-    case TCmd::REGTP:
-      if (const auto item = ItemOfToken(cmd, value)) combo.SetItemIndex(*item);
-      cbbRegTpChange(form);
-      return;
-    default:
-      if (const auto item = ItemOfToken(cmd, value)) combo.SetItemIndex(*item);
-      return;
+  const TParameter* row = FindParameter(cmd);
+  if (row == nullptr) return;
+  if (row->Form == TWireForm::Cloud) {
+    const std::vector<std::string> fields = SplitCommaText(value);
+    if (fields.size() != 2) return;
+    form.SetRegDataSlot(row->Slot, fields[0]);
+    form.Find<TEdit>(row->Controls[1])->SetText(fields[1]);
+    return;
   }
+  if (row->Slot >= 0) {
+    form.SetRegDataSlot(row->Slot, value);
+    return;
+  }
+  if (row->Form != TWireForm::ItemToken) return;
+  if (const auto item = ItemOfToken(cmd, value)) combo.SetItemIndex(*item);
+  // The registration type's reaction runs even when the token selects nothing.
+  if (&combo == &form.cbbRegTp) cbbRegTpChange(form);
 }
 
 void ApplyListValue(TFrm_Main& form, TCmd cmd, std::string_view value) {
-  switch (cmd) {
-    case TCmd::UART: {
-      const std::vector<std::string> fields = SplitCommaText(value);
-      if (fields.size() != 5) return;
-      TComboBox* lists[] = {&form.cbbBaud, &form.cbbD, &form.cbbS, &form.cbbP, &form.cbbFlow};
-      for (size_t i = 0; i < fields.size(); ++i) ApplyComboText(*lists[i], fields[i]);
-      return;
-    }
-    case TCmd::APN: form.lbledtApn.SetText(value); return;
-    case TCmd::HTPSV: {
-      const std::vector<std::string> fields = SplitCommaText(value);
-      if (fields.size() != 2) return;
-      form.edtHTPSVIP.SetText(fields[0]);
-      form.edtHTPSVPort.SetText(fields[1]);
-      return;
-    }
-    default: return;
+  const TParameter* row = FindParameter(cmd);
+  if (row == nullptr) return;
+  const std::vector<std::string> fields = SplitCommaText(value);
+  if (row->Form == TWireForm::Uart && fields.size() == 5) {
+    for (std::size_t i = 0; i < fields.size(); ++i) ApplyComboText(*form.Find<TComboBox>(row->Controls[i]), fields[i]);
+  } else if (row->Form == TWireForm::HostPort && fields.size() == 2) {
+    for (std::size_t i = 0; i < fields.size(); ++i) form.Find<TEdit>(row->Controls[i])->SetText(fields[i]);
   }
 }
 
 void ApplySocket(TFrm_Main& form, TCmd cmd, std::string_view value) {
-  const auto index = SocketIndexOf(cmd);
-  if (!index || SocketCmds(*index).Socket != cmd) return;
+  const auto index = SocketOf(cmd);
+  if (!index) return;
   const std::vector<std::string> fields = SplitCommaText(value);
   if (fields.size() != 3) return;
   const TFrm_Main::TSocketControls socket = form.Socket(*index);
@@ -113,20 +98,17 @@ void ApplySocket(TFrm_Main& form, TCmd cmd, std::string_view value) {
 }
 
 void ApplyHardwareSign(TFrm_Main& form, THdVerSign sign) {
-  TModuleFamily& family = form.Family();
-  family.HardwareSign = sign;
+  SetHardwareSign(form.Family(), sign);
   switch (sign) {
     case THdVerSign::HdUnknown:
       form.Log().LogError(LangText("info_PlsUpFw"));
       break;
     case THdVerSign::HdKind1:
       form.cbbRegTp.SetItemText(1, LangText("lang_cbbRegTp1_MEID"));
-      family.IdentityCmd = TCmd::MEID;
       break;
     case THdVerSign::HdKind2:
     case THdVerSign::HdKind3:
       form.cbbRegTp.SetItemText(1, LangText("lang_cbbRegTp1_IMEI"));
-      family.IdentityCmd = TCmd::IMEI;
       break;
     default:
       break;  // a value outside the four families: nothing more

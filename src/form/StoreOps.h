@@ -29,20 +29,18 @@ void ApplyEditText(TEdit& edit, std::string_view value);
 // matching leaves no selection. Runs no reaction.
 void ApplyComboText(TComboBox& combo, std::string_view value);
 
-// Tokens of the lists and the registration data (exact comparison):
-// ICCID, MEID, IMEI, REGID, REGDT write their slot of RegDataSlots; CLOUD with
-// exactly two fields writes slot 3 and edtCloudPa; ID writes edtUdcId;
-// SOCKASL..SOCKDSL, REGSND, HEARTSND, REGTP select the token's item of
-// `combo` (an unknown token leaves it). REGTP then always runs cbbRegTpChange.
-// No list's own change reaction runs otherwise. Other commands do nothing.
+// The list and slot rows of the parameter table: a registration data slot
+// takes the value; the cloud row with exactly two fields its slot and code
+// box; a token list selects the token's item (an unknown token leaves it).
+// The registration type's list then always runs its change reaction; no
+// other list's reaction runs. Other rows do nothing.
 void ApplyComboToken(TFrm_Main& form, TCmd cmd, TComboBox& combo, std::string_view value);
 
-// UART: five fields onto cbbBaud, cbbD, cbbS, cbbP, cbbFlow (ApplyComboText);
-// APN: the whole value into lbledtApn; HTPSV: two fields onto edtHTPSVIP and
-// edtHTPSVPort. A wrong field count changes nothing.
+// The serial line's five fields onto its lists (ApplyComboText); a host and
+// port onto their two edits. A wrong field count changes nothing.
 void ApplyListValue(TFrm_Main& form, TCmd cmd, std::string_view value);
 
-// SOCKA..SOCKD with exactly three fields: protocol (ApplyComboText), address,
+// A socket row with exactly three fields: protocol (ApplyComboText), address,
 // port, then the socket's protocol reaction. Otherwise nothing.
 void ApplySocket(TFrm_Main& form, TCmd cmd, std::string_view value);
 

@@ -10,7 +10,7 @@
 #include "common/HoldingProcess.h"
 #include "serial/PortHolders.h"
 #include "cli/CliOptions.h"
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 #include "support/Gbk.h"
 #include "support/Version.h"
 

@@ -11,7 +11,7 @@
 
 #include "CtlProcess.h"
 #include "ScriptedModule.h"
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 
 namespace dtu::cli::test {
 namespace {

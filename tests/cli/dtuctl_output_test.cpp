@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CtlProcess.h"
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 
 namespace dtu::cli::test {
 namespace {

@@ -15,7 +15,9 @@
 #include "engine/Scripts.h"
 #include "engine/Sequencer.h"
 #include "engine/TextPort.h"
+#include "app/EngineBinding.h"
 #include "form/FormFixture.h"
+#include "form/FormMapper.h"
 #include "form/MainForm.h"
 
 namespace dtu::test {
@@ -48,7 +50,10 @@ class RecordingPort : public ITextPort {
 
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() { parser.RunScriptForMode = [this] { scripts.RunScriptForMode(); }; }
+  EngineTest() { BindEngineToForm(form, sequencer, parser, scripts); }
+
+  // A command button's click, as the window wires it.
+  void DoClick(const TButton& button) { CommandButtonClick(button, engine, scripts, sequencer); }
 
   ManualTimer& tmrRcv() { return *timers.Timers().at(0); }
   // Puts lines into the list as a button would, without sending.
@@ -74,9 +79,10 @@ class EngineTest : public ::testing::Test {
   TOrderList orders;
   RecordingPort port{log};
   ManualTimerFactory timers;
-  TSequencer sequencer{orders, port, log, form.rzpbWhile, timers};
-  TReplyParser parser{form, port};
-  TScripts scripts{form, engine, orders, sequencer};
+  TSettings settings;
+  TSequencer sequencer{orders, port, timers};
+  TReplyParser parser{settings, form.Family(), port, log};
+  TScripts scripts{engine, orders, sequencer, form.Family(), [this] { return SettingsFromForm(form); }};
   TDispatcher dispatcher{sequencer, parser, port, log};
 };
 

@@ -114,7 +114,7 @@ TEST_F(EngineTest, RandomBlocksNeverBreakTheDispatcher) {
 
     switch (maker.Below(40)) {
       case 0: tmrRcv().Fire(); break;
-      case 1: scripts.btnDoClick(*buttons[maker.Below(6)]); break;
+      case 1: DoClick(*buttons[maker.Below(6)]); break;
       case 2: port.Open = !port.Open; break;
       case 3: port.SetLastSentText(maker.Block()); break;
       case 4: log.Lines.clear(); port.Sent.clear(); break;  // keep memory flat
@@ -126,7 +126,7 @@ TEST_F(EngineTest, RandomBlocksNeverBreakTheDispatcher) {
       ASSERT_LE(form.rzpbWhile.PartsComplete(), form.rzpbWhile.TotalParts());
     }
     // A list that grew through repeated version replies is started anew.
-    if (orders.OrderCount() > 20000) scripts.btnDoClick(form.btnVER);
+    if (orders.OrderCount() > 20000) DoClick(form.btnVER);
   }
   EXPECT_GE(executions, 1000);
   std::cout << "[ fuzz ] dispatcher: " << executions << " blocks (" << kLargeBlocks << " of 65535 bytes)\n";

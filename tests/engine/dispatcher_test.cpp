@@ -137,7 +137,7 @@ TEST_F(EngineTest, ProgressBarCountsEachReplyAfterItArrived) {
 }
 
 TEST_F(EngineTest, VersionReplyAppendingTheScriptShowsTheWholeTotalAtOnce) {
-  form.btnAskAll.OnClick = [this](TButton& b) { scripts.btnDoClick(b); };
+  form.btnAskAll.OnClick = [this](TButton& b) { DoClick(b); };
   form.btnAskAll.Click();
   dispatcher.Dispatch(Reply("VER", "V2.2.6"));
   EXPECT_EQ(orders.OrderCount(), 51);
@@ -292,7 +292,7 @@ TEST_F(EngineTest, UpgradeHandlerComesFirstAndMayDecline) {
 // Single commands share the dispatcher: their answers advance a pending run.
 TEST_F(EngineTest, RestartAnswerAdvancesAPendingQueryRun) {
   for (TButton* b : {&form.btnAskAll, &form.btnZ}) {
-    b->OnClick = [this](TButton& s) { scripts.btnDoClick(s); };
+    b->OnClick = [this](TButton& s) { DoClick(s); };
   }
   form.btnAskAll.Click();
   dispatcher.Dispatch(Reply("VER", "V2.2.6"));

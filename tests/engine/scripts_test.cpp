@@ -46,7 +46,7 @@ TEST(QueryScript, FiftyLinesInTheirOrder) {
 }
 
 TEST_F(EngineTest, QueryAllAnsweredByVersionHoldsVersionThenScript) {
-  form.btnAskAll.OnClick = [this](TButton& b) { scripts.btnDoClick(b); };
+  form.btnAskAll.OnClick = [this](TButton& b) { DoClick(b); };
   form.btnAskAll.Click();
   EXPECT_EQ(engine.ScriptMode, ScriptQueryAll);
   dispatcher.Dispatch(Reply("VER", "V2.2.6"));
@@ -133,7 +133,7 @@ TEST_F(EngineTest, SetScriptPerMode) {
     TFrm_Main fresh{freshLog};
     c.setup(fresh);
     TOrderList list;
-    QueueSetScript(list, fresh);
+    QueueSetScript(list, SettingsFromForm(fresh), fresh.Family());
     EXPECT_EQ(list.Entries(), c.expected);
   }
   EXPECT_EQ(netBasicLines.size(), 17u);
@@ -178,7 +178,7 @@ TEST_F(EngineTest, SetScriptRegistrationBlock) {
     f.cbbRegTp.SetItemIndex(c.type);
     f.cbbRegDt.SetItemIndex(c.type);
     TOrderList list;
-    QueueSetScript(list, f);
+    QueueSetScript(list, SettingsFromForm(f), f.Family());
     const auto& all = list.Entries();
     auto first = std::find(all.begin(), all.end(), "AT+REGEN=ON\r\n");
     auto last = std::find(all.begin(), all.end(), "AT+SOCKIND=OFF\r\n");
@@ -218,7 +218,7 @@ TEST_F(EngineTest, CommandButtonsByTag) {
     engine.ScriptMode = 7;
     port.Sent.clear();
     tmrRcv().Stop();
-    scripts.btnDoClick(*c.button);
+    DoClick(*c.button);
     EXPECT_EQ(engine.ScriptMode, c.mode);
     EXPECT_EQ(orders.Entries(), c.list);
     EXPECT_EQ(orders.OrderIndex, 0);
@@ -230,7 +230,7 @@ TEST_F(EngineTest, CommandButtonsByTag) {
   TButton stray{others, "stray", 99};
   engine.ScriptMode = ScriptQueryAll;
   port.Sent.clear();
-  scripts.btnDoClick(stray);
+  DoClick(stray);
   EXPECT_EQ(engine.ScriptMode, ScriptNone);
   EXPECT_TRUE(port.Sent.empty());
 }

@@ -59,14 +59,14 @@ TEST(SetValueWithLineBreak, NamesTheFirstLineTheSetScriptWouldBreak) {
     RecordingLog log;
     TFrm_Main form{log};
     c.setup(form);
-    EXPECT_EQ(SetValueWithLineBreak(form), c.name);
+    EXPECT_EQ(SetValueWithLineBreak(SettingsFromForm(form), form.Family()), c.name);
   }
 }
 
 class SetLineBreakTest : public EngineTest {
  protected:
   SetLineBreakTest() {
-    form.btnSetAll.OnClick = [this](TButton& b) { scripts.btnDoClick(b); };
+    form.btnSetAll.OnClick = [this](TButton& b) { DoClick(b); };
     form.rzchckbxMore.SetChecked(true);
   }
 };

@@ -4,7 +4,8 @@
 
 #include "FormFixture.h"
 #include "support/Gbk.h"
-#include "form/ParameterModel.h"
+#include "form/FormMapper.h"
+#include "vocab/ParameterTable.h"
 #include "form/StoreOps.h"
 
 namespace dtu::test {
@@ -101,25 +102,7 @@ TEST_F(FormTest, InitialTextsAndLimits) {
 // whose layout tick differs from the parameter default.
 TEST_F(FormTest, ParameterDefaultsMatchTheInitialWindow) {
   const auto before = DumpState(form);
-  for (const TParameter& p : ParameterModel()) {
-    switch (p.Form) {
-      case TWireForm::OnOff: ApplyOnOff(*OnOffBox(form, p.Cmd), p.Default); break;
-      case TWireForm::Text: ApplyEditText(*TextEdit(form, p.Cmd), p.Default); break;
-      case TWireForm::ItemText: ApplyComboText(*ChoiceList(form, p.Cmd), p.Default); break;
-      case TWireForm::ItemToken: ApplyComboToken(form, p.Cmd, *ChoiceList(form, p.Cmd), p.Default); break;
-      case TWireForm::CommaList: ApplyListValue(form, p.Cmd, p.Default); break;
-      case TWireForm::Socket: ApplySocket(form, p.Cmd, p.Default); break;
-      case TWireForm::RegSlot: ApplyComboToken(form, p.Cmd, form.cbbRegDt, p.Default); break;
-      case TWireForm::HexData:
-        if (TEdit* edit = TextEdit(form, p.Cmd)) {
-          ApplyEditText(*edit, p.Default);
-        } else {
-          ApplyComboToken(form, p.Cmd, form.cbbRegDt, p.Default);
-        }
-        break;
-      default: break;
-    }
-  }
+  for (const TParameter& p : ParameterTable()) ApplyToForm(form, p.Cmd, p.Default);
   auto after = DumpState(form);
   for (const char* name : {"rzchckbxSktB", "rzchckbxSktC", "rzchckbxSktD", "rzchckbxRegEn"}) {
     EXPECT_FALSE(form.Find<TCheckBox>(name)->Checked()) << name;
@@ -146,14 +129,14 @@ TEST_F(FormTest, EveryControlIsFoundByItsOwnName) {
   EXPECT_EQ(form.FindControl("rzchckbxSktE"), nullptr);
 
   // Every control the parameter table names exists, as the type its form needs.
-  for (const TParameter& p : ParameterModel()) {
+  for (const TParameter& p : ParameterTable()) {
     for (std::string_view name : p.Controls) {
       if (!name.empty()) {
         EXPECT_NE(form.FindControl(name), nullptr) << name;
       }
     }
-    if (!p.HexBox.empty()) {
-      EXPECT_NE(form.Find<TCheckBox>(p.HexBox), nullptr) << p.HexBox;
+    if (p.Form == TWireForm::HexData) {
+      EXPECT_NE(HexBox(form, p.Cmd), nullptr) << p.HexFlag;
     }
     if (p.Form == TWireForm::OnOff) {
       EXPECT_NE(OnOffBox(form, p.Cmd), nullptr) << p.Controls[0];

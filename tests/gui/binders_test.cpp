@@ -27,7 +27,7 @@
 #include "gui/ShortCutKeys.h"
 #include "support/Gbk.h"
 #include "form/StoreOps.h"
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 
 namespace dtu {
 namespace {

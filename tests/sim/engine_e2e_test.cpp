@@ -7,6 +7,7 @@
 #include "ToolSession.h"
 #include "engine/Scripts.h"
 #include "support/Gbk.h"
+#include "form/FormMapper.h"
 #include "form/StoreOps.h"
 
 namespace dtu::sim::test {
@@ -135,7 +136,7 @@ TEST(EngineEndToEnd, QueryAllFillsEveryControlWithTheModulesValues) {
   EXPECT_TRUE(f.rzchckbxRegDtHex.Checked());
   EXPECT_EQ(f.edtUdcId.Text(), "udc-5");
   // Serial line and HTTP.
-  EXPECT_EQ(UartSetting(f), "9600,8,1,EVEN,NFC");
+  EXPECT_EQ(SettingsFromForm(f)[TCmd::UART], "9600,8,1,EVEN,NFC");
   EXPECT_EQ(f.cbbFlow.Text(), "NFC");
   EXPECT_EQ(f.edtUARTFT.Text(), "100");
   EXPECT_EQ(f.edtUARTFL.Text(), "2048");

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 #include "serial/PortList.h"
 
 namespace dtu {
@@ -38,9 +38,6 @@ std::string ConfigFilePath(const std::string& folder = {});
 // folder (mode 0700).
 std::unique_ptr<TIniFile> LoadConfigFile(TFrm_Main& form, const TConfigFileSetup& setup = {});
 
-// The same rules for a file of this format at any path (the command-line
-// tool's configuration files).
-std::unique_ptr<TIniFile> LoadConfigFileAt(TFrm_Main& form, const std::string& path, const TPortLister& listPorts = {});
 // The loader's work on a file already read (an empty one gives every default).
 void ApplyConfigFile(TFrm_Main& form, const TIniFile& ini, const TPortLister& listPorts = {});
 

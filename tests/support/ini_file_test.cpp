@@ -1,4 +1,4 @@
-#include "params/IniFile.h"
+#include "support/IniFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

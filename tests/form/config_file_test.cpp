@@ -13,11 +13,11 @@
 #include "common/FileSystemTraps.h"
 #include "common/TempDir.h"
 #include "lang/LangTable.h"
-#include "params/ConfigFile.h"
+#include "form/ConfigFile.h"
 #include "support/AppFolder.h"
 #include "support/Gbk.h"
 #include "form/FormFixture.h"
-#include "form/ParameterModel.h"
+#include "vocab/ParameterTable.h"
 #include "form/StoreOps.h"
 
 namespace dtu::test {

@@ -1,0 +1,26 @@
+#pragma once
+// The window on the command engine: the command buttons start its runs, and
+// its reports reach the controls: each stored value through the form mapper,
+// a version reply's family onto the registration list, the progress bar, the
+// end of a run and a refused set run in the dialog log.
+#include "engine/EngineState.h"
+#include "engine/ReplyParser.h"
+#include "engine/Scripts.h"
+#include "engine/Sequencer.h"
+
+namespace dtu {
+
+class TFrm_Main;
+class TButton;
+
+void BindEngineToForm(TFrm_Main& form, TSequencer& sequencer, TReplyParser& parser, TScripts& scripts);
+
+// The click handler of the command buttons, told apart by tag (10 query
+// all, 11 set all, 12 "+++"/"a", 13 ENTM, 16..23 single commands). Each
+// click first ends what a version reply would have appended.
+void CommandButtonClick(const TButton& sender, EngineState& engine, TScripts& scripts, TSequencer& sequencer);
+
+// The red line that refuses a set run for the value of `name`.
+std::string LineBreakRefusal(std::string_view name);
+
+}  // namespace dtu

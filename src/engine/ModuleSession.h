@@ -1,0 +1,56 @@
+#pragma once
+// The command engine for one module on one text port: the order list, the
+// sequencer with its reply timer, the dispatcher, the reply parser storing
+// into the settings and the module family, and the scripts. The window and
+// the command-line tool each drive one; neither form nor language table
+// takes part in its decisions. Main thread only.
+#include <functional>
+
+#include "engine/Dispatcher.h"
+#include "engine/EngineState.h"
+#include "engine/OrderList.h"
+#include "engine/ReplyParser.h"
+#include "engine/Scripts.h"
+#include "engine/Sequencer.h"
+#include "engine/TextPort.h"
+#include "support/DialogLogSink.h"
+#include "support/MainThread.h"
+#include "vocab/ModuleFamily.h"
+#include "vocab/Settings.h"
+
+namespace dtu {
+
+class TModuleSession {
+ public:
+  // `family` and the port outlive the session.
+  TModuleSession(ITextPort& port, IDialogLog& log, ITimerFactory& timers, TModuleFamily& family);
+  TModuleSession(const TModuleSession&) = delete;
+  TModuleSession& operator=(const TModuleSession&) = delete;
+
+  // What the module answered (the query script stores here), and what a set
+  // run sends unless SettingsSource gives it.
+  TSettings& Settings() { return settings_; }
+  // Where a set run takes its parameters when it starts and when its script
+  // is appended; empty: Settings().
+  std::function<TSettings()> SettingsSource;
+
+  TModuleFamily& Family() { return family_; }
+  EngineState& Engine() { return engine_; }
+  TOrderList& Orders() { return orders_; }
+  TSequencer& Sequencer() { return sequencer_; }
+  TReplyParser& Parser() { return parser_; }
+  TScripts& Scripts() { return scripts_; }
+  TDispatcher& Dispatcher() { return dispatcher_; }
+
+ private:
+  TModuleFamily& family_;
+  TSettings settings_;
+  EngineState engine_;
+  TOrderList orders_;
+  TSequencer sequencer_;
+  TReplyParser parser_;
+  TScripts scripts_;
+  TDispatcher dispatcher_;
+};
+
+}  // namespace dtu
