@@ -102,7 +102,9 @@ TEST_F(FormTest, InitialTextsAndLimits) {
 // whose layout tick differs from the parameter default.
 TEST_F(FormTest, ParameterDefaultsMatchTheInitialWindow) {
   const auto before = DumpState(form);
-  for (const TParameter& p : ParameterTable()) ApplyToForm(form, p.Cmd, p.Default);
+  // The work mode is chosen by the creation sequence, not by the window's start.
+  for (const TParameter& p : ParameterTable())
+    if (p.Form != TWireForm::WorkMode) ApplyToForm(form, p.Cmd, p.Default);
   auto after = DumpState(form);
   for (const char* name : {"rzchckbxSktB", "rzchckbxSktC", "rzchckbxSktD", "rzchckbxRegEn"}) {
     EXPECT_FALSE(form.Find<TCheckBox>(name)->Checked()) << name;

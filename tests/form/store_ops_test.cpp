@@ -3,6 +3,7 @@
 #include "FormFixture.h"
 #include "support/Gbk.h"
 #include "form/Reactions.h"
+#include "form/FormMapper.h"
 #include "form/StoreOps.h"
 
 namespace dtu::test {
@@ -121,7 +122,7 @@ TEST_F(FormTest, RegistrationDataGoesToItsSlotAndKeepsTheSelection) {
     EXPECT_EQ(form.cbbRegDt.ItemIndex(), 2) << CmdName(cmd);
   }
   EXPECT_EQ(form.cbbRegDt.Text(), "0042");  // the written slot is the shown one
-  ApplyComboToken(form, TCmd::ID, form.cbbRegDt, "12345678901");
+  ApplyToForm(form, TCmd::ID, "12345678901");
   EXPECT_EQ(form.edtUdcId.Text(), "12345678901");
 }
 
@@ -158,7 +159,7 @@ TEST_F(FormTest, SerialLineValueNeedsFiveFields) {
 }
 
 TEST_F(FormTest, ApnIsKeptWholeAndServerNeedsTwoFields) {
-  ApplyListValue(form, TCmd::APN, "CMIOT,user,secret");
+  ApplyToForm(form, TCmd::APN, "CMIOT,user,secret");
   EXPECT_EQ(form.lbledtApn.Text(), "CMIOT,user,secret");
 
   ApplyListValue(form, TCmd::HTPSV, "example.org,8080");
