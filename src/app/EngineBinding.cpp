@@ -3,7 +3,6 @@
 #include "form/FormMapper.h"
 #include "form/MainForm.h"
 #include "form/StoreOps.h"
-#include "lang/LangTable.h"
 
 namespace dtu {
 
@@ -13,7 +12,7 @@ void BindEngineToForm(TFrm_Main& form, TSequencer& sequencer, TReplyParser& pars
     switch (cmd) {
       case TCmd::VER:
       case TCmd::HDVER: ApplyHardwareSign(form, form.Family().HardwareSign); break;
-      case TCmd::Z: form.Log().LogInfo(LangText("info_Restarting")); break;
+      case TCmd::Z: break;
       default: ApplyReplyToForm(form, cmd, value); break;
     }
   };
@@ -22,11 +21,7 @@ void BindEngineToForm(TFrm_Main& form, TSequencer& sequencer, TReplyParser& pars
     form.rzpbWhile.SetTotalParts(total);
     form.rzpbWhile.SetPartsComplete(done);
   };
-  sequencer.OnRunOver = [&form] {
-    form.rzpbWhile.SetVisible(false);
-    form.Log().LogInfo(LangText("info_DoOver"));
-  };
-  scripts.OnRefused = [&form](std::string_view name) { form.Log().LogError(LineBreakRefusal(name)); };
+  sequencer.OnRunOver = [&form] { form.rzpbWhile.SetVisible(false); };
 }
 
 void CommandButtonClick(const TButton& sender, EngineState& engine, TScripts& scripts, TSequencer& sequencer) {
@@ -46,12 +41,6 @@ void CommandButtonClick(const TButton& sender, EngineState& engine, TScripts& sc
     case 23: sequencer.SendAtCommand("CSQ"); break;
     default: break;
   }
-}
-
-std::string LineBreakRefusal(std::string_view name) {
-  std::string text = LangText("info_ValueLineBreak");
-  if (text == "info_ValueLineBreak") text = "Nothing was sent: a line break in the value of ";
-  return text + std::string(name);
 }
 
 }  // namespace dtu

@@ -1,8 +1,7 @@
 #pragma once
 // The window on the command engine: the command buttons start its runs, and
 // its reports reach the controls: each stored value through the form mapper,
-// a version reply's family onto the registration list, the progress bar, the
-// end of a run and a refused set run in the dialog log.
+// a version reply's family onto the registration list, and the progress bar.
 #include "engine/EngineState.h"
 #include "engine/ReplyParser.h"
 #include "engine/Scripts.h"
@@ -19,8 +18,5 @@ void BindEngineToForm(TFrm_Main& form, TSequencer& sequencer, TReplyParser& pars
 // all, 11 set all, 12 "+++"/"a", 13 ENTM, 16..23 single commands). Each
 // click first ends what a version reply would have appended.
 void CommandButtonClick(const TButton& sender, EngineState& engine, TScripts& scripts, TSequencer& sequencer);
-
-// The red line that refuses a set run for the value of `name`.
-std::string LineBreakRefusal(std::string_view name);
 
 }  // namespace dtu

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/Markers.h"
+#include "lang/LangTable.h"
 #include "support/Version.h"
 #include "vocab/SettingsStore.h"
 
@@ -84,6 +85,7 @@ void TReplyParser::ApplyReply(std::string_view name, std::string_view value) {
   if (!found) return;
   const TCmd cmd = *found;
   const bool version = cmd == TCmd::VER || cmd == TCmd::HDVER;
+  if (cmd == TCmd::Z) log_.LogInfo(LangText("info_Restarting"));
   if (version) {
     // The version text of VER itself is not evaluated.
     SetHardwareSign(family_, cmd == TCmd::VER ? THdVerSign::HdKind3 : VersionToSign(value));

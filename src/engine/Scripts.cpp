@@ -3,6 +3,7 @@
 #include "engine/AtLines.h"
 #include "engine/EngineState.h"
 #include "engine/Sequencer.h"
+#include "lang/LangTable.h"
 #include "vocab/SettingsStore.h"
 
 namespace dtu {
@@ -21,9 +22,15 @@ std::string SetValueWithLineBreak(const TSettings& settings, const TModuleFamily
   return line == nullptr ? std::string() : std::string(CmdName(line->Cmd));
 }
 
+std::string LineBreakRefusal(std::string_view name) {
+  std::string text = LangText("info_ValueLineBreak");
+  if (text == "info_ValueLineBreak") text = "Nothing was sent: a line break in the value of ";
+  return text + std::string(name);
+}
+
 TScripts::TScripts(EngineState& engine, TOrderList& orders, TSequencer& sequencer, const TModuleFamily& family,
-                   std::function<TSettings()> settings)
-    : engine_(engine), orders_(orders), sequencer_(sequencer), family_(family), settings_(std::move(settings)) {}
+                   IDialogLog& log, std::function<TSettings()> settings)
+    : engine_(engine), orders_(orders), sequencer_(sequencer), family_(family), log_(log), settings_(std::move(settings)) {}
 
 void TScripts::StartQueryAll() {
   engine_.ScriptMode = ScriptQueryAll;
@@ -34,7 +41,7 @@ bool TScripts::StartSetAll() {
   engine_.ScriptMode = ScriptNone;
   // The whole run is refused before its first line goes out.
   if (const std::string name = SetValueWithLineBreak(settings_(), family_); !name.empty()) {
-    if (OnRefused) OnRefused(name);
+    log_.LogError(LineBreakRefusal(name));
     return false;
   }
   engine_.ScriptMode = ScriptSetAll;
@@ -67,7 +74,7 @@ void TScripts::RunScriptForMode() {
       // The values may have changed since the run was started.
       const TSettings settings = settings_();
       if (const std::string name = SetValueWithLineBreak(settings, family_); !name.empty()) {
-        if (OnRefused) OnRefused(name);
+        log_.LogError(LineBreakRefusal(name));
         break;
       }
       QueueSetScript(orders_, settings, family_);

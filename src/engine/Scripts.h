@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/OrderList.h"
+#include "support/DialogLogSink.h"
 #include "vocab/ModuleFamily.h"
 #include "vocab/Settings.h"
 
@@ -28,17 +29,20 @@ void QueueSetScript(TOrderList& orders, const TSettings& settings, const TModule
 // when there is none.
 std::string SetValueWithLineBreak(const TSettings& settings, const TModuleFamily& family);
 
+// The red line that refuses a set run for the value of `name`.
+std::string LineBreakRefusal(std::string_view name);
+
 class TScripts {
  public:
   // `settings` gives the parameters a set run sends, read when the run
   // starts and again when its script is appended.
   TScripts(EngineState& engine, TOrderList& orders, TSequencer& sequencer, const TModuleFamily& family,
-           std::function<TSettings()> settings);
+           IDialogLog& log, std::function<TSettings()> settings);
 
   // The version query, then the query script.
   void StartQueryAll();
-  // The version query, then the set script; false (nothing sent) when a
-  // value holds a line break: OnRefused names it.
+  // The version query, then the set script; false (nothing sent, the
+  // refusal logged) when a value holds a line break.
   bool StartSetAll();
   void StartVersionQuery();
   void EnterConfigState();
@@ -46,14 +50,12 @@ class TScripts {
   // After the version reply: the script of ScriptMode (1 query, 2 set), or nothing.
   void RunScriptForMode();
 
-  // A set run refused for the value of this command.
-  std::function<void(std::string_view name)> OnRefused;
-
  private:
   EngineState& engine_;
   TOrderList& orders_;
   TSequencer& sequencer_;
   const TModuleFamily& family_;
+  IDialogLog& log_;
   std::function<TSettings()> settings_;
 };
 

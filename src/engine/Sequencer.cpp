@@ -3,11 +3,12 @@
 #include <string>
 
 #include "engine/AtLines.h"
+#include "lang/LangTable.h"
 
 namespace dtu {
 
-TSequencer::TSequencer(TOrderList& orders, ITextPort& port, ITimerFactory& timers)
-    : orders_(orders), port_(port), tmrRcv_(timers.CreateTimer()) {
+TSequencer::TSequencer(TOrderList& orders, ITextPort& port, IDialogLog& log, ITimerFactory& timers)
+    : orders_(orders), port_(port), log_(log), tmrRcv_(timers.CreateTimer()) {
   tmrRcv_->SetSingleShot(true);
   tmrRcv_->SetInterval(kInitialReplyTimeoutMs);
   tmrRcv_->Stop();
@@ -44,8 +45,9 @@ void TSequencer::AdvanceOrders() {
     if (OnProgress) OnProgress(orders_.OrderIndex, n - 1);
     ++orders_.OrderIndex;
     SendCurrentOrder();
-  } else if (OnRunOver) {
-    OnRunOver();
+  } else {
+    if (OnRunOver) OnRunOver();
+    log_.LogInfo(LangText("info_DoOver"));
   }
 }
 

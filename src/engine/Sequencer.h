@@ -10,6 +10,7 @@
 
 #include "engine/OrderList.h"
 #include "engine/TextPort.h"
+#include "support/DialogLogSink.h"
 #include "support/MainThread.h"
 
 namespace dtu {
@@ -20,7 +21,7 @@ class TSequencer {
   // sets it to 5000 ms.
   static constexpr int kInitialReplyTimeoutMs = 1000;
 
-  TSequencer(TOrderList& orders, ITextPort& port, ITimerFactory& timers);
+  TSequencer(TOrderList& orders, ITextPort& port, IDialogLog& log, ITimerFactory& timers);
   ~TSequencer();
   TSequencer(const TSequencer&) = delete;
   TSequencer& operator=(const TSequencer&) = delete;
@@ -36,7 +37,7 @@ class TSequencer {
   void SendAtSet(std::string_view name, std::string_view value);
 
   // The step after a handled reply: the next entry after OnProgress, or the
-  // end of the run through OnRunOver.
+  // end of the run: OnRunOver, then "info_DoOver" in the log.
   void AdvanceOrders();
 
   // Entries answered so far and the run's last index, before the next entry goes out.
@@ -59,6 +60,7 @@ class TSequencer {
  private:
   TOrderList& orders_;
   ITextPort& port_;
+  IDialogLog& log_;
   std::unique_ptr<ITimer> tmrRcv_;
 };
 

@@ -40,7 +40,7 @@ class ConsoleTest : public ::testing::Test {
   TOrderList orders;
   SentLines port;
   ManualTimerFactory timers;
-  TSequencer sequencer{orders, port, timers};
+  TSequencer sequencer{orders, port, dialog, timers};
   TConsole console{form, engine, port, sequencer, dialog};
 };
 

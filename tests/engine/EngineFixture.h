@@ -80,9 +80,9 @@ class EngineTest : public ::testing::Test {
   RecordingPort port{log};
   ManualTimerFactory timers;
   TSettings settings;
-  TSequencer sequencer{orders, port, timers};
+  TSequencer sequencer{orders, port, log, timers};
   TReplyParser parser{settings, form.Family(), port, log};
-  TScripts scripts{engine, orders, sequencer, form.Family(), [this] { return SettingsFromForm(form); }};
+  TScripts scripts{engine, orders, sequencer, form.Family(), log, [this] { return SettingsFromForm(form); }};
   TDispatcher dispatcher{sequencer, parser, port, log};
 };
 
