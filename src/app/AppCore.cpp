@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/EngineBinding.h"
-#include "engine/CompleteAnswer.h"
 #include "form/FormMapper.h"
 #include "lang/LangTable.h"
 #include "serial/PortDiscovery.h"
@@ -15,22 +14,12 @@ namespace dtu {
 TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
     : mainThread_(mainThread),
       timers_(timers),
-      cm1_(mainThread),
-      session_(port_, dialog_, timers, form_.Family()),
-      upgrade_(MakeUpgradeSeams(), dialog_, timers),
-      reconnect_(mainThread, timers, commControl_, dialog_) {
-  // The component ends a block at a complete answer of the AT dialogue.
-  cm1_.SetCompleteAnswerTest(EndsWithCompleteAnswer);
-  // Opening a port sets the reply timer to 5000 ms.
-  commControl_.ReplyTimer = &Sequencer().tmrRcv();
-  commControl_.OnReceive = [this](const char* buffer, std::uint16_t length) {
-    Dispatcher().DispatchReceived(buffer, length);
-  };
+      link_(mainThread, timers, dialog_, form_.Family()),
+      reconnect_(mainThread, timers, link_.Control(), dialog_) {
   // A set run sends what the window shows when it starts.
-  session_.SettingsSource = [this] { return SettingsFromForm(form_); };
+  Session().SettingsSource = [this] { return SettingsFromForm(form_); };
   BindEngineToForm(form_, Sequencer(), Parser(), Scripts());
-  // The boot loader and a running upgrade take their blocks before the AT dialogue.
-  Dispatcher().DispatchUpgradeBlock = [this](std::string_view rx) { return upgrade_.DispatchUpgradeBlock(rx); };
+  WireUpgrade();
   // The port handlers first: WireForm routes the tool bar buttons through the
   // btnSysClick hook, which they fill.
   WireConfigAndPorts();
@@ -42,12 +31,12 @@ TAppCore::~TAppCore() {
   portHandlers_->UseReconnect(nullptr);
   reconnect_.OnWaitBegins = nullptr;
   // Nothing may reach the engine while it is taken down.
-  commControl_.OnReceive = nullptr;
-  commControl_.ReplyTimer = nullptr;
+  CommControl().OnReceive = nullptr;
+  CommControl().ReplyTimer = nullptr;
   Dispatcher().DispatchUpgradeBlock = nullptr;
-  // The window's exit and the end of a dtuctl command: what was sent last
-  // (the upgrade's restart command) still reaches the module.
-  cm1_.ClosePort(TPortClose::Drain);
+  // The window's exit: what was sent last (the upgrade's restart command)
+  // still reaches the module.
+  cm1().ClosePort(TPortClose::Drain);
   if (languageCreated_) FreeLanguage();
 }
 
@@ -75,7 +64,7 @@ std::vector<TPortInfo> TAppCore::ListPorts() const {
 }
 
 void TAppCore::WireConfigAndPorts() {
-  portHandlers_ = std::make_unique<TPortHandlers>(form_, commControl_, [this] { return ListPorts(); });
+  portHandlers_ = std::make_unique<TPortHandlers>(form_, link_.Control(), [this] { return ListPorts(); });
   portHandlers_->OnFirmwareUpgrade = [this](TButton&) { SelectFirmwareImage(); };
   portHandlers_->UseReconnect(&reconnect_);
   reconnect_.OnWaitBegins = [this] { StopRunForLostPort(); };
@@ -94,30 +83,12 @@ void TAppCore::WireConfigAndPorts() {
   ReleaseConfigFile = [this] { config_.reset(); };
 }
 
-UpgradeSeams TAppCore::MakeUpgradeSeams() {
-  UpgradeSeams seams;
-  seams.WritePortData = [this](const std::uint8_t* data, std::size_t length) {
-    // Blocks are 133 bytes; the component takes at most 65535 at once.
-    bool handed = length > 0;
-    while (length > 0) {
-      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
-      handed = cm1_.WritePortData(data, n) && handed;
-      data += n;
-      length -= n;
-    }
-    return handed;
-  };
-  seams.SetTransferLine = [this](bool on) { commControl_.SetTransferLine(on); };
-  seams.SendText = [this](std::string_view text) { commControl_.SendText(text); };
-  seams.LastSentText = [this] { return commControl_.LastSentText(); };
-  seams.PortIsOpen = [this] { return commControl_.PortIsOpen(); };
-  seams.SetProgressVisible = [this](bool visible) { form_.rzpbWhile.SetVisible(visible); };
-  seams.SetProgressTotal = [this](int total) { form_.rzpbWhile.SetTotalParts(total); };
-  seams.SetProgressPosition = [this](int position) { form_.rzpbWhile.SetPartsComplete(position); };
-  seams.LangText = [](std::string_view key) { return LangText(key); };
-  seams.RestartAfterUpgrade = [this] { return form_.mniOverRestart.Checked(); };
-  seams.ShowDataStream = [this] { return form_.ShowDataStream.Checked(); };
-  return seams;
+void TAppCore::WireUpgrade() {
+  link_.OnUpgradeProgressShown = [this](bool visible) { form_.rzpbWhile.SetVisible(visible); };
+  link_.OnUpgradeProgressTotal = [this](int total) { form_.rzpbWhile.SetTotalParts(total); };
+  link_.OnUpgradeProgressPosition = [this](int position) { form_.rzpbWhile.SetPartsComplete(position); };
+  link_.RestartAfterUpgrade = [this] { return form_.mniOverRestart.Checked(); };
+  link_.ShowDataStream = [this] { return form_.ShowDataStream.Checked(); };
 }
 
 // A run cannot go on while its device is away, and it is not picked up
@@ -132,10 +103,10 @@ void TAppCore::StopRunForLostPort() {
 }
 
 void TAppCore::SelectFirmwareImage() {
-  if (!upgrade_.BeginImageSelection()) return;  // the port is closed: logged
+  if (!Upgrade().BeginImageSelection()) return;  // the port is closed: logged
   if (!ChooseFirmwareFile) return;
-  const std::optional<std::string> path = ChooseFirmwareFile(upgrade_.DialogTexts());
-  if (path) upgrade_.OpenImage(*path);
+  const std::optional<std::string> path = ChooseFirmwareFile(Upgrade().DialogTexts());
+  if (path) Upgrade().OpenImage(*path);
 }
 
 void TAppCore::PortListDropDown() {
@@ -188,7 +159,7 @@ void TAppCore::SetHexMirrorOn(bool on) {
 
 bool TAppCore::FormClose() {
   TFormCloseSteps steps;
-  steps.ReleaseFirmwareFile = [this] { upgrade_.ReleaseImage(); };
+  steps.ReleaseFirmwareFile = [this] { Upgrade().ReleaseImage(); };
   steps.DestroyOrderList = [this] {
     // With the list gone there is no entry left to guard.
     Sequencer().tmrRcv().Stop();

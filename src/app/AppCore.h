@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ModuleSession.h"
+#include "engine/ModuleLink.h"
 #include "engine/TextPort.h"
 #include "form/ConfigFile.h"
 #include "support/IniFile.h"
@@ -96,18 +96,19 @@ class TAppCore {
 
   TFrm_Main& Form() { return form_; }
   TDialogLog& DialogLog() { return dialog_; }
-  TModuleSession& Session() { return session_; }
-  EngineState& Engine() { return session_.Engine(); }
-  TOrderList& Orders() { return session_.Orders(); }
-  TComm& cm1() { return cm1_; }
-  TCommControl& CommControl() { return commControl_; }
-  ITextPort& Port() { return port_; }
-  TSequencer& Sequencer() { return session_.Sequencer(); }
-  TReplyParser& Parser() { return session_.Parser(); }
-  TDispatcher& Dispatcher() { return session_.Dispatcher(); }
-  TScripts& Scripts() { return session_.Scripts(); }
+  TModuleLink& Link() { return link_; }
+  TModuleSession& Session() { return link_.Session(); }
+  EngineState& Engine() { return Session().Engine(); }
+  TOrderList& Orders() { return Session().Orders(); }
+  TComm& cm1() { return link_.Comm(); }
+  TCommControl& CommControl() { return link_.Control(); }
+  ITextPort& Port() { return link_.Port(); }
+  TSequencer& Sequencer() { return Session().Sequencer(); }
+  TReplyParser& Parser() { return Session().Parser(); }
+  TDispatcher& Dispatcher() { return Session().Dispatcher(); }
+  TScripts& Scripts() { return Session().Scripts(); }
   TConsole& Console() { return console_; }
-  TFirmwareUpgrade& Upgrade() { return upgrade_; }
+  TFirmwareUpgrade& Upgrade() { return link_.Upgrade(); }
   TPortHandlers& PortHandlers() { return *portHandlers_; }
   // Waits for a lost device (60 s by default; WaitSeconds 0 turns it off).
   TPortReconnect& Reconnect() { return reconnect_; }
@@ -118,7 +119,7 @@ class TAppCore {
   void WireConfigAndPorts();
   void ShowFirmwareButtons();
   std::vector<TPortInfo> ListPorts() const;
-  UpgradeSeams MakeUpgradeSeams();
+  void WireUpgrade();
   void StopRunForLostPort();
 
   IMainThread& mainThread_;
@@ -127,12 +128,8 @@ class TAppCore {
   // ones above it.
   TDialogLog dialog_;
   TFrm_Main form_{dialog_};
-  TComm cm1_;
-  TCommControl commControl_{cm1_, dialog_};
-  TCommTextPort port_{commControl_};
-  TModuleSession session_;
-  TConsole console_{form_, session_.Engine(), port_, session_.Sequencer(), dialog_};
-  TFirmwareUpgrade upgrade_;
+  TModuleLink link_;
+  TConsole console_{form_, Engine(), Port(), Sequencer(), dialog_};
   TPortReconnect reconnect_;
   std::unique_ptr<TPortHandlers> portHandlers_;
   std::unique_ptr<TPortWatcher> portWatcher_;  // after the handlers it refreshes: gone before them

@@ -1,0 +1,71 @@
+#pragma once
+// One module on one serial line: the serial component with its connection
+// control, the command engine (TModuleSession) and the firmware upgrade,
+// wired together. The window and the command-line tool each hold one; what
+// the module says and what is sent reaches them as dialogue lines through
+// the log, how runs end through the engine's callbacks. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ModuleSession.h"
+#include "engine/TextPort.h"
+#include "serial/Comm.h"
+#include "serial/CommControl.h"
+#include "support/DialogLogSink.h"
+#include "support/MainThread.h"
+#include "upgrade/FirmwareUpgrade.h"
+#include "vocab/ModuleFamily.h"
+
+namespace dtu {
+
+// The serial line a module is opened with.
+struct TLineOptions {
+  std::string Port;  // a name under /dev, or a device path
+  std::uint32_t Baud = 115200;
+  TParity Parity = TParity::None;
+  TByteSize DataBits = TByteSize::_8;
+  TStopBits StopBits = TStopBits::_1;
+  // Replies end at a complete answer rather than only after the read interval.
+  bool FastReplies = true;
+};
+
+class TModuleLink {
+ public:
+  // `family` and the log outlive the link.
+  TModuleLink(IMainThread& mainThread, ITimerFactory& timers, IDialogLog& log, TModuleFamily& family);
+  ~TModuleLink();
+  TModuleLink(const TModuleLink&) = delete;
+  TModuleLink& operator=(const TModuleLink&) = delete;
+
+  // Opens the line, logging the result as the window does. False:
+  // Control().LastOpenFailure() says why.
+  bool Open(const TLineOptions& line);
+  bool IsOpen() const { return control_.PortIsOpen(); }
+
+  TComm& Comm() { return comm_; }
+  TCommControl& Control() { return control_; }
+  ITextPort& Port() { return port_; }
+  TModuleSession& Session() { return session_; }
+  TFirmwareUpgrade& Upgrade() { return upgrade_; }
+
+  // The upgrade's questions and reports; empty: no restart after the
+  // transfer, no data stream, no progress shown.
+  std::function<bool()> RestartAfterUpgrade;
+  std::function<bool()> ShowDataStream;
+  std::function<void(bool visible)> OnUpgradeProgressShown;
+  std::function<void(int total)> OnUpgradeProgressTotal;
+  std::function<void(int position)> OnUpgradeProgressPosition;
+
+ private:
+  UpgradeSeams MakeUpgradeSeams();
+
+  TComm comm_;
+  TCommControl control_;
+  TCommTextPort port_{control_};
+  TModuleSession session_;
+  TFirmwareUpgrade upgrade_;
+};
+
+}  // namespace dtu
