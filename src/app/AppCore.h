@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/ModuleLink.h"
-#include "engine/TextPort.h"
+#include "session/ModuleLink.h"
+#include "session/TextPort.h"
 #include "form/ConfigFile.h"
 #include "support/IniFile.h"
 #include "serial/Comm.h"

@@ -1,8 +1,8 @@
 #include "app/Console.h"
 
-#include "engine/EngineState.h"
-#include "engine/Sequencer.h"
-#include "engine/AtLines.h"
+#include "session/EngineState.h"
+#include "session/Sequencer.h"
+#include "session/AtLines.h"
 #include "vocab/Vocabulary.h"
 #include "support/TextHelpers.h"
 #include "app/DialogLog.h"

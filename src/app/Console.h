@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/TextPort.h"
+#include "session/TextPort.h"
 
 namespace dtu {
 

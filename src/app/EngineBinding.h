@@ -2,10 +2,10 @@
 // The window on the command engine: the command buttons start its runs, and
 // its reports reach the controls: each stored value through the form mapper,
 // a version reply's family onto the registration list, and the progress bar.
-#include "engine/EngineState.h"
-#include "engine/ReplyParser.h"
-#include "engine/Scripts.h"
-#include "engine/Sequencer.h"
+#include "session/EngineState.h"
+#include "session/ReplyParser.h"
+#include "session/Scripts.h"
+#include "session/Sequencer.h"
 
 namespace dtu {
 

@@ -1,7 +1,7 @@
 #include "cli/ConfigDrift.h"
 
 #include "cli/Verification.h"
-#include "engine/Scripts.h"
+#include "session/Scripts.h"
 #include "vocab/ParameterTable.h"
 #include "vocab/SettingsFile.h"
 #include "support/ControlEscape.h"

@@ -11,7 +11,6 @@
 #include <optional>
 #include <sstream>
 
-#include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
 #include "cli/ConfigDrift.h"
 #include "cli/JsonText.h"
@@ -22,9 +21,8 @@
 #include "cli/StopSignals.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
-#include "engine/AwaitedAnswer.h"
-#include "engine/Scripts.h"
-#include "form/ConfigFile.h"
+#include "session/AwaitedAnswer.h"
+#include "lang/BuiltinEnglish.h"
 #include "vocab/SettingsFile.h"
 #include "support/IniFile.h"
 #include "support/ControlEscape.h"
@@ -171,7 +169,8 @@ int TRun::Execute() {
       const TIniFile file(options_.ConfigPath);
       session.LoadConfiguration(file);
       // Nothing goes out other than the file says.
-      if (const std::vector<std::string> problems = ConfigProblems(SettingsFromIni(file), session.Core().Form().Family(), file); !problems.empty()) {
+      if (const std::vector<std::string> problems = ConfigProblems(session.Settings(), session.Session().Family(), file);
+          !problems.empty()) {
         for (const std::string& problem : problems)
           std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';
         std::cerr << "dtuctl: " << options_.ConfigPath << ": not applied: nothing was sent\n";
@@ -252,10 +251,9 @@ void TRun::Done(std::size_t i) {
 
 void TRun::StartQuery(std::size_t i) {
   TPortSession& session = *sessions_[i];
-  TFrm_Main& form = session.Core().Form();
-  session.RunButton(form.btnPPPA, [this, i, &session, &form](const TStepResult& entered) {
+  session.EnterConfigState([this, i, &session](const TStepResult& entered) {
     if (!Absorb(i, entered)) return Done(i);
-    session.RunButton(form.btnAskAll, [this, i, &form](const TStepResult& queried) {
+    session.QueryAll([this, i, &session](const TStepResult& queried) {
       if (!Absorb(i, queried)) return Done(i);
       TOutcome& outcome = outcomes_[i];
       // A file is written only with every value in it: one with gaps would
@@ -272,12 +270,12 @@ void TRun::StartQuery(std::size_t i) {
       }
       if (options_.Output.empty()) {
         TIniFile ini("Cfg.ini", TIniFile::TStartEmpty{});
-        WriteConfigKeys(form, ini);
+        session.WriteConfiguration(ini);
         outcome.Config = ini.Content();
       } else {
         outcome.OutputFile = OutputPathFor(options_.Output, outcome.Port);
         TIniFile ini(outcome.OutputFile, TIniFile::TStartEmpty{});
-        WriteConfigKeys(form, ini);
+        session.WriteConfiguration(ini);
         // It holds the command password: a new file is its owner's alone.
         if (const TOutputFileResult written = WriteOutputFile(outcome.OutputFile, ini.Content(), 0600); !written.ok) {
           outcome.Code = std::max(outcome.Code, kExitModuleFailed);
@@ -291,29 +289,28 @@ void TRun::StartQuery(std::size_t i) {
 
 void TRun::StartApply(std::size_t i) {
   TPortSession& session = *sessions_[i];
-  TFrm_Main& form = session.Core().Form();
   // The steps after the set script run only when every value was taken:
   // saving a half-applied set as the user default would make it stick.
-  auto restart = [this, i, &session, &form] {
+  auto restart = [this, i, &session] {
     if (!options_.Restart) return Done(i);
-    session.RunButton(form.btnZ, [this, i](const TStepResult& restarted) {
+    session.SendCommand("Z", [this, i](const TStepResult& restarted) {
       Absorb(i, restarted);
       Done(i);
     });
   };
-  auto saveDefault = [this, i, &session, &form, restart] {
+  auto saveDefault = [this, i, &session, restart] {
     if (!options_.SaveDefault) return restart();
-    session.RunButton(form.btnCFGTF, [this, i, restart](const TStepResult& saved) {
+    session.SendCommand("CFGTF", [this, i, restart](const TStepResult& saved) {
       if (!Absorb(i, saved) || !saved.Errors.empty()) return Done(i);
       restart();
     });
   };
-  session.RunButton(form.btnPPPA, [this, i, &session, &form, saveDefault](const TStepResult& entered) {
+  session.EnterConfigState([this, i, &session, saveDefault](const TStepResult& entered) {
     if (!Absorb(i, entered)) return Done(i);
-    session.RunButton(form.btnSetAll, [this, i, &session, saveDefault](const TStepResult& set) {
+    session.ApplySettings([this, i, &session, saveDefault](const TStepResult& set) {
       if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
       // The run ended after the version query: nothing of the file was sent.
-      if (SentValues(session.Core().Orders().Entries()).empty()) {
+      if (SentValues(session.SentLines()).empty()) {
         outcomes_[i].Code = kExitModuleFailed;
         outcomes_[i].Failure = "the set script sent no parameter";
         return Done(i);
@@ -349,7 +346,7 @@ void TRun::StartUpgrade(std::size_t i) {
             << " (hold its Reload key and power it on again if the upgrade does not start)\n";
   // The ACK of EOT says the image arrived whole; the prompt after it may
   // come late, after the boot loader has written its flash.
-  sessions_[i]->Core().Upgrade().SetFinalReplyRules(options_.ReplyTimeoutMs, true);
+  sessions_[i]->Link().Upgrade().SetFinalReplyRules(options_.ReplyTimeoutMs, true);
   sessions_[i]->Upgrade(options_.Image, !options_.NoRestart, options_.WaitSeconds, [this, i](const TStepResult& result) {
     if (Absorb(i, result)) outcomes_[i].Seconds = sessions_[i]->UpgradeSeconds();
     Done(i);
@@ -359,7 +356,7 @@ void TRun::StartUpgrade(std::size_t i) {
 void TRun::Interrupt() {
   for (std::size_t i = 0; i < sessions_.size(); ++i) {
     if (!running_[i]) continue;
-    sessions_[i]->Core().Upgrade().CancelTransfer();
+    sessions_[i]->Link().Upgrade().CancelTransfer();
     outcomes_[i].Code = kExitModuleFailed;
     outcomes_[i].Failure = "interrupted";
     Done(i);
@@ -371,7 +368,7 @@ void TRun::Interrupt() {
 // close waits for it. Every session's writes go on meanwhile, so several
 // ports take about as long as the slowest.
 void TRun::ClosePorts() {
-  for (const auto& session : sessions_) session->Core().CommControl().CloseComPort();
+  for (const auto& session : sessions_) session->Close();
 }
 
 void TRun::DrawProgress() {
@@ -528,7 +525,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
     }
   }
 
-  TCliLanguage language;
+  const TBuiltinEnglish language;
   if (options.Command == TCommand::Station) return RunStation(options);
   TRun run(options);
   return run.Execute();

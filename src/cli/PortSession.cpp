@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "lang/LangTable.h"
-#include "form/ConfigFile.h"
+#include "app/Console.h"
+#include "session/AtLines.h"
+#include "session/AwaitedAnswer.h"
+#include "session/EngineState.h"
+#include "serial/PortDiscovery.h"
+#include "serial/PortHolders.h"
 #include "support/Gbk.h"
-#include "engine/AtLines.h"
-#include "engine/AwaitedAnswer.h"
-#include "engine/EngineState.h"
 #include "upgrade/BootLoaderTexts.h"
-#include "app/Lifecycle.h"
-#include "form/StoreOps.h"
-#include "form/WindowTexts.h"
+#include "vocab/ParameterTable.h"
+#include "vocab/SettingsFile.h"
 
 namespace dtu::cli {
 namespace {
@@ -20,6 +20,7 @@ namespace {
 constexpr int kTransferSilenceFactor = 3;
 
 constexpr const char* kInBootLoader = "the module is in its boot loader";
+constexpr std::string_view kDevFolder = "/dev/";
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -27,6 +28,31 @@ std::string_view TrimLineBreaks(std::string_view text) {
   while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsDevicePath(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
+// The port as the window's port box shows a typed name: a listed port by its
+// bare name, anything else as a device path. Empty: nothing can be selected.
+std::string PortBoxName(std::string_view typed) {
+  const std::string_view name = TrimBlanks(typed);
+  if (name.empty()) return {};
+  std::vector<std::string> listed;
+  for (const TPortInfo& port : DiscoverSerialPorts()) listed.push_back(port.Name.empty() ? port.Path : port.Name);
+  const auto isListed = [&listed](std::string_view n) { return std::find(listed.begin(), listed.end(), n) != listed.end(); };
+  if (isListed(name)) return std::string(name);
+  if (name.starts_with(kDevFolder)) {
+    const std::string_view bare = name.substr(kDevFolder.size());
+    if (!IsDevicePath(bare) && isListed(bare)) return std::string(bare);
+  }
+  return IsDevicePath(name) ? std::string(name) : std::string(kDevFolder) + std::string(name);
 }
 
 // A line as sent, for a message: UTF-8, without its line end.
@@ -56,130 +82,167 @@ std::string NoAnswer(std::string_view sent, std::string_view instead) {
 }  // namespace
 
 TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions& options)
-    : loop_(loop), port_(std::move(port)), options_(options), core_(std::make_unique<TAppCore>(loop, loop)) {
-  TAppCore& core = *core_;
-  // The creation sequence of the window without its files: no lang.txt and
-  // no Cfg.ini of the user, so every run starts from the defaults the window
-  // has when it finds no Cfg.ini.
-  TFormCreateSteps steps;
-  steps.LoadConfigFile = [&core] {
-    ApplyConfigFile(core.Form(), TIniFile("Cfg.ini", TIniFile::TStartEmpty{}));
-    // The system's language would switch the texts the session waits for.
-    if (LangTable != nullptr) LangTable->IsChinese = false;
-  };
-  steps.ApplyLanguage = [&core] { ApplyLanguage(core.Form()); };
-  steps.CreateOrderList = [&core] { core.Orders().ClearOrders(); };
-  FormCreate(core.Form(), steps);
-
-  core.DialogLog().AddObserver(this);
-  // Every block still goes to the core's dispatcher; the session only looks
+    : loop_(loop),
+      port_(std::move(port)),
+      options_(options),
+      link_(loop, loop, dialog_, family_),
+      reconnect_(loop, loop, link_.Control(), dialog_) {
+  // The family a window starts with when it finds no Cfg.ini.
+  SetHardwareSign(family_, THdVerSign::HdKind3);
+  dialog_.AddObserver(this);
+  TModuleSession& session = link_.Session();
+  // Every block still goes to the engine's dispatcher; the session only looks
   // at what the dispatch did.
-  auto dispatch = core.CommControl().OnReceive;
-  core.CommControl().OnReceive = [this, dispatch](const char* buffer, std::uint16_t length) {
+  link_.Control().OnReceive = [this](const char* buffer, std::uint16_t length) {
     errorInBlock_ = false;
     const std::string_view block = buffer != nullptr ? std::string_view(buffer, length) : std::string_view();
     // A session given up only shows what still comes (-v): its run would
     // otherwise go on with a late reply.
     if (givenUp_) {
-      core_->DialogLog().LogInfo(block);
+      dialog_.LogInfo(block);
       return;
     }
-    // The core would answer the boot loader's menu and question.
+    // The engine would answer the boot loader's menu and question.
     if (!answersBootLoader_ && (Contains(block, BootMenuText) || Contains(block, UpgradeQuestionText))) {
       BootLoaderSeen(block);
       return;
     }
-    if (dispatch) dispatch(buffer, length);
+    link_.Session().Dispatcher().DispatchReceived(buffer, length);
     NoteUnanswered();
     Received(buffer, length);
   };
+  session.Sequencer().OnProgress = [this](int done, int total) {
+    progressVisible_ = true;
+    progressTotal_ = total;
+    progressDone_ = done;
+  };
+  session.Sequencer().OnRunOver = [this] {
+    progressVisible_ = false;
+    runOver_ = true;
+  };
+  link_.OnUpgradeProgressShown = [this](bool visible) { progressVisible_ = visible; };
+  link_.OnUpgradeProgressTotal = [this](int total) { progressTotal_ = total; };
+  link_.OnUpgradeProgressPosition = [this](int position) { progressDone_ = position; };
+  link_.Upgrade().OnSucceeded = [this] {
+    if (step_ != TStepKind::Upgrade) return;
+    upgradeSucceeded_ = true;
+    // Now, not with the next block: after the ACK of EOT none may follow.
+    CheckEnd({});
+  };
+
   // A lost device is waited for only when asked, and only in the steps that
   // can start over.
-  core.Reconnect().WaitSeconds = options.Command == TCommand::Send ? 0 : options.ReconnectSeconds;
-  core.PortHandlers().OnReconnectWait = [this] { DeviceLost(); };
-  core.PortHandlers().AfterReconnect = [this] { DeviceBack(); };
-  core.PortHandlers().AfterPortLost = [this] {
-    const bool waited = awaitingDevice_;
-    awaitingDevice_ = false;
-    Finish(false, waited ? "connection lost; the device did not come back within " +
-                               std::to_string(options_.ReconnectSeconds) + " s"
-                         : "connection lost");
+  reconnect_.WaitSeconds = options.Command == TCommand::Send ? 0 : options.ReconnectSeconds;
+  reconnect_.OnWaitBegins = [this] { StopRunForLostPort(); };
+  reconnect_.SelectPort = [this](const std::string& name) { link_.Control().Toolbar.PortName = name; };
+  reconnect_.OnReopened = [this] { DeviceBack(); };
+  reconnect_.OnGaveUp = [this] { PortLost(); };
+  link_.Control().OnPortLost = [this] {
+    if (reconnect_.Begin()) {
+      DeviceLost();
+      reconnect_.LookForDevice();  // it may be back already
+      return;
+    }
+    PortLost();
   };
-  core.Sequencer().MayRecover = [this] { return MayRecover(); };
+  session.Sequencer().MayRecover = [this] { return MayRecover(); };
   // Only the answer to the line sent moves a step on; a start-up message or
   // half a reply is waited past.
-  core.Dispatcher().MatchAnswers = true;
+  session.Dispatcher().MatchAnswers = true;
 
   watchdog_ = loop.CreateTimer();
   watchdog_->SetSingleShot(true);
   watchdog_->OnTimeout = [this] { WatchdogFired(); };
-
-  completionText_ = LangText("info_DoOver");
-  upgradeDoneText_ = LangText("info_FwUpOver");
 }
 
 TPortSession::~TPortSession() {
   watchdog_.reset();
-  core_->DialogLog().RemoveObserver(this);
-  core_->PortHandlers().AfterPortLost = nullptr;
-  core_->Sequencer().MayRecover = nullptr;
-  core_->PortHandlers().OnReconnectWait = nullptr;
-  core_->PortHandlers().AfterReconnect = nullptr;
+  reconnect_.Cancel();
+  reconnect_.OnWaitBegins = nullptr;
+  reconnect_.SelectPort = nullptr;
+  reconnect_.OnReopened = nullptr;
+  reconnect_.OnGaveUp = nullptr;
+  link_.Control().OnPortLost = nullptr;
+  link_.Upgrade().OnSucceeded = nullptr;
+  link_.Session().Sequencer().MayRecover = nullptr;
+  link_.Session().Sequencer().OnProgress = nullptr;
+  link_.Session().Sequencer().OnRunOver = nullptr;
+  dialog_.RemoveObserver(this);
 }
 
-void TPortSession::LoadConfiguration(const std::string& path) { LoadConfiguration(TIniFile(path)); }
-
 void TPortSession::LoadConfiguration(const TIniFile& ini) {
-  ApplyConfigFile(core_->Form(), ini);
-  // The file's language flag would switch the texts the sessions wait for.
-  if (LangTable != nullptr) LangTable->IsChinese = false;
+  Settings() = SettingsFromIni(ini);
+  // A flag word like the boxes': any other text leaves the setting as it is.
+  const std::string fastReplies = ini.ReadString("System", "FastReplies", "ON");
+  if (fastReplies == "ON") line_.FastReplies = true;
+  if (fastReplies == "OFF") line_.FastReplies = false;
+  // A name of no family keeps the family there is.
+  const std::uint8_t sign = HdVerSignFromName(ini.ReadString("System", "HdVerSign", HdVerSignName(family_.HardwareSign)));
+  if (sign <= static_cast<std::uint8_t>(THdVerSign::HdKind3)) family_.HardwareSign = static_cast<THdVerSign>(sign);
 }
 
 std::string TPortSession::SelectLine() {
-  TFrm_Main& form = core_->Form();
-  // The same as typing the port into the port box.
-  core_->PortHandlers().cbbOpenComTextEntered(port_);
-  ApplyComboText(form.cbbOpenBaud, options_.Line.Baud);
-  ApplyComboText(form.cbbOpenP, options_.Line.Parity);
-  ApplyComboText(form.cbbOpenD, options_.Line.Data);
-  ApplyComboText(form.cbbOpenS, options_.Line.Stop);
+  comName_ = PortBoxName(port_);
+  line_.Port = comName_;
   // Over a configuration file's FastReplies.
-  if (options_.StrictTiming) form.FastReplies = false;
-  if (form.cbbOpenCom.ItemIndex() < 0) return "port '" + port_ + "' cannot be selected";
-  if (form.cbbOpenBaud.ItemIndex() < 0) {
+  if (options_.StrictTiming) line_.FastReplies = false;
+  if (comName_.empty()) return "port '" + port_ + "' cannot be selected";
+  const auto baud = std::find_if(kBaudRateItems.begin(), kBaudRateItems.end(),
+                                 [this](std::string_view item) { return item == options_.Line.Baud; });
+  if (baud == kBaudRateItems.end()) {
     std::string offered;
-    for (int i = 0; i < form.cbbOpenBaud.ItemCount(); ++i) {
+    for (std::string_view item : kBaudRateItems) {
       offered += ' ';
-      offered += form.cbbOpenBaud.ItemText(i);
+      offered += item;
     }
     return "baud rate " + options_.Line.Baud + " is not offered; choose one of" + offered;
   }
+  line_.Baud = static_cast<std::uint32_t>(std::stoul(std::string(*baud)));
+  const std::string& parity = options_.Line.Parity;
+  line_.Parity = parity == "ODD" ? TParity::Odd : parity == "EVEN" ? TParity::Even : TParity::None;
+  line_.DataBits = options_.Line.Data == "7" ? TByteSize::_7 : TByteSize::_8;
+  line_.StopBits = options_.Line.Stop == "2" ? TStopBits::_2 : TStopBits::_1;
   return {};
 }
 
 bool TPortSession::Open() {
-  TButton& button = core_->Form().btnOpenClose;
-  button.Click();
-  if (!core_->CommControl().PortIsOpen()) return false;
+  if (!link_.Open(line_)) return false;
+  // ModemManager opens new modem-like devices without a lock, and exclusive
+  // mode does not stop root: an open may succeed while someone else talks too.
+  sharingNotes_ = SharedPortNotes(DescribePath(link_.Control().DevicePath(), reconnect_.Roots), TProcView{});
+  for (const std::string& line : sharingNotes_) dialog_.LogError(line);
+  reconnect_.Remember(link_.Control().DevicePath());
   // The run's reply timer, as opening left it (5000 ms) unless asked otherwise.
-  core_->Sequencer().tmrRcv().SetInterval(options_.ReplyTimeoutMs);
+  link_.Session().Sequencer().tmrRcv().SetInterval(options_.ReplyTimeoutMs);
   return true;
 }
 
-std::string TPortSession::OpenFailure() const { return core_->CommControl().LastOpenFailure(); }
+std::string TPortSession::OpenFailure() const { return const_cast<TModuleLink&>(link_).Control().LastOpenFailure(); }
 
-bool TPortSession::ProgressVisible() const { return core_->Form().rzpbWhile.Visible(); }
-int TPortSession::ProgressDone() const { return core_->Form().rzpbWhile.PartsComplete(); }
-int TPortSession::ProgressTotal() const { return core_->Form().rzpbWhile.TotalParts(); }
+void TPortSession::Close() {
+  reconnect_.Cancel();
+  link_.Control().CloseComPort();
+}
 
-bool TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) {
+void TPortSession::WriteConfiguration(TIniFile& ini) {
+  TSystemKeys system;
+  system.Sign = family_.HardwareSign;
+  system.FastReplies = line_.FastReplies;
+  WriteSystemKeys(system, Settings(), ini);
+  WriteLineKeys({comName_, options_.Line.Baud, options_.Line.Parity, options_.Line.Data, options_.Line.Stop,
+                 std::string(kPortFlowItems[0])},
+                ini);
+  WriteSettings(Settings(), ini);
+}
+
+bool TPortSession::Begin(TStepKind kind, TStepDone done) {
   step_ = kind;
   done_ = std::move(done);
   restart_ = nullptr;
   retried_ = false;
   awaitingDevice_ = false;
   result_ = TStepResult{};
-  completionLogged_ = false;
+  runOver_ = false;
   upgradeSucceeded_ = false;
   transferStarted_ = false;
   recoveredUpTo_ = -1;
@@ -193,41 +256,68 @@ bool TPortSession::Begin(TStepKind kind, std::function<void(TStepResult)> done) 
   return true;
 }
 
-void TPortSession::RunButton(TButton& button, std::function<void(TStepResult)> done) {
+void TPortSession::StartRun(TStepDone done, std::function<void()> start) {
   if (!Begin(TStepKind::Run, std::move(done))) return;
-  restart_ = [this, &button] {
+  restart_ = [this, start = std::move(start)] {
     RestartWatchdog();
-    button.Click();
+    // Each run first ends what a version reply would have appended.
+    link_.Session().Engine().ScriptMode = ScriptNone;
+    start();
   };
   restart_();
 }
 
-void TPortSession::SendConsole(const std::string& text, std::function<void(TStepResult)> done) {
-  TFrm_Main& form = core_->Form();
-  if (!Begin(TStepKind::Reply, std::move(done))) return;
-  // The console's automatic carriage return decides the line end.
-  if (!form.mniAutoCR.Checked()) form.mniAutoCR.Click();
-  form.edtSend.SetText(text);
-  RestartWatchdog();
-  form.btnSend.Click();
+void TPortSession::EnterConfigState(TStepDone done) {
+  StartRun(std::move(done), [this] { link_.Session().Scripts().EnterConfigState(); });
 }
 
-void TPortSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds,
-                           std::function<void(TStepResult)> done) {
+void TPortSession::QueryAll(TStepDone done) {
+  StartRun(std::move(done), [this] { link_.Session().Scripts().StartQueryAll(); });
+}
+
+void TPortSession::ApplySettings(TStepDone done) {
+  StartRun(std::move(done), [this] {
+    if (!link_.Session().Scripts().StartSetAll()) Finish(false, "a value holds a line break; nothing was sent");
+  });
+}
+
+void TPortSession::SendCommand(std::string_view body, TStepDone done) {
+  StartRun(std::move(done), [this, body = std::string(body)] { link_.Session().Sequencer().SendAtCommand(body); });
+}
+
+void TPortSession::RunQueries(std::vector<TCmd> cmds, TStepDone done) {
+  StartRun(std::move(done), [this, cmds = std::move(cmds)] {
+    TOrderList& orders = link_.Session().Orders();
+    orders.ClearOrders();
+    for (const TCmd cmd : cmds) orders.AddQuery(cmd);
+    link_.Session().Sequencer().SendCurrentOrder();
+  });
+}
+
+void TPortSession::SendConsole(const std::string& text, TStepDone done) {
+  if (!Begin(TStepKind::Reply, std::move(done))) return;
+  // A version query typed here starts no script.
+  link_.Session().Engine().ScriptMode = ScriptNone;
+  // The console's automatic carriage return decides the line end.
+  std::string line = WithCrLfLineBreaks(text);
+  if (NeedsAutoLineEnd(line)) line += LineTerminator;
+  RestartWatchdog();
+  link_.Port().SendText(line);
+}
+
+void TPortSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done) {
   answersBootLoader_ = true;
+  link_.RestartAfterUpgrade = [restartAfter] { return restartAfter; };
   Begin(TStepKind::Upgrade, std::move(done));
-  restart_ = [this, imagePath, restartAfter, waitSeconds] { StartUpgradeSelection(imagePath, restartAfter, waitSeconds); };
+  restart_ = [this, imagePath, waitSeconds] { StartUpgrade(imagePath, waitSeconds); };
   restart_();
 }
 
-void TPortSession::StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds) {
-  TFrm_Main& form = core_->Form();
-  if (form.mniOverRestart.Checked() != restartAfter) form.mniOverRestart.Click();
-  core_->ChooseFirmwareFile = [imagePath](const FirmwareDialogTexts&) { return std::optional<std::string>(imagePath); };
-  form.btnFwUp.Click();
-  core_->ChooseFirmwareFile = nullptr;
+void TPortSession::StartUpgrade(const std::string& imagePath, int waitSeconds) {
+  TFirmwareUpgrade& upgrade = link_.Upgrade();
+  if (upgrade.BeginImageSelection()) upgrade.OpenImage(imagePath);
   if (step_ != TStepKind::Upgrade) return;  // already finished by a red line
-  if (!core_->Upgrade().HasImage()) {
+  if (!upgrade.HasImage()) {
     Finish(false, "the image could not be opened");
     return;
   }
@@ -244,13 +334,13 @@ void TPortSession::StartUpgradeSelection(const std::string& imagePath, bool rest
 // as for a module restarted by hand. An application that does not answer
 // leaves the wait for the boot loader as it is.
 void TPortSession::RestartIntoBootLoader() {
-  TOrderList& orders = core_->Orders();
-  core_->Engine().ScriptMode = ScriptNone;
+  TOrderList& orders = link_.Session().Orders();
+  link_.Session().Engine().ScriptMode = ScriptNone;
   orders.ClearOrders();
   orders.AddOrder(EntryPlus);
   orders.AddOrder(EntryA);
   orders.AddAtLine("Z");
-  core_->Sequencer().SendCurrentOrder();
+  link_.Session().Sequencer().SendCurrentOrder();
 }
 
 void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
@@ -263,24 +353,17 @@ void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
       break;
     case TLineColour::Error:
       // A port lost under way: its own handler reports it as such.
-      if (!core_->CommControl().PortIsOpen()) break;
+      if (!link_.IsOpen()) break;
       if (Contains(line.text, "+ERR:")) {
         errorInBlock_ = true;
         // Logged before the run moves on: the last text sent is the one refused.
-        result_.Errors.push_back({core_->Port().LastSentText(), line.text});
+        result_.Errors.push_back({link_.Port().LastSentText(), line.text});
       } else if (step_ == TStepKind::Upgrade) {
         // The upgrade reports a refused image or a transfer it had to stop in red.
         Finish(false, GbkToUtf8(line.text));
       }
       break;
     case TLineColour::WindowText:
-      if (line.text == completionText_) completionLogged_ = true;
-      if (step_ == TStepKind::Upgrade && line.text == upgradeDoneText_) {
-        upgradeSucceeded_ = true;
-        // Now, not with the next block: after the ACK of EOT none may follow.
-        CheckEnd({});
-      }
-      break;
     case TLineColour::Received:
       break;
   }
@@ -294,18 +377,20 @@ void TPortSession::Received(const char* buffer, std::uint16_t length) {
 }
 
 void TPortSession::BootLoaderSeen(std::string_view block) {
-  core_->DialogLog().LogInfo(block);
+  dialog_.LogInfo(block);
   bootLoaderSeen_ = true;
   Finish(false, kInBootLoader);
 }
 
-bool TPortSession::InTransfer() const { return core_->Upgrade().UpgradeState() != TUpgradeState::UpIdle; }
+bool TPortSession::InTransfer() const {
+  return const_cast<TModuleLink&>(link_).Upgrade().UpgradeState() != TUpgradeState::UpIdle;
+}
 
 // One recovery for each entry of a run: a time-out of the entry resent after
 // it, or of the entry sequence in front of it, ends the step.
 bool TPortSession::MayRecover() {
   if (step_ != TStepKind::Run) return false;
-  const TOrderList& orders = core_->Orders();
+  const TOrderList& orders = link_.Session().Orders();
   if (orders.OrderIndex <= recoveredUpTo_) {
     Finish(false, NoAnswer(orders.OrderAt(orders.OrderIndex), UnansweredFor(orders.OrderAt(orders.OrderIndex))));
     return false;
@@ -320,13 +405,13 @@ void TPortSession::CheckEnd(std::string_view block) {
     case TStepKind::None:
       return;
     case TStepKind::Run: {
-      const TOrderList& orders = core_->Orders();
+      const TOrderList& orders = link_.Session().Orders();
       // An error reply to the last entry ends the run without the completion line.
-      if (completionLogged_ || (errorInBlock_ && orders.OrderIndex >= orders.OrderCount())) Finish(true);
+      if (runOver_ || (errorInBlock_ && orders.OrderIndex >= orders.OrderCount())) Finish(true);
       return;
     }
     case TStepKind::Reply: {
-      const std::string& sent = core_->Port().LastSentText();
+      const std::string& sent = link_.Port().LastSentText();
       if (replyGathered_.empty() && block == sent) return;  // the module's echo
       replyGathered_ += block;
       // A line whose answer is known waits for it; what came meanwhile is part of the reply.
@@ -337,7 +422,7 @@ void TPortSession::CheckEnd(std::string_view block) {
       return;
     }
     case TStepKind::Upgrade: {
-      const TUpgradeState state = core_->Upgrade().UpgradeState();
+      const TUpgradeState state = link_.Upgrade().UpgradeState();
       if (upgradeSucceeded_) {
         upgradeSeconds_ =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - transferStart_).count();
@@ -345,13 +430,13 @@ void TPortSession::CheckEnd(std::string_view block) {
       } else if (!transferStarted_ && state != TUpgradeState::UpIdle && state != TUpgradeState::UpAwaitStart) {
         transferStarted_ = true;
         transferStart_ = std::chrono::steady_clock::now();
-        transferProgress_ = {state, core_->Upgrade().BlocksSent()};
+        transferProgress_ = {state, link_.Upgrade().BlocksSent()};
         RestartWatchdog();
       } else if (transferStarted_ && state == TUpgradeState::UpIdle) {
         Finish(false, "the boot loader ended the transfer");
       } else if (transferStarted_) {
         // Only a block taken, or the end reached, moves the transfer on.
-        const std::pair progress{state, core_->Upgrade().BlocksSent()};
+        const std::pair progress{state, link_.Upgrade().BlocksSent()};
         if (progress.second != transferProgress_.second || (progress.first == TUpgradeState::UpAwaitFinish &&
                                                             transferProgress_.first != TUpgradeState::UpAwaitFinish)) {
           RestartWatchdog();
@@ -372,12 +457,12 @@ void TPortSession::Finish(bool ok, std::string failure) {
     // Nothing of a step given up goes on: no recovery of the run, and a
     // transfer is cancelled on the line so the boot loader stops waiting.
     givenUp_ = true;
-    core_->Sequencer().tmrRcv().Stop();
-    if (step == TStepKind::Upgrade && InTransfer()) core_->Upgrade().CancelTransfer();
+    link_.Session().Sequencer().tmrRcv().Stop();
+    if (step == TStepKind::Upgrade && InTransfer()) link_.Upgrade().CancelTransfer();
   }
   result_.Ok = ok;
   result_.Failure = std::move(failure);
-  // The next step starts from the loop, not from inside the core's handler.
+  // The next step starts from the loop, not from inside the engine's handler.
   loop_.Post([alive = std::weak_ptr<int>(alive_), done = std::move(done_), result = std::move(result_)] {
     if (alive.lock()) done(result);
   });
@@ -385,7 +470,27 @@ void TPortSession::Finish(bool ok, std::string failure) {
   result_ = TStepResult{};
 }
 
-// The core waits for the device: the step's silence is no longer the module's.
+void TPortSession::PortLost() {
+  const bool waited = awaitingDevice_;
+  awaitingDevice_ = false;
+  Finish(false, waited ? "connection lost; the device did not come back within " +
+                             std::to_string(options_.ReconnectSeconds) + " s"
+                       : "connection lost");
+}
+
+// A run cannot go on while its device is away, and it is not picked up
+// again when the device returns: the module may have restarted meanwhile.
+void TPortSession::StopRunForLostPort() {
+  TModuleSession& session = link_.Session();
+  if (!session.Sequencer().tmrRcv().IsActive() && !progressVisible_) return;
+  session.Sequencer().tmrRcv().Stop();
+  session.Orders().ClearOrders();
+  session.Engine().ScriptMode = ScriptNone;
+  progressVisible_ = false;
+  dialog_.LogError("The run that was under way has stopped; it is not resumed when the device is back: start it again");
+}
+
+// The port waits for the device: the step's silence is no longer the module's.
 void TPortSession::DeviceLost() {
   if (step_ == TStepKind::None) return;
   if (!restart_ || retried_) {
@@ -397,19 +502,19 @@ void TPortSession::DeviceLost() {
   Notice("connection lost; waiting up to " + std::to_string(options_.ReconnectSeconds) + " s for the device");
 }
 
-// The core opened the device again: the step starts over, once.
+// The port is open on the device again: the step starts over, once.
 void TPortSession::DeviceBack() {
   if (!awaitingDevice_ || step_ == TStepKind::None) return;
   awaitingDevice_ = false;
   retried_ = true;
   result_ = TStepResult{};
-  completionLogged_ = false;
+  runOver_ = false;
   errorInBlock_ = false;
   upgradeSucceeded_ = false;
   transferStarted_ = false;
   recoveredUpTo_ = -1;
   Notice("the device is back; the step starts over");
-  // From the loop, not from inside the core's handler.
+  // From the loop, not from inside the reconnect's handler.
   loop_.Post([this, step = step_] {
     if (step_ == step && restart_) restart_();
   });
@@ -418,8 +523,8 @@ void TPortSession::DeviceBack() {
 // Keeps what the module sent without answering the line in question, for
 // the message should the line time out.
 void TPortSession::NoteUnanswered() {
-  std::string_view text = core_->Dispatcher().Unanswered();
-  const std::string& sent = core_->Port().LastSentText();
+  std::string_view text = link_.Session().Dispatcher().Unanswered();
+  const std::string& sent = link_.Port().LastSentText();
   if (text.starts_with(sent)) text.remove_prefix(sent.size());  // the echo says nothing
   if (TrimLineBreaks(text).empty()) return;
   unanswered_ = text;
@@ -447,15 +552,15 @@ void TPortSession::WatchdogFired() {
       return;
     case TStepKind::Run:
       // The run's own reply timer acts first: it resends through "+++" and "a".
-      if (core_->Sequencer().tmrRcv().IsActive()) {
+      if (link_.Session().Sequencer().tmrRcv().IsActive()) {
         RestartWatchdog();
         return;
       }
-      Finish(false, NoAnswer(core_->Port().LastSentText(), UnansweredFor(core_->Port().LastSentText())));
+      Finish(false, NoAnswer(link_.Port().LastSentText(), UnansweredFor(link_.Port().LastSentText())));
       return;
     case TStepKind::Reply:
       Finish(false, replyGathered_.empty() ? std::string("no reply")
-                                           : NoAnswer(core_->Port().LastSentText(), replyGathered_));
+                                           : NoAnswer(link_.Port().LastSentText(), replyGathered_));
       return;
     case TStepKind::Upgrade:
       Finish(false, transferStarted_ ? "the boot loader stopped answering"

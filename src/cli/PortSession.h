@@ -1,10 +1,10 @@
 #pragma once
-// One module on one serial port, driven through the same application core as
-// the window: the tool bar's selections, the window's buttons, the console
-// and the upgrade button. Each step runs asynchronously on the event loop and
-// reports when the core says it is over: the completion line of a run, an
-// error reply past the end of the list, the reply block of a console send,
-// the upgrade's success line, or a watchdog when the module stays silent.
+// One module on one serial port, driven through its module link: the engine
+// runs, the console line and the firmware upgrade. Each step runs
+// asynchronously on the event loop and reports when it is over: the end of
+// a run, an error reply past the end of the list, the reply block of a
+// console send, the upgrade's success, or a watchdog when the module stays
+// silent.
 //
 // Every step ends within a bound that follows from the reply time-out T, also
 // with a module that never answers, answers too late, sends noise or a reply
@@ -14,8 +14,8 @@
 // upgrade answers the boot loader; any other step ends when it appears.
 //
 // With --reconnect, a run or upgrade whose device goes away waits for the
-// core to open it again (up to the option's seconds) and then starts over
-// from its beginning, once per step.
+// port to open again (up to the option's seconds) and then starts over from
+// its beginning, once per step.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,11 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/CliOptions.h"
-#include "support/EventLoop.h"
-#include "app/AppCore.h"
 #include "app/DialogLog.h"
-#include "upgrade/FirmwareUpgrade.h"
+#include "app/PortReconnect.h"
+#include "cli/CliOptions.h"
+#include "session/ModuleLink.h"
+#include "support/EventLoop.h"
+#include "support/IniFile.h"
 
 namespace dtu::cli {
 
@@ -46,6 +47,8 @@ struct TStepResult {
   std::string Reply;                   // a console send: the reply block (GBK)
 };
 
+using TStepDone = std::function<void(TStepResult)>;
+
 class TPortSession : IDialogLogObserver {
  public:
   TPortSession(TEventLoop& loop, std::string port, const TCliOptions& options);
@@ -54,38 +57,51 @@ class TPortSession : IDialogLogObserver {
   TPortSession& operator=(const TPortSession&) = delete;
 
   const std::string& Port() const { return port_; }
-  TAppCore& Core() { return *core_; }
+  TModuleLink& Link() { return link_; }
+  TModuleSession& Session() { return link_.Session(); }
+  // What a set run sends, and what the module's replies are stored into.
+  TSettings& Settings() { return link_.Session().Settings(); }
 
-  // Loads a configuration file into the window's controls with the Cfg.ini
-  // rules; the port tool bar is set afterwards by SelectLine.
-  void LoadConfiguration(const std::string& path);
-  // The same from a file read before.
+  // A configuration file's parameters become the settings, with the window's
+  // Cfg.ini rules; its fast-replies flag and hardware family are taken too.
+  // The port's line is set afterwards by SelectLine.
   void LoadConfiguration(const TIniFile& ini);
-  // Sets the port tool bar (and --strict-timing) from the command line.
-  // Empty when every setting names an item of its list, else what is wrong.
+  // The line from the command line (and --strict-timing). Empty when every
+  // setting is one the tool offers, else what is wrong.
   std::string SelectLine();
-  // The open button. False: OpenFailure() says why, in the system's words.
+  // False: OpenFailure() says why, in the system's words.
   bool Open();
   std::string OpenFailure() const;
+  void Close();
   // After an open: lines naming other programs that have the port open too.
-  const std::vector<std::string>& SharingNotes() const { return core_->PortHandlers().SharingNotes(); }
+  const std::vector<std::string>& SharingNotes() const { return sharingNotes_; }
 
-  // A command button (btnPPPA, btnAskAll, btnSetAll, btnCFGTF, btnZ...): done
-  // when its run completes or stops.
-  void RunButton(TButton& button, std::function<void(TStepResult)> done);
+  // The runs; each is done when it completes or stops.
+  void EnterConfigState(TStepDone done);  // "+++", "a"
+  void QueryAll(TStepDone done);          // the version, then every parameter
+  void ApplySettings(TStepDone done);     // the version, then the set script of Settings()
+  void SendCommand(std::string_view body, TStepDone done);  // "AT+" body, e.g. "Z", "CFGTF"
+  void RunQueries(std::vector<TCmd> cmds, TStepDone done);  // single queries, nothing appended
   // The console's send with the automatic line end: done with the first
   // block that is not the echo of the text.
-  void SendConsole(const std::string& text, std::function<void(TStepResult)> done);
-  // Selects the image through the upgrade button and waits for the boot
-  // loader; done when the transfer finished or stopped.
-  void Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, std::function<void(TStepResult)> done);
+  void SendConsole(const std::string& text, TStepDone done);
+  // Opens the image and waits for the boot loader; done when the transfer
+  // finished or stopped.
+  void Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done);
   // Seconds from the boot loader's request to the end of the transfer.
   double UpgradeSeconds() const { return upgradeSeconds_; }
 
-  // The progress bar under the dialog pane: visible, done, total.
-  bool ProgressVisible() const;
-  int ProgressDone() const;
-  int ProgressTotal() const;
+  // The lines the last run sent, in order.
+  const std::vector<std::string>& SentLines() { return Session().Orders().Entries(); }
+
+  // The progress of a run or transfer: shown, done, total.
+  bool ProgressVisible() const { return progressVisible_; }
+  int ProgressDone() const { return progressDone_; }
+  int ProgressTotal() const { return progressTotal_; }
+
+  // The file a query writes: the window's "System" and "OpenUart" sections
+  // for this line, then every parameter.
+  void WriteConfiguration(TIniFile& ini);
 
   // Every dialog line (GBK) with its colour, for --verbose.
   std::function<void(const TDialogLine& line)> OnDialogLine;
@@ -99,7 +115,8 @@ class TPortSession : IDialogLogObserver {
   void PaneCleared(TDialogPaneId) override {}
   void Received(const char* buffer, std::uint16_t length);
   // False when the step ended at once (the boot loader is there).
-  bool Begin(TStepKind kind, std::function<void(TStepResult)> done);
+  bool Begin(TStepKind kind, TStepDone done);
+  void StartRun(TStepDone done, std::function<void()> start);
   void CheckEnd(std::string_view block);
   void Finish(bool ok, std::string failure = {});
   void RestartWatchdog();
@@ -107,8 +124,10 @@ class TPortSession : IDialogLogObserver {
   bool MayRecover();
   void BootLoaderSeen(std::string_view block);
   bool InTransfer() const;
-  void StartUpgradeSelection(const std::string& imagePath, bool restartAfter, int waitSeconds);
+  void StartUpgrade(const std::string& imagePath, int waitSeconds);
   void RestartIntoBootLoader();
+  void PortLost();
+  void StopRunForLostPort();
   void DeviceLost();
   void DeviceBack();
   void Notice(const std::string& text);
@@ -119,22 +138,31 @@ class TPortSession : IDialogLogObserver {
   TEventLoop& loop_;
   std::string port_;
   const TCliOptions& options_;
-  std::unique_ptr<TAppCore> core_;
+  TDialogLog dialog_;
+  TModuleFamily family_;
+  TModuleLink link_;
+  TPortReconnect reconnect_;
+  TLineOptions line_;
+  std::string comName_;  // the port as the window's port box would show it
+  std::vector<std::string> sharingNotes_;
   std::unique_ptr<ITimer> watchdog_;
 
   TStepKind step_ = TStepKind::None;
-  std::function<void(TStepResult)> done_;
+  TStepDone done_;
   std::function<void()> restart_;  // the step from its beginning; empty for one that is not repeated
   bool retried_ = false;           // the step has been started over once
   bool awaitingDevice_ = false;
   TStepResult result_;
-  bool completionLogged_ = false;
+  bool runOver_ = false;
   bool errorInBlock_ = false;
   bool upgradeSucceeded_ = false;
   bool transferStarted_ = false;
   bool answersBootLoader_ = false;  // only an upgrade does
   bool bootLoaderSeen_ = false;
   bool givenUp_ = false;  // a step failed: the session does nothing more
+  bool progressVisible_ = false;
+  int progressDone_ = 0;
+  int progressTotal_ = 100;
   std::int32_t recoveredUpTo_ = -1;  // the last list index a recovery covers
   std::pair<TUpgradeState, std::int32_t> transferProgress_{};
   std::chrono::steady_clock::time_point transferStart_;
@@ -142,8 +170,6 @@ class TPortSession : IDialogLogObserver {
   std::string unanswered_;     // what came last instead of an answer
   std::string unansweredFor_;  // ... to this text
   std::string replyGathered_;  // a console send: what came since
-  std::string completionText_;
-  std::string upgradeDoneText_;
   // Held by the posted step reports: a session destroyed first drops them.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

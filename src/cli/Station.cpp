@@ -62,9 +62,9 @@ int TStation::Run() {
   // Before the serial threads, which inherit how signals are handled.
   // Every unit would be refused or sent something else: say so before watching.
   {
-    TPortSession check(loop_, "", options_);
-    check.LoadConfiguration(config_);
-    if (const std::vector<std::string> problems = ConfigProblems(SettingsFromIni(config_), check.Core().Form().Family(), config_); !problems.empty()) {
+    const TModuleFamily family;
+    if (const std::vector<std::string> problems = ConfigProblems(SettingsFromIni(config_), family, config_);
+        !problems.empty()) {
       for (const std::string& problem : problems) std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';
       std::cerr << "dtuctl: " << options_.ConfigPath << ": no unit can be provisioned with it\n";
       return kExitUsage;

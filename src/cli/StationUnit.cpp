@@ -5,8 +5,8 @@
 #include "cli/Secrets.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
-#include "engine/AwaitedAnswer.h"
-#include "engine/EngineState.h"
+#include "session/AwaitedAnswer.h"
+#include "session/EngineState.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
 
@@ -38,11 +38,10 @@ TStationUnit::TStationUnit(TEventLoop& loop, const TCliOptions& options, const T
     : loop_(loop), options_(options), config_(config), device_(std::move(device)) {
   record_.Unit = number;
   record_.Config = options.ConfigPath;
-  identity_.OnClick = [this](TButton&) { QueueIdentity(); };
 }
 
 TStationUnit::~TStationUnit() {
-  if (session_) session_->Core().Parser().OnValue = nullptr;
+  if (session_) session_->Session().Parser().OnValue = nullptr;
 }
 
 void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
@@ -81,31 +80,23 @@ bool TStationUnit::Took(const TStepResult& result) {
 
 void TStationUnit::Enter() {
   step_ = kEnter;
-  session_->RunButton(session_->Core().Form().btnPPPA, [this](const TStepResult& result) {
+  session_->EnterConfigState([this](const TStepResult& result) {
     if (!ended_ && Took(result)) ReadIdentity();
   });
 }
 
 void TStationUnit::ReadIdentity() {
   step_ = kIdentity;
-  session_->Core().Parser().OnValue = [this](std::string_view name, std::string_view value) {
+  session_->Session().Parser().OnValue = [this](std::string_view name, std::string_view value) {
     IdentityValue(name, value);
   };
-  session_->RunButton(identity_, [this](const TStepResult& result) {
-    session_->Core().Parser().OnValue = nullptr;
+  // Single queries: with no script mode the version reply appends nothing.
+  session_->RunQueries({TCmd::VER, TCmd::HDVER, TCmd::SN, TCmd::ICCID, TCmd::IMEI, TCmd::MEID}, [this](const TStepResult& result) {
+    session_->Session().Parser().OnValue = nullptr;
     // A module answers one of IMEI and MEID and refuses the other: the
     // refusals of this step are kept in the record but fail nothing.
     if (!ended_ && Took(result)) Apply();
   });
-}
-
-void TStationUnit::QueueIdentity() {
-  TAppCore& core = session_->Core();
-  // Single queries: with no script mode the version reply appends nothing.
-  core.Engine().ScriptMode = ScriptNone;
-  core.Orders().ClearOrders();
-  for (TCmd cmd : {TCmd::VER, TCmd::HDVER, TCmd::SN, TCmd::ICCID, TCmd::IMEI, TCmd::MEID}) core.Orders().AddQuery(cmd);
-  core.Sequencer().SendCurrentOrder();
 }
 
 void TStationUnit::IdentityValue(std::string_view name, std::string_view value) {
@@ -124,10 +115,10 @@ void TStationUnit::IdentityValue(std::string_view name, std::string_view value) 
 
 void TStationUnit::Apply() {
   step_ = kApply;
-  session_->RunButton(session_->Core().Form().btnSetAll, [this](const TStepResult& result) {
+  session_->ApplySettings([this](const TStepResult& result) {
     if (ended_ || !Took(result)) return;
     // The run ended after the version query: nothing of the configuration was sent.
-    if (SentValues(session_->Core().Orders().Entries()).empty())
+    if (SentValues(session_->SentLines()).empty())
       return Finish(TUnitResult::Fail, "the set script sent no parameter");
     // The values it refused are checked too: the record shows what the module kept.
     setRefused_ = !result.Errors.empty();
@@ -163,7 +154,7 @@ void TStationUnit::Verify() {
 void TStationUnit::SaveDefault() {
   if (!options_.SaveDefault) return Restart();
   step_ = kSaveDefault;
-  session_->RunButton(session_->Core().Form().btnCFGTF, [this](const TStepResult& result) {
+  session_->SendCommand("CFGTF", [this](const TStepResult& result) {
     if (ended_ || !Took(result)) return;
     if (!result.Errors.empty()) return Finish(TUnitResult::Fail, "saving the user default was refused");
     record_.SavedDefault = true;
@@ -174,7 +165,7 @@ void TStationUnit::SaveDefault() {
 void TStationUnit::Restart() {
   if (!options_.Restart) return Finish(TUnitResult::Pass);
   step_ = kRestart;
-  session_->RunButton(session_->Core().Form().btnZ, [this](const TStepResult& result) {
+  session_->SendCommand("Z", [this](const TStepResult& result) {
     if (ended_ || !Took(result)) return;
     if (!result.Errors.empty()) return Finish(TUnitResult::Fail, "the restart was refused");
     record_.Restarted = true;
@@ -192,7 +183,7 @@ void TStationUnit::Finish(TUnitResult result, std::string reason) {
   // Records never hold the command password, whatever is shown on the terminal.
   record_.Reason = MaskSecrets(reason);
   if (result == TUnitResult::Error) record_.Step = step_;
-  if (session_) session_->Core().Parser().OnValue = nullptr;
+  if (session_) session_->Session().Parser().OnValue = nullptr;
   if (done_) done_(std::move(record_));
 }
 

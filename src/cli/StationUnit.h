@@ -12,7 +12,6 @@
 #include "cli/DeviceSource.h"
 #include "cli/PortSession.h"
 #include "cli/StationRecord.h"
-#include "form/Controls.h"
 #include "support/IniFile.h"
 #include "support/EventLoop.h"
 
@@ -40,7 +39,6 @@ class TStationUnit {
  private:
   void Enter();
   void ReadIdentity();
-  void QueueIdentity();
   void Apply();
   void Verify();
   void SaveDefault();
@@ -56,9 +54,6 @@ class TStationUnit {
   const TIniFile& config_;
   TDevice device_;
   std::unique_ptr<TPortSession> session_;
-  // The identity queries run as a button of the unit's own.
-  TControlList controls_;
-  TButton identity_{controls_, "btnIdentity"};
 
   std::function<void(TUnitRecord)> done_;
   TUnitRecord record_;

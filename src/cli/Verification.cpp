@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/JsonText.h"
-#include "engine/AtLines.h"
+#include "session/AtLines.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
 #include "vocab/Vocabulary.h"

@@ -8,18 +8,16 @@
 namespace dtu::cli {
 
 void RunVerification(TPortSession& session, std::function<void(const TStepResult&, const TVerification&)> done) {
-  TAppCore& core = session.Core();
-  std::vector<TSentValue> sent = SentValues(core.Orders().Entries());
-  // The values as the window's parser takes them from the replies, before
-  // they land in the controls.
+  std::vector<TSentValue> sent = SentValues(session.SentLines());
+  // The values as the parser takes them from the replies, before they are stored.
   auto replies = std::make_shared<std::map<std::string, std::string>>();
-  core.Parser().OnValue = [replies](std::string_view name, std::string_view value) {
+  TReplyParser& parser = session.Session().Parser();
+  parser.OnValue = [replies](std::string_view name, std::string_view value) {
     (*replies)[KeyOfName(name)] = std::string(value);
   };
-  session.RunButton(core.Form().btnAskAll, [&core, sent = std::move(sent), replies,
-                                            done = std::move(done)](const TStepResult& result) {
-    core.Parser().OnValue = nullptr;
-    done(result, Verify(sent, QueriedKeys(core.Orders().Entries()), *replies));
+  session.QueryAll([&session, &parser, sent = std::move(sent), replies, done = std::move(done)](const TStepResult& result) {
+    parser.OnValue = nullptr;
+    done(result, Verify(sent, QueriedKeys(session.SentLines()), *replies));
   });
 }
 

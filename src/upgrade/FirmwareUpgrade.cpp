@@ -346,6 +346,7 @@ void TFirmwareUpgrade::Finish(std::string_view reply) {
 
   const std::uint32_t elapsedMs = seams_.TickCount() - upgradeStartTick_;  // wraps like the tick count
   log_.LogInfo(Text("info_FwUpOver"));
+  if (OnSucceeded) OnSucceeded();
   log_.LogInfo(Text("info_FwUpTime") + std::to_string(elapsedMs / 1000));
   log_.LogInfo(Separator);
 

@@ -16,6 +16,7 @@
 //     path to OpenImage(); a cancelled dialog calls nothing;
 //   - the window's close handler calls ReleaseImage() (the destructor does too).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ class TFirmwareUpgrade {
   // back to waiting for the boot loader's 'C'.
   void ReleaseImage();
   bool HasImage() const { return image_.IsOpen(); }
+
+  // The boot loader took the whole image: told right after the success line
+  // is logged, before the final reply and the restart command.
+  std::function<void()> OnSucceeded;
 
   // --- Receiving ---
   // The boot-loader handshake, tried on every received block before anything

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "FakeBootLoader.h"
-#include "cli/CliLanguage.h"
+#include "lang/BuiltinEnglish.h"
 #include "cli/CliOptions.h"
 #include "cli/PortSession.h"
 #include "common/TempDir.h"
@@ -35,7 +35,7 @@ Outcome Upgrade(int replyTimeoutMs, const std::function<bool(FakeBootLoader&, co
   for (int i = 0; i < 128 * 10; ++i) image += static_cast<char>(i * 13 + 1);
   WriteFileBytes(dir.File("fw.bin"), image);
 
-  TCliLanguage language;
+  const TBuiltinEnglish language;
   TCliOptions options;
   options.ReplyTimeoutMs = replyTimeoutMs;
   FakeBootLoader boot;

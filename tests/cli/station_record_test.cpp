@@ -11,8 +11,8 @@
 
 #include "cli/StationRecord.h"
 #include "cli/Verification.h"
-#include "engine/OrderList.h"
-#include "engine/Scripts.h"
+#include "session/OrderList.h"
+#include "session/Scripts.h"
 #include "support/Gbk.h"
 
 namespace dtu::cli {

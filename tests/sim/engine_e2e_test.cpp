@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ToolSession.h"
-#include "engine/Scripts.h"
+#include "session/Scripts.h"
 #include "support/Gbk.h"
 #include "form/FormMapper.h"
 #include "form/StoreOps.h"

@@ -1,4 +1,4 @@
-#include "engine/ModuleSession.h"
+#include "session/ModuleSession.h"
 
 #include "vocab/SettingsStore.h"
 

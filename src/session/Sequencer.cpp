@@ -1,8 +1,8 @@
-#include "engine/Sequencer.h"
+#include "session/Sequencer.h"
 
 #include <string>
 
-#include "engine/AtLines.h"
+#include "session/AtLines.h"
 #include "lang/LangTable.h"
 
 namespace dtu {

@@ -1,4 +1,4 @@
-#include "engine/TextPort.h"
+#include "session/TextPort.h"
 
 #include "serial/CommControl.h"
 

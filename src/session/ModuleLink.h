@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ModuleSession.h"
-#include "engine/TextPort.h"
+#include "session/ModuleSession.h"
+#include "session/TextPort.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
 #include "support/DialogLogSink.h"

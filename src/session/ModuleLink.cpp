@@ -1,8 +1,8 @@
-#include "engine/ModuleLink.h"
+#include "session/ModuleLink.h"
 
 #include <algorithm>
 
-#include "engine/CompleteAnswer.h"
+#include "session/CompleteAnswer.h"
 #include "lang/LangTable.h"
 
 namespace dtu {

@@ -1,7 +1,7 @@
-#include "engine/CompleteAnswer.h"
+#include "session/CompleteAnswer.h"
 
-#include "engine/AtLines.h"
-#include "engine/Markers.h"
+#include "session/AtLines.h"
+#include "session/Markers.h"
 
 namespace dtu {
 

@@ -1,4 +1,4 @@
-#include "engine/AtLines.h"
+#include "session/AtLines.h"
 
 namespace dtu {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/OrderList.h"
+#include "session/OrderList.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/OrderList.h"
-#include "engine/TextPort.h"
+#include "session/OrderList.h"
+#include "session/TextPort.h"
 #include "support/DialogLogSink.h"
 #include "support/MainThread.h"
 

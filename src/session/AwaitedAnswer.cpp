@@ -1,7 +1,7 @@
-#include "engine/AwaitedAnswer.h"
+#include "session/AwaitedAnswer.h"
 
-#include "engine/AtLines.h"
-#include "engine/Markers.h"
+#include "session/AtLines.h"
+#include "session/Markers.h"
 
 namespace dtu {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/TextPort.h"
+#include "session/TextPort.h"
 #include "support/DialogLogSink.h"
 #include "vocab/ModuleFamily.h"
 #include "vocab/Settings.h"

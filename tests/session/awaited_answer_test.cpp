@@ -4,7 +4,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "engine/AwaitedAnswer.h"
+#include "session/AwaitedAnswer.h"
 
 namespace dtu::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/ReplyParser.h"
+#include "session/ReplyParser.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/Markers.h"
+#include "session/Markers.h"
 #include "lang/LangTable.h"
 #include "support/Version.h"
 #include "vocab/SettingsStore.h"

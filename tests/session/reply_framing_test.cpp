@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/AtLines.h"
-#include "engine/CompleteAnswer.h"
+#include "session/AtLines.h"
+#include "session/CompleteAnswer.h"
 #include "serial/BlockFramer.h"
 #include "serial/CommControl.h"
 

@@ -1,11 +1,11 @@
-#include "engine/Dispatcher.h"
+#include "session/Dispatcher.h"
 
 #include <string>
 
-#include "engine/AwaitedAnswer.h"
-#include "engine/Markers.h"
-#include "engine/ReplyParser.h"
-#include "engine/Sequencer.h"
+#include "session/AwaitedAnswer.h"
+#include "session/Markers.h"
+#include "session/ReplyParser.h"
+#include "session/Sequencer.h"
 
 namespace dtu {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/Scripts.h"
+#include "session/Scripts.h"
 
-#include "engine/AtLines.h"
-#include "engine/EngineState.h"
-#include "engine/Sequencer.h"
+#include "session/AtLines.h"
+#include "session/EngineState.h"
+#include "session/Sequencer.h"
 #include "lang/LangTable.h"
 #include "vocab/SettingsStore.h"
 

@@ -1,17 +1,17 @@
-#include "cli/CliLanguage.h"
+#include "lang/BuiltinEnglish.h"
 
 #include "lang/Catalogue.h"
 #include "lang/LangTable.h"
 
-namespace dtu::cli {
+namespace dtu {
 
-TCliLanguage::TCliLanguage() {
+TBuiltinEnglish::TBuiltinEnglish() {
   FreeLanguage();
   LangTable = new TLangList;
   AddBuiltinTexts(*LangTable);
   LangTable->IsChinese = false;
 }
 
-TCliLanguage::~TCliLanguage() { FreeLanguage(); }
+TBuiltinEnglish::~TBuiltinEnglish() { FreeLanguage(); }
 
-}  // namespace dtu::cli
+}  // namespace dtu

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/OrderList.h"
+#include "session/OrderList.h"
 #include "support/DialogLogSink.h"
 #include "vocab/ModuleFamily.h"
 #include "vocab/Settings.h"

@@ -6,13 +6,13 @@
 // takes part in its decisions. Main thread only.
 #include <functional>
 
-#include "engine/Dispatcher.h"
-#include "engine/EngineState.h"
-#include "engine/OrderList.h"
-#include "engine/ReplyParser.h"
-#include "engine/Scripts.h"
-#include "engine/Sequencer.h"
-#include "engine/TextPort.h"
+#include "session/Dispatcher.h"
+#include "session/EngineState.h"
+#include "session/OrderList.h"
+#include "session/ReplyParser.h"
+#include "session/Scripts.h"
+#include "session/Sequencer.h"
+#include "session/TextPort.h"
 #include "support/DialogLogSink.h"
 #include "support/MainThread.h"
 #include "vocab/ModuleFamily.h"

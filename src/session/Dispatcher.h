@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/TextPort.h"
+#include "session/TextPort.h"
 #include "support/DialogLogSink.h"
 
 namespace dtu {

@@ -1,8 +1,8 @@
-#include "engine/OrderList.h"
+#include "session/OrderList.h"
 
 #include <iterator>
 
-#include "engine/AtLines.h"
+#include "session/AtLines.h"
 
 namespace dtu {
 
