@@ -15,7 +15,7 @@ constexpr std::string_view kAbsent = "\x01";
 
 // A value on one line of a message: line breaks shown as \r and \n.
 std::string Shown(const std::string& key, const std::string& gbk) {
-  if (key == kHiddenKey) return "***";
+  if (IsSecret(key)) return "***";
   std::string text;
   for (char c : EscapeControls(GbkToUtf8(gbk))) {
     if (c == '\r') text += "\\r";

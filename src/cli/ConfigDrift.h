@@ -24,8 +24,8 @@ struct TConfigDrift {
 // file names whose value the settings give back otherwise, in the file's order.
 std::vector<TConfigDrift> ConfigDrift(const TSettings& settings, const TIniFile& file);
 
-// For people, one line: 'SOCKASL: the file says "SHORTISH", "LONG" would be
-// sent'; secret values as ***.
+// For people, one line: 'HTPTP: the file says "PUT", "" would be sent';
+// secret values as ***.
 std::string DriftText(const TConfigDrift& drift);
 
 // Why `file`, loaded into `settings`, must not be applied, a line each: a

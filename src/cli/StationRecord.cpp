@@ -5,6 +5,7 @@
 
 #include "cli/JsonText.h"
 #include "support/Gbk.h"
+#include "vocab/ParameterTable.h"
 
 namespace dtu::cli {
 namespace {
@@ -35,7 +36,7 @@ std::string RecordedLine(std::string_view gbk) {
   const std::string_view line = WithoutLineEnd(gbk);
   const std::size_t equals = line.find('=');
   if (line.starts_with("AT+") && equals != std::string_view::npos &&
-      KeyOfName(line.substr(3, equals - 3)) == kHiddenKey)
+      IsSecret(line.substr(3, equals - 3)))
     return std::string(line.substr(0, equals + 1)) + "(hidden)";
   return std::string(line);
 }

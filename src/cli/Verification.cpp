@@ -7,6 +7,7 @@
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
 #include "vocab/Vocabulary.h"
+#include "vocab/ParameterTable.h"
 
 namespace dtu::cli {
 namespace {
@@ -79,7 +80,7 @@ std::string MismatchesJson(const std::vector<TMismatch>& mismatches) {
     if (out.size() > 1) out += ',';
     out += "{\"key\":" + JsonString(m.Key);
     // The password's mismatch shows as such, without its values.
-    if (m.Key != kHiddenKey) {
+    if (!IsSecret(m.Key)) {
       out += ",\"wanted\":" + JsonString(GbkToUtf8(m.Wanted));
       out += ",\"got\":" + (m.Got ? JsonString(GbkToUtf8(*m.Got)) : std::string("null"));
     }
@@ -103,7 +104,7 @@ std::string VerificationText(const std::string& header, const TVerification& ver
     out += header;
     out += "mismatch ";
     out += m.Key;
-    if (m.Key != kHiddenKey) {
+    if (!IsSecret(m.Key)) {
       out += ": sent '";
       out += EscapeForLine(GbkToUtf8(m.Wanted));
       out += "', module has ";

@@ -13,10 +13,6 @@
 
 namespace dtu::cli {
 
-// The command password: its values never leave the program in a record or
-// a report.
-inline constexpr std::string_view kHiddenKey = "CMDPW";
-
 // One "AT+NAME=value" line: NAME as the vocabulary spells it, the value as sent (GBK).
 struct TSentValue {
   std::string Key;

@@ -141,6 +141,12 @@ const TParameter* FindParameter(TCmd cmd) {
   return nullptr;
 }
 
+bool IsSecret(std::string_view name) {
+  const std::optional<TCmd> cmd = CmdFromName(name);
+  const TParameter* row = cmd ? FindParameter(*cmd) : nullptr;
+  return row != nullptr && row->Secret;
+}
+
 std::span<const TCmd> FileOrder() { return kFileOrder; }
 std::span<const TCmd> QueryOrder() { return kQueryOrder; }
 std::span<const TWindowSetting> WindowSettings() { return kWindowSettings; }

@@ -73,6 +73,9 @@ std::span<const TParameter> ParameterTable();
 // The row of `cmd`, or nullptr when it is no parameter (H, Z, VER, ...).
 const TParameter* FindParameter(TCmd cmd);
 
+// True when `name` (ASCII case ignored) is a secret parameter's command.
+bool IsSecret(std::string_view name);
+
 // The parameters Cfg.ini keeps, in the file's order: the loader applies and
 // the saver writes them in this order.
 std::span<const TCmd> FileOrder();
