@@ -17,7 +17,7 @@ TAppCore::TAppCore(IMainThread& mainThread, ITimerFactory& timers)
       link_(mainThread, timers, dialog_, form_.Family()),
       reconnect_(mainThread, timers, link_.Control(), dialog_) {
   // A set run sends what the window shows when it starts.
-  Session().SettingsSource = [this] { return SettingsFromForm(form_); };
+  CommandEngine().SettingsSource = [this] { return SettingsFromForm(form_); };
   BindEngineToForm(form_, Sequencer(), Parser(), Scripts());
   WireUpgrade();
   // The port handlers first: WireForm routes the tool bar buttons through the

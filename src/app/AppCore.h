@@ -97,16 +97,16 @@ class TAppCore {
   TFrm_Main& Form() { return form_; }
   TDialogLog& DialogLog() { return dialog_; }
   TModuleLink& Link() { return link_; }
-  TModuleSession& Session() { return link_.Session(); }
-  EngineState& Engine() { return Session().Engine(); }
-  TOrderList& Orders() { return Session().Orders(); }
+  TCommandEngine& CommandEngine() { return link_.CommandEngine(); }
+  EngineState& Engine() { return CommandEngine().Engine(); }
+  TOrderList& Orders() { return CommandEngine().Orders(); }
   TComm& cm1() { return link_.Comm(); }
   TCommControl& CommControl() { return link_.Control(); }
   ITextPort& Port() { return link_.Port(); }
-  TSequencer& Sequencer() { return Session().Sequencer(); }
-  TReplyParser& Parser() { return Session().Parser(); }
-  TDispatcher& Dispatcher() { return Session().Dispatcher(); }
-  TScripts& Scripts() { return Session().Scripts(); }
+  TSequencer& Sequencer() { return CommandEngine().Sequencer(); }
+  TReplyParser& Parser() { return CommandEngine().Parser(); }
+  TDispatcher& Dispatcher() { return CommandEngine().Dispatcher(); }
+  TScripts& Scripts() { return CommandEngine().Scripts(); }
   TConsole& Console() { return console_; }
   TFirmwareUpgrade& Upgrade() { return link_.Upgrade(); }
   TPortHandlers& PortHandlers() { return *portHandlers_; }

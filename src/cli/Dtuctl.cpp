@@ -169,7 +169,7 @@ int TRun::Execute() {
       const TIniFile file(options_.ConfigPath);
       session.LoadConfiguration(file);
       // Nothing goes out other than the file says.
-      if (const std::vector<std::string> problems = ConfigProblems(session.Settings(), session.Session().Family(), file);
+      if (const std::vector<std::string> problems = ConfigProblems(session.Settings(), session.CommandEngine().Family(), file);
           !problems.empty()) {
         for (const std::string& problem : problems)
           std::cerr << "dtuctl: " << options_.ConfigPath << ": " << problem << '\n';

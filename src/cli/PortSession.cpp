@@ -90,7 +90,7 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
   // The family a window starts with when it finds no Cfg.ini.
   SetHardwareSign(family_, THdVerSign::HdKind3);
   dialog_.AddObserver(this);
-  TModuleSession& session = link_.Session();
+  TCommandEngine& engine = link_.CommandEngine();
   // Every block still goes to the engine's dispatcher; the session only looks
   // at what the dispatch did.
   link_.Control().OnReceive = [this](const char* buffer, std::uint16_t length) {
@@ -107,16 +107,16 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
       BootLoaderSeen(block);
       return;
     }
-    link_.Session().Dispatcher().DispatchReceived(buffer, length);
+    link_.CommandEngine().Dispatcher().DispatchReceived(buffer, length);
     NoteUnanswered();
     Received(buffer, length);
   };
-  session.Sequencer().OnProgress = [this](int done, int total) {
+  engine.Sequencer().OnProgress = [this](int done, int total) {
     progressVisible_ = true;
     progressTotal_ = total;
     progressDone_ = done;
   };
-  session.Sequencer().OnRunOver = [this] {
+  engine.Sequencer().OnRunOver = [this] {
     progressVisible_ = false;
     runOver_ = true;
   };
@@ -145,10 +145,10 @@ TPortSession::TPortSession(TEventLoop& loop, std::string port, const TCliOptions
     }
     PortLost();
   };
-  session.Sequencer().MayRecover = [this] { return MayRecover(); };
+  engine.Sequencer().MayRecover = [this] { return MayRecover(); };
   // Only the answer to the line sent moves a step on; a start-up message or
   // half a reply is waited past.
-  session.Dispatcher().MatchAnswers = true;
+  engine.Dispatcher().MatchAnswers = true;
 
   watchdog_ = loop.CreateTimer();
   watchdog_->SetSingleShot(true);
@@ -164,9 +164,9 @@ TPortSession::~TPortSession() {
   reconnect_.OnGaveUp = nullptr;
   link_.Control().OnPortLost = nullptr;
   link_.Upgrade().OnSucceeded = nullptr;
-  link_.Session().Sequencer().MayRecover = nullptr;
-  link_.Session().Sequencer().OnProgress = nullptr;
-  link_.Session().Sequencer().OnRunOver = nullptr;
+  link_.CommandEngine().Sequencer().MayRecover = nullptr;
+  link_.CommandEngine().Sequencer().OnProgress = nullptr;
+  link_.CommandEngine().Sequencer().OnRunOver = nullptr;
   dialog_.RemoveObserver(this);
 }
 
@@ -213,7 +213,7 @@ bool TPortSession::Open() {
   for (const std::string& line : sharingNotes_) dialog_.LogError(line);
   reconnect_.Remember(link_.Control().DevicePath());
   // The run's reply timer, as opening left it (5000 ms) unless asked otherwise.
-  link_.Session().Sequencer().tmrRcv().SetInterval(options_.ReplyTimeoutMs);
+  link_.CommandEngine().Sequencer().tmrRcv().SetInterval(options_.ReplyTimeoutMs);
   return true;
 }
 
@@ -261,43 +261,43 @@ void TPortSession::StartRun(TStepDone done, std::function<void()> start) {
   restart_ = [this, start = std::move(start)] {
     RestartWatchdog();
     // Each run first ends what a version reply would have appended.
-    link_.Session().Engine().ScriptMode = ScriptNone;
+    link_.CommandEngine().Engine().ScriptMode = ScriptNone;
     start();
   };
   restart_();
 }
 
 void TPortSession::EnterConfigState(TStepDone done) {
-  StartRun(std::move(done), [this] { link_.Session().Scripts().EnterConfigState(); });
+  StartRun(std::move(done), [this] { link_.CommandEngine().Scripts().EnterConfigState(); });
 }
 
 void TPortSession::QueryAll(TStepDone done) {
-  StartRun(std::move(done), [this] { link_.Session().Scripts().StartQueryAll(); });
+  StartRun(std::move(done), [this] { link_.CommandEngine().Scripts().StartQueryAll(); });
 }
 
 void TPortSession::ApplySettings(TStepDone done) {
   StartRun(std::move(done), [this] {
-    if (!link_.Session().Scripts().StartSetAll()) Finish(false, "a value holds a line break; nothing was sent");
+    if (!link_.CommandEngine().Scripts().StartSetAll()) Finish(false, "a value holds a line break; nothing was sent");
   });
 }
 
 void TPortSession::SendCommand(std::string_view body, TStepDone done) {
-  StartRun(std::move(done), [this, body = std::string(body)] { link_.Session().Sequencer().SendAtCommand(body); });
+  StartRun(std::move(done), [this, body = std::string(body)] { link_.CommandEngine().Sequencer().SendAtCommand(body); });
 }
 
 void TPortSession::RunQueries(std::vector<TCmd> cmds, TStepDone done) {
   StartRun(std::move(done), [this, cmds = std::move(cmds)] {
-    TOrderList& orders = link_.Session().Orders();
+    TOrderList& orders = link_.CommandEngine().Orders();
     orders.ClearOrders();
     for (const TCmd cmd : cmds) orders.AddQuery(cmd);
-    link_.Session().Sequencer().SendCurrentOrder();
+    link_.CommandEngine().Sequencer().SendCurrentOrder();
   });
 }
 
 void TPortSession::SendConsole(const std::string& text, TStepDone done) {
   if (!Begin(TStepKind::Reply, std::move(done))) return;
   // A version query typed here starts no script.
-  link_.Session().Engine().ScriptMode = ScriptNone;
+  link_.CommandEngine().Engine().ScriptMode = ScriptNone;
   // The console's automatic carriage return decides the line end.
   std::string line = WithCrLfLineBreaks(text);
   if (NeedsAutoLineEnd(line)) line += LineTerminator;
@@ -334,13 +334,13 @@ void TPortSession::StartUpgrade(const std::string& imagePath, int waitSeconds) {
 // as for a module restarted by hand. An application that does not answer
 // leaves the wait for the boot loader as it is.
 void TPortSession::RestartIntoBootLoader() {
-  TOrderList& orders = link_.Session().Orders();
-  link_.Session().Engine().ScriptMode = ScriptNone;
+  TOrderList& orders = link_.CommandEngine().Orders();
+  link_.CommandEngine().Engine().ScriptMode = ScriptNone;
   orders.ClearOrders();
   orders.AddOrder(EntryPlus);
   orders.AddOrder(EntryA);
   orders.AddAtLine("Z");
-  link_.Session().Sequencer().SendCurrentOrder();
+  link_.CommandEngine().Sequencer().SendCurrentOrder();
 }
 
 void TPortSession::LineAppended(TDialogPaneId pane, const TDialogLine& line) {
@@ -390,7 +390,7 @@ bool TPortSession::InTransfer() const {
 // it, or of the entry sequence in front of it, ends the step.
 bool TPortSession::MayRecover() {
   if (step_ != TStepKind::Run) return false;
-  const TOrderList& orders = link_.Session().Orders();
+  const TOrderList& orders = link_.CommandEngine().Orders();
   if (orders.OrderIndex <= recoveredUpTo_) {
     Finish(false, NoAnswer(orders.OrderAt(orders.OrderIndex), UnansweredFor(orders.OrderAt(orders.OrderIndex))));
     return false;
@@ -405,7 +405,7 @@ void TPortSession::CheckEnd(std::string_view block) {
     case TStepKind::None:
       return;
     case TStepKind::Run: {
-      const TOrderList& orders = link_.Session().Orders();
+      const TOrderList& orders = link_.CommandEngine().Orders();
       // An error reply to the last entry ends the run without the completion line.
       if (runOver_ || (errorInBlock_ && orders.OrderIndex >= orders.OrderCount())) Finish(true);
       return;
@@ -457,7 +457,7 @@ void TPortSession::Finish(bool ok, std::string failure) {
     // Nothing of a step given up goes on: no recovery of the run, and a
     // transfer is cancelled on the line so the boot loader stops waiting.
     givenUp_ = true;
-    link_.Session().Sequencer().tmrRcv().Stop();
+    link_.CommandEngine().Sequencer().tmrRcv().Stop();
     if (step == TStepKind::Upgrade && InTransfer()) link_.Upgrade().CancelTransfer();
   }
   result_.Ok = ok;
@@ -481,11 +481,11 @@ void TPortSession::PortLost() {
 // A run cannot go on while its device is away, and it is not picked up
 // again when the device returns: the module may have restarted meanwhile.
 void TPortSession::StopRunForLostPort() {
-  TModuleSession& session = link_.Session();
-  if (!session.Sequencer().tmrRcv().IsActive() && !progressVisible_) return;
-  session.Sequencer().tmrRcv().Stop();
-  session.Orders().ClearOrders();
-  session.Engine().ScriptMode = ScriptNone;
+  TCommandEngine& engine = link_.CommandEngine();
+  if (!engine.Sequencer().tmrRcv().IsActive() && !progressVisible_) return;
+  engine.Sequencer().tmrRcv().Stop();
+  engine.Orders().ClearOrders();
+  engine.Engine().ScriptMode = ScriptNone;
   progressVisible_ = false;
   dialog_.LogError("The run that was under way has stopped; it is not resumed when the device is back: start it again");
 }
@@ -523,7 +523,7 @@ void TPortSession::DeviceBack() {
 // Keeps what the module sent without answering the line in question, for
 // the message should the line time out.
 void TPortSession::NoteUnanswered() {
-  std::string_view text = link_.Session().Dispatcher().Unanswered();
+  std::string_view text = link_.CommandEngine().Dispatcher().Unanswered();
   const std::string& sent = link_.Port().LastSentText();
   if (text.starts_with(sent)) text.remove_prefix(sent.size());  // the echo says nothing
   if (TrimLineBreaks(text).empty()) return;
@@ -552,7 +552,7 @@ void TPortSession::WatchdogFired() {
       return;
     case TStepKind::Run:
       // The run's own reply timer acts first: it resends through "+++" and "a".
-      if (link_.Session().Sequencer().tmrRcv().IsActive()) {
+      if (link_.CommandEngine().Sequencer().tmrRcv().IsActive()) {
         RestartWatchdog();
         return;
       }

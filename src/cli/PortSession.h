@@ -58,9 +58,9 @@ class TPortSession : IDialogLogObserver {
 
   const std::string& Port() const { return port_; }
   TModuleLink& Link() { return link_; }
-  TModuleSession& Session() { return link_.Session(); }
+  TCommandEngine& CommandEngine() { return link_.CommandEngine(); }
   // What a set run sends, and what the module's replies are stored into.
-  TSettings& Settings() { return link_.Session().Settings(); }
+  TSettings& Settings() { return link_.CommandEngine().Settings(); }
 
   // A configuration file's parameters become the settings, with the window's
   // Cfg.ini rules; its fast-replies flag and hardware family are taken too.
@@ -92,7 +92,7 @@ class TPortSession : IDialogLogObserver {
   double UpgradeSeconds() const { return upgradeSeconds_; }
 
   // The lines the last run sent, in order.
-  const std::vector<std::string>& SentLines() { return Session().Orders().Entries(); }
+  const std::vector<std::string>& SentLines() { return CommandEngine().Orders().Entries(); }
 
   // The progress of a run or transfer: shown, done, total.
   bool ProgressVisible() const { return progressVisible_; }

@@ -41,7 +41,7 @@ TStationUnit::TStationUnit(TEventLoop& loop, const TCliOptions& options, const T
 }
 
 TStationUnit::~TStationUnit() {
-  if (session_) session_->Session().Parser().OnValue = nullptr;
+  if (session_) session_->CommandEngine().Parser().OnValue = nullptr;
 }
 
 void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
@@ -87,12 +87,12 @@ void TStationUnit::Enter() {
 
 void TStationUnit::ReadIdentity() {
   step_ = kIdentity;
-  session_->Session().Parser().OnValue = [this](std::string_view name, std::string_view value) {
+  session_->CommandEngine().Parser().OnValue = [this](std::string_view name, std::string_view value) {
     IdentityValue(name, value);
   };
   // Single queries: with no script mode the version reply appends nothing.
   session_->RunQueries({TCmd::VER, TCmd::HDVER, TCmd::SN, TCmd::ICCID, TCmd::IMEI, TCmd::MEID}, [this](const TStepResult& result) {
-    session_->Session().Parser().OnValue = nullptr;
+    session_->CommandEngine().Parser().OnValue = nullptr;
     // A module answers one of IMEI and MEID and refuses the other: the
     // refusals of this step are kept in the record but fail nothing.
     if (!ended_ && Took(result)) Apply();
@@ -183,7 +183,7 @@ void TStationUnit::Finish(TUnitResult result, std::string reason) {
   // Records never hold the command password, whatever is shown on the terminal.
   record_.Reason = MaskSecrets(reason);
   if (result == TUnitResult::Error) record_.Step = step_;
-  if (session_) session_->Session().Parser().OnValue = nullptr;
+  if (session_) session_->CommandEngine().Parser().OnValue = nullptr;
   if (done_) done_(std::move(record_));
 }
 

@@ -11,7 +11,7 @@ void RunVerification(TPortSession& session, std::function<void(const TStepResult
   std::vector<TSentValue> sent = SentValues(session.SentLines());
   // The values as the parser takes them from the replies, before they are stored.
   auto replies = std::make_shared<std::map<std::string, std::string>>();
-  TReplyParser& parser = session.Session().Parser();
+  TReplyParser& parser = session.CommandEngine().Parser();
   parser.OnValue = [replies](std::string_view name, std::string_view value) {
     (*replies)[KeyOfName(name)] = std::string(value);
   };

@@ -10,17 +10,17 @@ namespace dtu {
 TModuleLink::TModuleLink(IMainThread& mainThread, ITimerFactory& timers, IDialogLog& log, TModuleFamily& family)
     : comm_(mainThread),
       control_(comm_, log),
-      session_(port_, log, timers, family),
+      engine_(port_, log, timers, family),
       upgrade_(MakeUpgradeSeams(), log, timers) {
   // The component ends a block at a complete answer of the AT dialogue.
   comm_.SetCompleteAnswerTest(EndsWithCompleteAnswer);
   // Opening a port sets the reply timer to 5000 ms.
-  control_.ReplyTimer = &session_.Sequencer().tmrRcv();
+  control_.ReplyTimer = &engine_.Sequencer().tmrRcv();
   control_.OnReceive = [this](const char* buffer, std::uint16_t length) {
-    session_.Dispatcher().DispatchReceived(buffer, length);
+    engine_.Dispatcher().DispatchReceived(buffer, length);
   };
   // The boot loader and a running upgrade take their blocks before the AT dialogue.
-  session_.Dispatcher().DispatchUpgradeBlock = [this](std::string_view rx) {
+  engine_.Dispatcher().DispatchUpgradeBlock = [this](std::string_view rx) {
     return upgrade_.DispatchUpgradeBlock(rx);
   };
 }
@@ -29,7 +29,7 @@ TModuleLink::~TModuleLink() {
   // Nothing may reach the engine while it is taken down.
   control_.OnReceive = nullptr;
   control_.ReplyTimer = nullptr;
-  session_.Dispatcher().DispatchUpgradeBlock = nullptr;
+  engine_.Dispatcher().DispatchUpgradeBlock = nullptr;
   // What was sent last (the upgrade's restart command) still reaches the module.
   comm_.ClosePort(TPortClose::Drain);
 }

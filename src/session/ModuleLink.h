@@ -1,6 +1,6 @@
 #pragma once
 // One module on one serial line: the serial component with its connection
-// control, the command engine (TModuleSession) and the firmware upgrade,
+// control, the command engine (TCommandEngine) and the firmware upgrade,
 // wired together. The window and the command-line tool each hold one; what
 // the module says and what is sent reaches them as dialogue lines through
 // the log, how runs end through the engine's callbacks. Main thread only.
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session/ModuleSession.h"
+#include "session/CommandEngine.h"
 #include "session/TextPort.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
@@ -47,7 +47,7 @@ class TModuleLink {
   TComm& Comm() { return comm_; }
   TCommControl& Control() { return control_; }
   ITextPort& Port() { return port_; }
-  TModuleSession& Session() { return session_; }
+  TCommandEngine& CommandEngine() { return engine_; }
   TFirmwareUpgrade& Upgrade() { return upgrade_; }
 
   // The upgrade's questions and reports; empty: no restart after the
@@ -64,7 +64,7 @@ class TModuleLink {
   TComm comm_;
   TCommControl control_;
   TCommTextPort port_{control_};
-  TModuleSession session_;
+  TCommandEngine engine_;
   TFirmwareUpgrade upgrade_;
 };
 

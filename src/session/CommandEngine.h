@@ -20,12 +20,12 @@
 
 namespace dtu {
 
-class TModuleSession {
+class TCommandEngine {
  public:
-  // `family` and the port outlive the session.
-  TModuleSession(ITextPort& port, IDialogLog& log, ITimerFactory& timers, TModuleFamily& family);
-  TModuleSession(const TModuleSession&) = delete;
-  TModuleSession& operator=(const TModuleSession&) = delete;
+  // `family` and the port outlive the engine.
+  TCommandEngine(ITextPort& port, IDialogLog& log, ITimerFactory& timers, TModuleFamily& family);
+  TCommandEngine(const TCommandEngine&) = delete;
+  TCommandEngine& operator=(const TCommandEngine&) = delete;
 
   // What the module answered (the query script stores here), and what a set
   // run sends unless SettingsSource gives it.

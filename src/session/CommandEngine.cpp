@@ -1,10 +1,10 @@
-#include "session/ModuleSession.h"
+#include "session/CommandEngine.h"
 
 #include "vocab/SettingsStore.h"
 
 namespace dtu {
 
-TModuleSession::TModuleSession(ITextPort& port, IDialogLog& log, ITimerFactory& timers, TModuleFamily& family)
+TCommandEngine::TCommandEngine(ITextPort& port, IDialogLog& log, ITimerFactory& timers, TModuleFamily& family)
     : family_(family),
       settings_(StartSettings()),
       sequencer_(orders_, port, log, timers),
