@@ -25,7 +25,7 @@
 #include "app/DialogLog.h"
 #include "form/MainForm.h"
 #include "app/PortHandlers.h"
-#include "app/PortReconnect.h"
+#include "session/PortReconnect.h"
 #include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu {

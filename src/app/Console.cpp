@@ -23,30 +23,7 @@ std::string WithoutLineBreaks(std::string_view text) {
   return out;
 }
 
-bool IsLetter(char c, char upper) { return c == upper || c == static_cast<char>(upper - 'A' + 'a'); }
-
 }  // namespace
-
-std::string WithCrLfLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += LineTerminator;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += LineTerminator;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool NeedsAutoLineEnd(std::string_view text) {
-  return text.size() > 1 && IsLetter(text[0], 'A') && IsLetter(text[1], 'T') && text.back() != '\n';
-}
 
 TConsole::TConsole(TFrm_Main& form, EngineState& engine, ITextPort& port, TSequencer& sequencer, TDialogLog& dialog)
     : form_(form), engine_(engine), port_(port), sequencer_(sequencer), dialog_(dialog) {}

@@ -49,12 +49,4 @@ class TConsole {
   TDialogLog& dialog_;
 };
 
-// The send box's text with every line break as CR LF, however the view
-// stored it (LF, CR or CR LF).
-std::string WithCrLfLineBreaks(std::string_view text);
-
-// The automatic carriage return: CR LF is added to a text longer than one
-// character that starts with "AT" (either case) and does not end in LF.
-bool NeedsAutoLineEnd(std::string_view text);
-
 }  // namespace dtu

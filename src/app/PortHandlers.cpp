@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lang/LangTable.h"
-#include "app/PortReconnect.h"
+#include "session/PortReconnect.h"
 #include "serial/CommControl.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortList.h"

@@ -159,9 +159,9 @@ int TRun::Execute() {
     TPortSession& session = *sessions_.back();
     session.OnNotice = [this, i](const std::string& notice) { std::cerr << "dtuctl: " << Header(i) << notice << '\n'; };
     if (options_.Verbose) {
-      session.OnDialogLine = [this, i](const TDialogLine& line) {
+      session.OnDialogueLine = [this, i](const TDialogueLine& line) {
         static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
-        std::cerr << Header(i) << kMarks[static_cast<int>(line.colour)] << ' ' << Printable(Hide(line.text)) << '\n';
+        std::cerr << Header(i) << kMarks[static_cast<int>(line.Kind)] << ' ' << Printable(Hide(line.Text)) << '\n';
       };
     }
     // The file first: its port tool bar section is then replaced by the command line.

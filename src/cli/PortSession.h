@@ -1,66 +1,24 @@
 #pragma once
-// One module on one serial port, driven through its module link: the engine
-// runs, the console line and the firmware upgrade. Each step runs
-// asynchronously on the event loop and reports when it is over: the end of
-// a run, an error reply past the end of the list, the reply block of a
-// console send, the upgrade's success, or a watchdog when the module stays
-// silent.
-//
-// Every step ends within a bound that follows from the reply time-out T, also
-// with a module that never answers, answers too late, sends noise or a reply
-// that never ends: each line sent is answered within T (2 T while the run's
-// own reply timer is still due), each entry of a run gets one recovery
-// through "+++" and "a", and a transfer must move on within 3 T. Only an
-// upgrade answers the boot loader; any other step ends when it appears.
-//
-// With --reconnect, a run or upgrade whose device goes away waits for the
-// port to open again (up to the option's seconds) and then starts over from
-// its beginning, once per step.
-#include <chrono>
-#include <functional>
-#include <memory>
+// The module session of one port named on the command line: its line from
+// the command-line options, its settings from a configuration file, and the
+// file a query writes.
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
-#include "app/DialogLog.h"
-#include "app/PortReconnect.h"
 #include "cli/CliOptions.h"
-#include "session/ModuleLink.h"
+#include "session/ModuleSession.h"
 #include "support/EventLoop.h"
 #include "support/IniFile.h"
 
 namespace dtu::cli {
 
-// An "+ERR:" answer and the text it answered (both GBK, as on the line).
-struct TErrorReply {
-  std::string Sent;
-  std::string Reply;
-};
+using dtu::TErrorReply;
+using dtu::TStepResult;
 
-// How a step ended.
-struct TStepResult {
-  bool Ok = true;
-  std::string Failure;                 // why not, in English ("no reply", "connection lost", ...)
-  std::vector<TErrorReply> Errors;     // every "+ERR:" answer, in order
-  std::string Reply;                   // a console send: the reply block (GBK)
-};
-
-using TStepDone = std::function<void(TStepResult)>;
-
-class TPortSession : IDialogLogObserver {
+class TPortSession : public TModuleSession {
  public:
   TPortSession(TEventLoop& loop, std::string port, const TCliOptions& options);
-  ~TPortSession() override;
-  TPortSession(const TPortSession&) = delete;
-  TPortSession& operator=(const TPortSession&) = delete;
 
   const std::string& Port() const { return port_; }
-  TModuleLink& Link() { return link_; }
-  TCommandEngine& CommandEngine() { return link_.CommandEngine(); }
-  // What a set run sends, and what the module's replies are stored into.
-  TSettings& Settings() { return link_.CommandEngine().Settings(); }
 
   // A configuration file's parameters become the settings, with the window's
   // Cfg.ini rules; its fast-replies flag and hardware family are taken too.
@@ -69,109 +27,15 @@ class TPortSession : IDialogLogObserver {
   // The line from the command line (and --strict-timing). Empty when every
   // setting is one the tool offers, else what is wrong.
   std::string SelectLine();
-  // False: OpenFailure() says why, in the system's words.
-  bool Open();
-  std::string OpenFailure() const;
-  void Close();
-  // After an open: lines naming other programs that have the port open too.
-  const std::vector<std::string>& SharingNotes() const { return sharingNotes_; }
-
-  // The runs; each is done when it completes or stops.
-  void EnterConfigState(TStepDone done);  // "+++", "a"
-  void QueryAll(TStepDone done);          // the version, then every parameter
-  void ApplySettings(TStepDone done);     // the version, then the set script of Settings()
-  void SendCommand(std::string_view body, TStepDone done);  // "AT+" body, e.g. "Z", "CFGTF"
-  void RunQueries(std::vector<TCmd> cmds, TStepDone done);  // single queries, nothing appended
-  // The console's send with the automatic line end: done with the first
-  // block that is not the echo of the text.
-  void SendConsole(const std::string& text, TStepDone done);
-  // Opens the image and waits for the boot loader; done when the transfer
-  // finished or stopped.
-  void Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done);
-  // Seconds from the boot loader's request to the end of the transfer.
-  double UpgradeSeconds() const { return upgradeSeconds_; }
-
-  // The lines the last run sent, in order.
-  const std::vector<std::string>& SentLines() { return CommandEngine().Orders().Entries(); }
-
-  // The progress of a run or transfer: shown, done, total.
-  bool ProgressVisible() const { return progressVisible_; }
-  int ProgressDone() const { return progressDone_; }
-  int ProgressTotal() const { return progressTotal_; }
 
   // The file a query writes: the window's "System" and "OpenUart" sections
   // for this line, then every parameter.
   void WriteConfiguration(TIniFile& ini);
 
-  // Every dialog line (GBK) with its colour, for --verbose.
-  std::function<void(const TDialogLine& line)> OnDialogLine;
-  // What the session does about a lost device, in English, for stderr.
-  std::function<void(const std::string& notice)> OnNotice;
-
  private:
-  enum class TStepKind { None, Run, Reply, Upgrade };
-
-  void LineAppended(TDialogPaneId pane, const TDialogLine& line) override;
-  void PaneCleared(TDialogPaneId) override {}
-  void Received(const char* buffer, std::uint16_t length);
-  // False when the step ended at once (the boot loader is there).
-  bool Begin(TStepKind kind, TStepDone done);
-  void StartRun(TStepDone done, std::function<void()> start);
-  void CheckEnd(std::string_view block);
-  void Finish(bool ok, std::string failure = {});
-  void RestartWatchdog();
-  void WatchdogFired();
-  bool MayRecover();
-  void BootLoaderSeen(std::string_view block);
-  bool InTransfer() const;
-  void StartUpgrade(const std::string& imagePath, int waitSeconds);
-  void RestartIntoBootLoader();
-  void PortLost();
-  void StopRunForLostPort();
-  void DeviceLost();
-  void DeviceBack();
-  void Notice(const std::string& text);
-  void NoteUnanswered();
-  // What came instead of the answer to `sent`, if anything did.
-  std::string UnansweredFor(const std::string& sent) const;
-
-  TEventLoop& loop_;
   std::string port_;
   const TCliOptions& options_;
-  TDialogLog dialog_;
-  TModuleFamily family_;
-  TModuleLink link_;
-  TPortReconnect reconnect_;
-  TLineOptions line_;
   std::string comName_;  // the port as the window's port box would show it
-  std::vector<std::string> sharingNotes_;
-  std::unique_ptr<ITimer> watchdog_;
-
-  TStepKind step_ = TStepKind::None;
-  TStepDone done_;
-  std::function<void()> restart_;  // the step from its beginning; empty for one that is not repeated
-  bool retried_ = false;           // the step has been started over once
-  bool awaitingDevice_ = false;
-  TStepResult result_;
-  bool runOver_ = false;
-  bool errorInBlock_ = false;
-  bool upgradeSucceeded_ = false;
-  bool transferStarted_ = false;
-  bool answersBootLoader_ = false;  // only an upgrade does
-  bool bootLoaderSeen_ = false;
-  bool givenUp_ = false;  // a step failed: the session does nothing more
-  bool progressVisible_ = false;
-  int progressDone_ = 0;
-  int progressTotal_ = 100;
-  std::int32_t recoveredUpTo_ = -1;  // the last list index a recovery covers
-  std::pair<TUpgradeState, std::int32_t> transferProgress_{};
-  std::chrono::steady_clock::time_point transferStart_;
-  double upgradeSeconds_ = 0;
-  std::string unanswered_;     // what came last instead of an answer
-  std::string unansweredFor_;  // ... to this text
-  std::string replyGathered_;  // a console send: what came since
-  // Held by the posted step reports: a session destroyed first drops them.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace dtu::cli

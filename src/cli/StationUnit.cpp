@@ -50,12 +50,12 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
   step_ = kOpen;
   session_ = std::make_unique<TPortSession>(loop_, device_.Path, options_);
   if (options_.Verbose) {
-    session_->OnDialogLine = [port = EscapeForLine(device_.Path), show = options_.ShowSecrets](const TDialogLine& line) {
+    session_->OnDialogueLine = [port = EscapeForLine(device_.Path), show = options_.ShowSecrets](const TDialogueLine& line) {
       static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
-      std::string text = GbkToUtf8(show ? line.text : MaskSecrets(line.text));
+      std::string text = GbkToUtf8(show ? line.Text : MaskSecrets(line.Text));
       for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
-      std::cerr << port << ": " << kMarks[static_cast<int>(line.colour)] << ' ' << EscapeForLine(text) << '\n';
+      std::cerr << port << ": " << kMarks[static_cast<int>(line.Kind)] << ' ' << EscapeForLine(text) << '\n';
     };
   }
   // The file first: its port tool bar section is then replaced by the command line.

@@ -21,4 +21,12 @@ std::string SetLine(std::string_view name, std::string_view value);
 // "AT+" name CR LF
 std::string BareLine(std::string_view name);
 
+// A console text with every line break as CR LF, however the view
+// stored it (LF, CR or CR LF).
+std::string WithCrLfLineBreaks(std::string_view text);
+
+// The automatic carriage return: CR LF is added to a text longer than one
+// character that starts with "AT" (either case) and does not end in LF.
+bool NeedsAutoLineEnd(std::string_view text);
+
 }  // namespace dtu

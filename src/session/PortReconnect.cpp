@@ -1,4 +1,4 @@
-#include "app/PortReconnect.h"
+#include "session/PortReconnect.h"
 
 #include <filesystem>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/AppCore.h"
-#include "app/PortReconnect.h"
+#include "session/PortReconnect.h"
 #include "common/ManualLoop.h"
 #include "common/TempDir.h"
 #include "form/FormFixture.h"
