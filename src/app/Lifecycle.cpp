@@ -28,13 +28,6 @@ bool RunStep(TFrm_Main& form, const std::function<void()>& step) {
 
 }  // namespace
 
-TFormCreateSteps DefaultFormCreateSteps(TFrm_Main& form) {
-  TFormCreateSteps steps;
-  steps.InitLanguage = [] { InitLanguage(); };
-  steps.ApplyLanguage = [&form] { ApplyLanguage(form); };
-  return steps;
-}
-
 bool FormCreate(TFrm_Main& form, const TFormCreateSteps& steps) {
   bool ok = RunStep(form, steps.InitLanguage);
   ok = RunStep(form, steps.LoadConfigFile) && ok;
@@ -46,12 +39,6 @@ bool FormCreate(TFrm_Main& form, const TFormCreateSteps& steps) {
   ok = RunStep(form, steps.CreateOrderList) && ok;
   ok = RunStep(form, steps.LayoutPortToolBar) && ok;
   return ok;
-}
-
-TFormCloseSteps DefaultFormCloseSteps() {
-  TFormCloseSteps steps;
-  steps.FreeLanguage = [] { FreeLanguage(); };
-  return steps;
 }
 
 bool FormClose(TFrm_Main& form, const TFormCloseSteps& steps) {

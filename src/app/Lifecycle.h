@@ -17,9 +17,6 @@ struct TFormCreateSteps {
   std::function<void()> LayoutPortToolBar;  // keeps Label1 at the tool bar's right end
 };
 
-// The standard language steps: InitLanguage(), ApplyLanguage(form).
-TFormCreateSteps DefaultFormCreateSteps(TFrm_Main& form);
-
 // Runs the steps in order; between the texts and the order list rbHttpd is
 // selected, so every start ends in HTTPD mode.
 // A step that throws has its message shown through Services.ShowMessage and
@@ -34,9 +31,6 @@ struct TFormCloseSteps {
   std::function<void()> ReleaseConfigFile;  // right after saving
   std::function<void()> FreeLanguage;
 };
-
-// The standard language step: FreeLanguage().
-TFormCloseSteps DefaultFormCloseSteps();
 
 // Runs the close steps in order; the serial port is not closed. A step that
 // throws is reported like in FormCreate and the later steps still run. True

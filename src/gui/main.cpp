@@ -19,7 +19,6 @@
 #include "support/Version.h"
 #include "app/AppCore.h"
 #include "app/PortHandlers.h"
-#include "app/RunOnce.h"
 
 int main(int argc, char** argv) {
   dtu::OpenNullOnClosedStandardDescriptors();
@@ -41,9 +40,6 @@ int main(int argc, char** argv) {
     std::fputs(dtu::NoDisplayHelp(), stderr);
     return 1;
   }
-  // Held from before the window exists until after it is gone.
-  const dtu::TRunOnce runOnce;
-
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dtuconf"));
   QApplication::setApplicationVersion(QString::fromStdString(dtu::FileVersionText()));

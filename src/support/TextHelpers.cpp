@@ -134,17 +134,4 @@ std::vector<std::string> SplitCommaText(std::string_view text) {
   return items;
 }
 
-// Only the first unit of the pattern counts, whatever its length: the callers
-// ask for single characters, and a longer pattern is not read as a substring.
-// An empty pattern matches nothing.
-std::int32_t CountOccurrences(std::u16string_view pattern, std::u16string_view text) {
-  if (pattern.empty()) return 0;
-  std::int32_t count = 0;
-  for (char16_t unit : text) {
-    // Saturates rather than overflowing on texts of more than 2^31 units.
-    if (unit == pattern.front() && count < INT32_MAX) ++count;
-  }
-  return count;
-}
-
 }  // namespace dtu

@@ -26,7 +26,4 @@ std::string RemoveLineBreaks(std::string_view text);
 // Comma list with double-quote quoting; blanks (1..32) also end an item.
 std::vector<std::string> SplitCommaText(std::string_view text);
 
-// Number of UTF-16 code units of `text` equal to the first unit of `pattern`.
-std::int32_t CountOccurrences(std::u16string_view pattern, std::u16string_view text);
-
 }  // namespace dtu

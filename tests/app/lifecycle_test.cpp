@@ -1,14 +1,8 @@
-// The creation and close sequences, and the run-once block.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fcntl.h>
+// The creation and close sequences.
 #include <stdexcept>
 
 #include "form/FormFixture.h"
 #include "app/Lifecycle.h"
-#include "app/RunOnce.h"
 #include "form/StoreOps.h"
 
 namespace dtu::test {
@@ -87,43 +81,6 @@ TEST_F(LifecycleTest, CloseRunsItsStepsInOrderEvenAfterAFailure) {
   EXPECT_EQ(steps, (std::vector<std::string>{"firmware", "orders", "save", "release", "language"}));
   EXPECT_EQ(messages, (std::vector<std::string>{"Unable to write to /ro/Cfg.ini"}));
   EXPECT_TRUE(FormClose(form, TFormCloseSteps{}));
-}
-
-TEST(RunOnceTest, NameMapsToAPosixName) {
-  EXPECT_EQ(PosixShmName(kRunOnceName), "/{E8EFD6DE-BC7A-4FE1-90CC-EB9EB52A7A11}");
-  EXPECT_EQ(PosixShmName("a/b"), "/a_b");
-}
-
-bool ShmExists(const std::string& name) {
-  const int fd = shm_open(PosixShmName(name).c_str(), O_RDONLY, 0);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-TEST(RunOnceTest, FirstInstanceCreatesTheBlockAndASecondSharesIt) {
-  const std::string name = "dtuconf-test-runonce-" + std::to_string(getpid());
-  {
-    TRunOnce first(name);
-    ASSERT_TRUE(first.IsMapped());
-    EXPECT_TRUE(first.Created());
-    EXPECT_EQ(*first.Value(), 0u);
-    {
-      TRunOnce second(name);
-      ASSERT_TRUE(second.IsMapped());
-      EXPECT_FALSE(second.Created());
-      *first.Value() = 0x12345678u;
-      EXPECT_EQ(*second.Value(), 0x12345678u);
-    }
-    EXPECT_TRUE(ShmExists(name));  // the one who opened it leaves it
-  }
-  EXPECT_FALSE(ShmExists(name));  // gone with its creator
-}
-
-TEST(RunOnceTest, FailureLeavesNoBlockAndNoCrash) {
-  TRunOnce tooLong(std::string(300, 'x'));  // longer than any name the system takes
-  EXPECT_FALSE(tooLong.IsMapped());
-  EXPECT_EQ(tooLong.Value(), nullptr);
 }
 
 }  // namespace

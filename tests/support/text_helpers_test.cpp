@@ -175,15 +175,5 @@ TEST(SplitCommaText, HugeAndBinaryInput) {
   EXPECT_EQ(joined, kept);
 }
 
-TEST(CountOccurrences, CountsUnitsEqualToThePatternsFirstUnit) {
-  EXPECT_EQ(CountOccurrences(u"+", u"+CSQ: 21,99\r\n+OK+"), 3);
-  EXPECT_EQ(CountOccurrences(u"+", u""), 0);
-  EXPECT_EQ(CountOccurrences(u"+", u"\uFF0B\u4E2D"), 0);  // full-width plus is another unit
-  EXPECT_EQ(CountOccurrences(u"", u"+++"), 0);
-  // A longer pattern counts its first unit only, not substrings.
-  EXPECT_EQ(CountOccurrences(u"+O", u"+OK+"), 2);
-  EXPECT_EQ(CountOccurrences(u"\xD83D", u"\xD83D\xDE00\xD83D\xDE01"), 2);  // surrogates are units
-}
-
 }  // namespace
 }  // namespace dtu
