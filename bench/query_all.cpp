@@ -17,19 +17,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/AppFolder.h"
+#include "support/EventLoop.h"
 #include "../sim/SimPeer.h"
-#include "../tests/common/RealTimeTimers.h"
 #include "SerialBenchSupport.h"
 #include "app/AppCore.h"
 
 namespace {
 
 using namespace dtu;
-using dtu::bench::BlockingMainThread;
 using dtu::bench::Clock;
 
 constexpr int kReplies = 51;
@@ -43,6 +43,7 @@ class RunWatch : public IDialogLogObserver {
     if (line.text == "info_DoOver") {
       done = true;
       at = Clock::now();
+      if (loop != nullptr) loop->Quit();
     }
     if (line.colour == TLineColour::Error) ++errors;
     if (line.colour == TLineColour::Sent) {
@@ -55,6 +56,7 @@ class RunWatch : public IDialogLogObserver {
     }
   }
   void PaneCleared(TDialogPaneId) override {}
+  TEventLoop* loop = nullptr;  // ended when the run is over
   bool done = false;
   int errors = 0;
   int textsSent = 0;
@@ -84,29 +86,32 @@ RunResult QueryAllOnce(const std::string& dtusim, int baud, int latencyMs, bool 
     if (!entered) return result;
   }
 
-  BlockingMainThread mainThread;
+  TEventLoop loop;
   {
-    test::RealTimeTimerFactory timers(mainThread);
-    TAppCore core(mainThread, timers);
+    TAppCore core(loop, loop);
     RunWatch watch;
+    watch.loop = &loop;
     core.DialogLog().AddObserver(&watch);
     const auto dispatch = core.CommControl().OnReceive;
     core.CommControl().OnReceive = [&watch, dispatch](const char* buffer, std::uint16_t length) {
       watch.bytesReceived += length;
       dispatch(buffer, length);
     };
-    TOpenSelections& toolbar = core.CommControl().Toolbar;
-    toolbar.PortName = sim.Path();
-    toolbar.BaudText = std::to_string(baud);
-    toolbar.ParityIndex = 0;
-    toolbar.DataBitsIndex = 1;
-    toolbar.StopBitsIndex = 0;
-    toolbar.FastReplies = fastReplies;
+    TLineOptions& line = core.CommControl().Line;
+    line.Port = sim.Path();
+    line.Baud = static_cast<std::uint32_t>(baud);
+    line.FastReplies = fastReplies;
     if (core.CommControl().OpenComPort()) {
+      // A run that never ends gives up after ten minutes.
+      const std::unique_ptr<ITimer> deadline = loop.CreateTimer();
+      deadline->SetSingleShot(true);
+      deadline->SetInterval(600000);
+      deadline->OnTimeout = [&loop] { loop.Quit(); };
+      deadline->Start();
       const Clock::time_point pressed = Clock::now();
       core.Form().btnAskAll.Click();
-      if (mainThread.RunUntil([&] { return watch.done; }, std::chrono::seconds(600)) &&
-          core.Orders().OrderCount() == kReplies && watch.textsSent == kReplies) {
+      loop.Run();
+      if (watch.done && core.Orders().OrderCount() == kReplies && watch.textsSent == kReplies) {
         result.seconds = std::chrono::duration<double>(watch.at - pressed).count();
         const double byteSeconds = static_cast<double>(kBitsPerByte) / baud;
         result.limit = static_cast<double>(watch.bytesSent + watch.bytesReceived) * byteSeconds;

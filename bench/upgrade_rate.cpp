@@ -197,7 +197,7 @@ ToolResult RunTool(const std::string& dtusim, int baud, const Paths& paths, cons
   EventLoop loop;
   CountingLog log;
   TComm cm1(loop);
-  TCommControl control(cm1, log);
+  TCommControl control(cm1);
 
   std::vector<std::pair<Clock::time_point, std::size_t>> writes;    // time, length
   std::vector<std::pair<Clock::time_point, std::string>> received;  // time, block
@@ -220,7 +220,8 @@ ToolResult RunTool(const std::string& dtusim, int baud, const Paths& paths, cons
     upgrade.DispatchUpgradeBlock(std::string_view(buffer, length));
   };
 
-  control.Toolbar = {sim.Path(), std::to_string(baud), 0, 1, 0};
+  control.Line.Port = sim.Path();
+  control.Line.Baud = static_cast<std::uint32_t>(baud);
   if (!control.OpenComPort()) {
     result.errors.push_back("cannot open " + sim.Path() + ": " + control.LastOpenFailure());
     return result;

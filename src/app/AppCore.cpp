@@ -32,7 +32,7 @@ TAppCore::~TAppCore() {
   reconnect_.OnWaitBegins = nullptr;
   // Nothing may reach the engine while it is taken down.
   CommControl().OnReceive = nullptr;
-  CommControl().ReplyTimer = nullptr;
+  CommControl().OnOpening = nullptr;
   Dispatcher().DispatchUpgradeBlock = nullptr;
   // The window's exit: what was sent last (the upgrade's restart command)
   // still reaches the module.
@@ -64,7 +64,7 @@ std::vector<TPortInfo> TAppCore::ListPorts() const {
 }
 
 void TAppCore::WireConfigAndPorts() {
-  portHandlers_ = std::make_unique<TPortHandlers>(form_, link_.Control(), [this] { return ListPorts(); });
+  portHandlers_ = std::make_unique<TPortHandlers>(form_, link_, [this] { return ListPorts(); });
   portHandlers_->OnFirmwareUpgrade = [this](TButton&) { SelectFirmwareImage(); };
   portHandlers_->UseReconnect(&reconnect_);
   reconnect_.OnWaitBegins = [this] { StopRunForLostPort(); };

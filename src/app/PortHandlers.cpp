@@ -4,7 +4,7 @@
 
 #include "lang/LangTable.h"
 #include "session/PortReconnect.h"
-#include "serial/CommControl.h"
+#include "session/ModuleLink.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortList.h"
 #include "support/TextHelpers.h"
@@ -24,6 +24,17 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// A baud rate written as decimal digits, 1 to 2^32-1; 0 otherwise.
+std::uint32_t ParseBaud(std::string_view text) {
+  if (text.empty() || text.size() > 10) return 0;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
+}
+
 int FindItem(const TComboBox& combo, std::string_view name) {
   const auto& items = combo.Items();
   const auto it = std::find(items.begin(), items.end(), name);
@@ -32,11 +43,11 @@ int FindItem(const TComboBox& combo, std::string_view name) {
 
 }  // namespace
 
-TPortHandlers::TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister listPorts)
-    : form_(form), control_(control), listPorts_(std::move(listPorts)) {
+TPortHandlers::TPortHandlers(TFrm_Main& form, TModuleLink& link, TPortLister listPorts)
+    : form_(form), link_(link), listPorts_(std::move(listPorts)) {
   form_.btnOpenClose.OnClick = [this](TButton& sender) { btnSysClick(sender); };
   form_.btnFwUp.OnClick = [this](TButton& sender) { btnSysClick(sender); };
-  control_.OnPortLost = [this] {
+  link_.OnPortLost = [this] {
     if (reconnect_ != nullptr && reconnect_->Begin()) {
       if (OnReconnectWait) OnReconnectWait();
       reconnect_->LookForDevice();  // it may be back already
@@ -59,19 +70,34 @@ TPortHandlers::~TPortHandlers() {
   for (const auto& [control, id] : subscriptions_) control->Unsubscribe(id);
   form_.btnOpenClose.OnClick = nullptr;
   form_.btnFwUp.OnClick = nullptr;
-  control_.OnPortLost = nullptr;
+  link_.OnPortLost = nullptr;
 }
 
 void TPortHandlers::SyncToolbar() {
   // The selected port's description is the box's tool tip.
   form_.cbbOpenCom.SetHint(form_.cbbOpenCom.ItemDetail(form_.cbbOpenCom.ItemIndex()));
-  TOpenSelections& toolbar = control_.Toolbar;
-  toolbar.PortName = form_.cbbOpenCom.Text();
-  toolbar.BaudText = form_.cbbOpenBaud.Text();
-  toolbar.ParityIndex = form_.cbbOpenP.ItemIndex();
-  toolbar.DataBitsIndex = form_.cbbOpenD.ItemIndex();
-  toolbar.StopBitsIndex = form_.cbbOpenS.ItemIndex();
-  toolbar.FastReplies = form_.FastReplies;
+  TLineOptions& line = link_.Control().Line;
+  line.Port = form_.cbbOpenCom.Text();
+  line.Baud = ParseBaud(form_.cbbOpenBaud.Text());
+  badBaudText_ = line.Baud == 0 ? form_.cbbOpenBaud.Text() : std::string();
+  // Lists without a selection leave the value as it was.
+  switch (form_.cbbOpenP.ItemIndex()) {
+    case 0: line.Parity = TParity::None; break;
+    case 1: line.Parity = TParity::Odd; break;
+    case 2: line.Parity = TParity::Even; break;
+    default: break;
+  }
+  switch (form_.cbbOpenD.ItemIndex()) {
+    case 0: line.DataBits = TByteSize::_7; break;
+    case 1: line.DataBits = TByteSize::_8; break;
+    default: break;
+  }
+  switch (form_.cbbOpenS.ItemIndex()) {
+    case 0: line.StopBits = TStopBits::_1; break;
+    case 1: line.StopBits = TStopBits::_2; break;
+    default: break;
+  }
+  line.FastReplies = form_.FastReplies;
 }
 
 void TPortHandlers::ShowOpen() {
@@ -118,7 +144,7 @@ void TPortHandlers::UseReconnect(TPortReconnect* reconnect) {
 // ModemManager opens new modem-like devices without a lock, and exclusive
 // mode does not stop root: an open may succeed while someone else talks too.
 void TPortHandlers::ReportSharing() {
-  sharingNotes_ = SharedPortNotes(DescribePath(control_.DevicePath(), Roots), Proc);
+  sharingNotes_ = SharedPortNotes(DescribePath(link_.Control().DevicePath(), Roots), Proc);
   for (const std::string& line : sharingNotes_) form_.Log().LogError(line);
 }
 
@@ -126,18 +152,24 @@ void TPortHandlers::btnSysClick(TButton& sender) {
   switch (sender.Tag()) {
     case 1:
       SyncToolbar();
-      if (control_.OpenComPortAndReport()) {
+      if (link_.Control().Line.Baud == 0) {
+        link_.Control().CloseComPort(TPortClose::AtOnce);
+        form_.Log().LogError(LangText("info_ComOpenNo"));
+        form_.Log().LogError("baud rate \"" + badBaudText_ + "\" is not a positive whole number");
+        break;
+      }
+      if (link_.OpenAndReport()) {
         ShowOpen();
         ReportSharing();
         if (reconnect_ != nullptr) {
           reconnect_->Roots = Roots;
-          reconnect_->Remember(control_.DevicePath());
+          reconnect_->Remember(link_.Control().DevicePath());
         }
       }
       break;
     case 2:
       if (reconnect_ != nullptr) reconnect_->Cancel();
-      control_.CloseComPortAndReport();
+      link_.CloseAndReport();
       ShowClosed();
       break;
     case 3:

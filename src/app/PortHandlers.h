@@ -24,17 +24,18 @@ namespace dtu {
 class TFrm_Main;
 class TButton;
 class TControl;
-class TCommControl;
+class TModuleLink;
 class TPortReconnect;
 
 // Owns the tool bar's side of the connection while it lives: assigns the
-// click reactions of btnOpenClose and btnFwUp and the control's OnPortLost,
-// and keeps control.Toolbar equal to the tool bar's selections, so every
-// open, also the silent reopen after a line error, uses what the user sees.
+// click reactions of btnOpenClose and btnFwUp and the link's OnPortLost, and
+// keeps the connection control's line equal to the tool bar's selections, so
+// every open, also the silent reopen after a line error, uses what the user
+// sees.
 // The port box's hint follows its selection: the selected port's description.
 class TPortHandlers {
  public:
-  TPortHandlers(TFrm_Main& form, TCommControl& control, TPortLister listPorts = {});
+  TPortHandlers(TFrm_Main& form, TModuleLink& link, TPortLister listPorts = {});
   ~TPortHandlers();
   TPortHandlers(const TPortHandlers&) = delete;
   TPortHandlers& operator=(const TPortHandlers&) = delete;
@@ -43,7 +44,8 @@ class TPortHandlers {
   // 1 opens (on success the button turns to closing: tag 2, caption
   // "lang_btnClose", image 2, and other programs that have the device open
   // too are named in red), 2 closes (tag 1, "lang_btnOpen", image 0),
-  // 3 runs OnFirmwareUpgrade. The other dialog lines come from TCommControl.
+  // 3 runs OnFirmwareUpgrade. The other dialog lines come from the link; a
+  // baud rate that is no positive whole number fails the open with its own.
   void btnSysClick(TButton& sender);
 
   // The user opens the port list: the selected index is kept in the list's
@@ -93,8 +95,9 @@ class TPortHandlers {
   void ReportSharing();
 
   TFrm_Main& form_;
-  TCommControl& control_;
+  TModuleLink& link_;
   TPortLister listPorts_;
+  std::string badBaudText_;  // the baud box's text when it is no rate
   std::vector<std::string> sharingNotes_;
   TPortReconnect* reconnect_ = nullptr;
   std::vector<std::pair<TControl*, int>> subscriptions_;

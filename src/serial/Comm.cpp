@@ -248,6 +248,24 @@ bool TComm::WritePortData(const void* data, std::uint16_t length) {
 
 bool TComm::SendQueueEmpty() const { return link_ ? link_->Queue.SendQueueEmpty() : true; }
 
+void TComm::SetLineSettings(const TLineSettings& line) {
+  if (line_ == line) return;
+  line_ = line;
+  ApplyLineSettings();
+}
+
+void TComm::SetTimeouts(const TTimeouts& timeouts) {
+  if (timeouts_ == timeouts) return;
+  timeouts_ = timeouts;
+  ApplyTimeouts();
+}
+
+void TComm::SetReadIntervalTimeout(std::uint32_t ms) {
+  TTimeouts timeouts = timeouts_;
+  timeouts.ReadIntervalTimeout = ms;
+  SetTimeouts(timeouts);
+}
+
 void TComm::ApplyLineSettings() {
   if (!link_) return;
   link_->Live.Store(line_);

@@ -1,6 +1,6 @@
 #pragma once
 // TComm: the serial port component. Opens one tty by name with the line
-// settings of its properties and runs a receive and a transmit thread while
+// settings it was given and runs a receive and a transmit thread while
 // the port is open. Every event is raised on the main thread, through the
 // injected IMainThread; the worker threads never call the handlers.
 //
@@ -68,64 +68,19 @@ class TComm {
   TNotifyEvent OnRequestHangup;
   TSendDataEmptyEvent OnSendDataEmpty;
 
-  // Properties. CommName is used by the next open; a change of a line or
-  // time-out property is applied at once while open.
+  // CommName is used by the next open; a change of the line settings or
+  // the read interval is applied at once while open.
   const std::string& CommName() const { return commName_; }
   void SetCommName(const std::string& value) { commName_ = value; }
 
+  const TLineSettings& LineSettings() const { return line_; }
+  void SetLineSettings(const TLineSettings& line);
   std::uint32_t BaudRate() const { return line_.BaudRate; }
-  bool ParityCheck() const { return line_.ParityCheck; }
-  bool Outx_CtsFlow() const { return line_.Outx_CtsFlow; }
-  bool Outx_DsrFlow() const { return line_.Outx_DsrFlow; }
-  TDtrControl DtrControl() const { return line_.DtrControl; }
-  bool DsrSensitivity() const { return line_.DsrSensitivity; }
-  bool TxContinueOnXoff() const { return line_.TxContinueOnXoff; }
-  bool Outx_XonXoffFlow() const { return line_.Outx_XonXoffFlow; }
-  bool Inx_XonXoffFlow() const { return line_.Inx_XonXoffFlow; }
-  bool ReplaceWhenParityError() const { return line_.ReplaceWhenParityError; }
-  bool IgnoreNullChar() const { return line_.IgnoreNullChar; }
-  TRtsControl RtsControl() const { return line_.RtsControl; }
-  std::uint16_t XonLimit() const { return line_.XonLimit; }
-  std::uint16_t XoffLimit() const { return line_.XoffLimit; }
-  TByteSize ByteSize() const { return line_.ByteSize; }
-  TParity Parity() const { return line_.Parity; }
-  TStopBits StopBits() const { return line_.StopBits; }
-  char XonChar() const { return line_.XonChar; }
-  char XoffChar() const { return line_.XoffChar; }
-  char ReplacedChar() const { return line_.ReplacedChar; }
 
-  void SetBaudRate(std::uint32_t v) { SetLine(&TLineSettings::BaudRate, v); }
-  void SetParityCheck(bool v) { SetLine(&TLineSettings::ParityCheck, v); }
-  void SetOutx_CtsFlow(bool v) { SetLine(&TLineSettings::Outx_CtsFlow, v); }
-  void SetOutx_DsrFlow(bool v) { SetLine(&TLineSettings::Outx_DsrFlow, v); }
-  void SetDtrControl(TDtrControl v) { SetLine(&TLineSettings::DtrControl, v); }
-  void SetDsrSensitivity(bool v) { SetLine(&TLineSettings::DsrSensitivity, v); }
-  void SetTxContinueOnXoff(bool v) { SetLine(&TLineSettings::TxContinueOnXoff, v); }
-  void SetOutx_XonXoffFlow(bool v) { SetLine(&TLineSettings::Outx_XonXoffFlow, v); }
-  void SetInx_XonXoffFlow(bool v) { SetLine(&TLineSettings::Inx_XonXoffFlow, v); }
-  void SetReplaceWhenParityError(bool v) { SetLine(&TLineSettings::ReplaceWhenParityError, v); }
-  void SetIgnoreNullChar(bool v) { SetLine(&TLineSettings::IgnoreNullChar, v); }
-  void SetRtsControl(TRtsControl v) { SetLine(&TLineSettings::RtsControl, v); }
-  void SetXonLimit(std::uint16_t v) { SetLine(&TLineSettings::XonLimit, v); }
-  void SetXoffLimit(std::uint16_t v) { SetLine(&TLineSettings::XoffLimit, v); }
-  void SetByteSize(TByteSize v) { SetLine(&TLineSettings::ByteSize, v); }
-  void SetParity(TParity v) { SetLine(&TLineSettings::Parity, v); }
-  void SetStopBits(TStopBits v) { SetLine(&TLineSettings::StopBits, v); }
-  void SetXonChar(char v) { SetLine(&TLineSettings::XonChar, v); }
-  void SetXoffChar(char v) { SetLine(&TLineSettings::XoffChar, v); }
-  void SetReplacedChar(char v) { SetLine(&TLineSettings::ReplacedChar, v); }
-
+  const TTimeouts& Timeouts() const { return timeouts_; }
+  void SetTimeouts(const TTimeouts& timeouts);
   std::uint32_t ReadIntervalTimeout() const { return timeouts_.ReadIntervalTimeout; }
-  std::uint32_t ReadTotalTimeoutMultiplier() const { return timeouts_.ReadTotalTimeoutMultiplier; }
-  std::uint32_t ReadTotalTimeoutConstant() const { return timeouts_.ReadTotalTimeoutConstant; }
-  std::uint32_t WriteTotalTimeoutMultiplier() const { return timeouts_.WriteTotalTimeoutMultiplier; }
-  std::uint32_t WriteTotalTimeoutConstant() const { return timeouts_.WriteTotalTimeoutConstant; }
-
-  void SetReadIntervalTimeout(std::uint32_t v) { SetTimeout(&TTimeouts::ReadIntervalTimeout, v); }
-  void SetReadTotalTimeoutMultiplier(std::uint32_t v) { SetTimeout(&TTimeouts::ReadTotalTimeoutMultiplier, v); }
-  void SetReadTotalTimeoutConstant(std::uint32_t v) { SetTimeout(&TTimeouts::ReadTotalTimeoutConstant, v); }
-  void SetWriteTotalTimeoutMultiplier(std::uint32_t v) { SetTimeout(&TTimeouts::WriteTotalTimeoutMultiplier, v); }
-  void SetWriteTotalTimeoutConstant(std::uint32_t v) { SetTimeout(&TTimeouts::WriteTotalTimeoutConstant, v); }
+  void SetReadIntervalTimeout(std::uint32_t ms);
 
   // The driver's low-latency mode while the port is open, for transfers
   // whose pace depends on how soon each reply is seen. The setting the
@@ -156,24 +111,8 @@ class TComm {
   void SetLastSentText(std::string_view text);
   const std::string& LastSentText() const { return lastSentText_; }
 
-  const TLineSettings& LineSettings() const { return line_; }
-  const TTimeouts& Timeouts() const { return timeouts_; }
-
  private:
   class TPoster;
-
-  template <class T>
-  void SetLine(T TLineSettings::*member, T value) {
-    if (line_.*member == value) return;
-    line_.*member = value;
-    ApplyLineSettings();
-  }
-  template <class T>
-  void SetTimeout(T TTimeouts::*member, T value) {
-    if (timeouts_.*member == value) return;
-    timeouts_.*member = value;
-    ApplyTimeouts();
-  }
 
   // Both do nothing while closed; the device's answer is not acted upon.
   void ApplyLineSettings();

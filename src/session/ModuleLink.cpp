@@ -9,13 +9,24 @@ namespace dtu {
 
 TModuleLink::TModuleLink(IMainThread& mainThread, ITimerFactory& timers, IDialogLog& log, TModuleFamily& family)
     : comm_(mainThread),
-      control_(comm_, log),
+      log_(log),
+      control_(comm_),
+      port_(control_, log),
       engine_(port_, log, timers, family),
       upgrade_(MakeUpgradeSeams(), log, timers) {
   // The component ends a block at a complete answer of the AT dialogue.
   comm_.SetCompleteAnswerTest(EndsWithCompleteAnswer);
-  // Opening a port sets the reply timer to 5000 ms.
-  control_.ReplyTimer = &engine_.Sequencer().tmrRcv();
+  // Opening a port sets the reply timer to 5000 ms, stopped.
+  control_.OnOpening = [this] {
+    ITimer& replyTimer = engine_.Sequencer().tmrRcv();
+    replyTimer.SetInterval(5000);
+    replyTimer.Stop();
+  };
+  control_.OnPortLost = [this](const std::string& device, const std::string& reason) {
+    log_.LogError(LangText("info_ComNoOpen"));
+    log_.LogError(device + ": connection lost (" + reason + ")");
+    if (OnPortLost) OnPortLost();
+  };
   control_.OnReceive = [this](const char* buffer, std::uint16_t length) {
     engine_.Dispatcher().DispatchReceived(buffer, length);
   };
@@ -28,21 +39,37 @@ TModuleLink::TModuleLink(IMainThread& mainThread, ITimerFactory& timers, IDialog
 TModuleLink::~TModuleLink() {
   // Nothing may reach the engine while it is taken down.
   control_.OnReceive = nullptr;
-  control_.ReplyTimer = nullptr;
+  control_.OnOpening = nullptr;
+  control_.OnPortLost = nullptr;
   engine_.Dispatcher().DispatchUpgradeBlock = nullptr;
   // What was sent last (the upgrade's restart command) still reaches the module.
   comm_.ClosePort(TPortClose::Drain);
 }
 
 bool TModuleLink::Open(const TLineOptions& line) {
-  TOpenSelections& toolbar = control_.Toolbar;
-  toolbar.PortName = line.Port;
-  toolbar.BaudText = std::to_string(line.Baud);
-  toolbar.ParityIndex = line.Parity == TParity::Odd ? 1 : line.Parity == TParity::Even ? 2 : 0;
-  toolbar.DataBitsIndex = line.DataBits == TByteSize::_7 ? 0 : 1;
-  toolbar.StopBitsIndex = line.StopBits == TStopBits::_2 ? 1 : 0;
-  toolbar.FastReplies = line.FastReplies;
-  return control_.OpenComPortAndReport();
+  control_.Line = line;
+  return OpenAndReport();
+}
+
+bool TModuleLink::OpenAndReport() {
+  if (control_.OpenComPort()) {
+    log_.LogInfo(LangText("info_ComOpenYes"));
+    return true;
+  }
+  log_.LogError(LangText("info_ComOpenNo"));
+  // A reason may run over several lines (who holds the port, what to do).
+  std::string_view rest = control_.LastOpenFailure();
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    log_.LogError(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return false;
+}
+
+void TModuleLink::CloseAndReport() {
+  control_.CloseComPort();
+  log_.LogInfo(LangText("info_ComCloseYes"));
 }
 
 UpgradeSeams TModuleLink::MakeUpgradeSeams() {
@@ -59,7 +86,7 @@ UpgradeSeams TModuleLink::MakeUpgradeSeams() {
     return handed;
   };
   seams.SetTransferLine = [this](bool on) { control_.SetTransferLine(on); };
-  seams.SendText = [this](std::string_view text) { control_.SendText(text); };
+  seams.SendText = [this](std::string_view text) { port_.SendText(text); };
   seams.LastSentText = [this] { return control_.LastSentText(); };
   seams.PortIsOpen = [this] { return control_.PortIsOpen(); };
   seams.SetProgressVisible = [this](bool visible) {

@@ -20,17 +20,6 @@
 
 namespace dtu {
 
-// The serial line a module is opened with.
-struct TLineOptions {
-  std::string Port;  // a name under /dev, or a device path
-  std::uint32_t Baud = 115200;
-  TParity Parity = TParity::None;
-  TByteSize DataBits = TByteSize::_8;
-  TStopBits StopBits = TStopBits::_1;
-  // Replies end at a complete answer rather than only after the read interval.
-  bool FastReplies = true;
-};
-
 class TModuleLink {
  public:
   // `family` and the log outlive the link.
@@ -42,7 +31,14 @@ class TModuleLink {
   // Opens the line, logging the result as the window does. False:
   // Control().LastOpenFailure() says why.
   bool Open(const TLineOptions& line);
+  // The same with the control's current line.
+  bool OpenAndReport();
+  // Closes, letting queued output reach the line, and logs it.
+  void CloseAndReport();
   bool IsOpen() const { return control_.PortIsOpen(); }
+
+  // The device went away: the port is closed and the loss logged.
+  std::function<void()> OnPortLost;
 
   TComm& Comm() { return comm_; }
   TCommControl& Control() { return control_; }
@@ -62,8 +58,9 @@ class TModuleLink {
   UpgradeSeams MakeUpgradeSeams();
 
   TComm comm_;
+  IDialogLog& log_;
   TCommControl control_;
-  TCommTextPort port_{control_};
+  TCommTextPort port_;
   TCommandEngine engine_;
   TFirmwareUpgrade upgrade_;
 };

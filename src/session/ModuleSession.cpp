@@ -104,10 +104,10 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
   // can start over.
   reconnect_.WaitSeconds = options.ReconnectSeconds;
   reconnect_.OnWaitBegins = [this] { StopRunForLostPort(); };
-  reconnect_.SelectPort = [this](const std::string& name) { link_.Control().Toolbar.PortName = name; };
+  reconnect_.SelectPort = [this](const std::string& name) { link_.Control().Line.Port = name; };
   reconnect_.OnReopened = [this] { DeviceBack(); };
   reconnect_.OnGaveUp = [this] { PortLost(); };
-  link_.Control().OnPortLost = [this] {
+  link_.OnPortLost = [this] {
     if (reconnect_.Begin()) {
       DeviceLost();
       reconnect_.LookForDevice();  // it may be back already
@@ -132,7 +132,7 @@ TModuleSession::~TModuleSession() {
   reconnect_.SelectPort = nullptr;
   reconnect_.OnReopened = nullptr;
   reconnect_.OnGaveUp = nullptr;
-  link_.Control().OnPortLost = nullptr;
+  link_.OnPortLost = nullptr;
   link_.Upgrade().OnSucceeded = nullptr;
   link_.CommandEngine().Sequencer().MayRecover = nullptr;
   link_.CommandEngine().Sequencer().OnProgress = nullptr;

@@ -57,7 +57,7 @@ TPortReconnect::~TPortReconnect() {
 
 void TPortReconnect::Remember(const std::string& devicePath) {
   identity_ = IdentifyDevice(devicePath, Roots);
-  portName_ = control_.Toolbar.PortName;
+  portName_ = control_.Line.Port;
   remembered_ = true;
 }
 
@@ -110,7 +110,7 @@ void TPortReconnect::Reopen(const TPortInfo& port) {
   const bool stillNamed = port.Path == identity_.Path || (!identity_.ById.empty() && identity_.Path == identity_.ById);
   std::string name = portName_;
   if (!stillNamed) name = portName_.find('/') == std::string::npos && !port.Name.empty() ? port.Name : port.Path;
-  if (name != control_.Toolbar.PortName && SelectPort) SelectPort(name);
+  if (name != control_.Line.Port && SelectPort) SelectPort(name);
   if (!control_.OpenComPort()) {
     retry_->Start();
     return;

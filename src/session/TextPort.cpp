@@ -1,10 +1,18 @@
 #include "session/TextPort.h"
 
+#include "lang/LangTable.h"
 #include "serial/CommControl.h"
 
 namespace dtu {
 
-void TCommTextPort::SendText(std::string_view text) { control_.SendText(text); }
+void TCommTextPort::SendText(std::string_view text) {
+  if (text.empty()) return;
+  if (control_.SendText(text)) {
+    log_.LogSent(text);
+  } else {
+    log_.LogError(LangText("info_ComNoOpen"));
+  }
+}
 
 const std::string& TCommTextPort::LastSentText() const { return control_.LastSentText(); }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/DialogLogSink.h"
+
 namespace dtu {
 
 class TCommControl;
@@ -23,15 +25,17 @@ class ITextPort {
 };
 
 // The connection control as the engine's port.
+// It logs what it writes, and a text it cannot write for a closed port.
 class TCommTextPort final : public ITextPort {
  public:
-  explicit TCommTextPort(TCommControl& control) : control_(control) {}
+  TCommTextPort(TCommControl& control, IDialogLog& log) : control_(control), log_(log) {}
   void SendText(std::string_view text) override;
   const std::string& LastSentText() const override;
   std::uint64_t SentCount() const override;
 
  private:
   TCommControl& control_;
+  IDialogLog& log_;
 };
 
 }  // namespace dtu

@@ -25,11 +25,8 @@ TEST(AppCoreExit, LastOutputReachesTheModule) {
   test::ManualMainThread mainThread;
   test::ManualTimerFactory timers;
   auto core = std::make_unique<TAppCore>(mainThread, timers);
-  TOpenSelections& toolbar = core->CommControl().Toolbar;
-  toolbar.PortName = pty.SlavePath();
-  toolbar.BaudText = "115200";
-  toolbar.DataBitsIndex = 1;
-  toolbar.StopBitsIndex = 0;
+  core->CommControl().Line.Port = pty.SlavePath();
+  core->CommControl().Line.Baud = 115200;
   ASSERT_TRUE(core->CommControl().OpenComPort()) << core->CommControl().LastOpenFailure();
 
   // More than the pseudo-terminal's reader buffer: the rest waits in the driver.

@@ -225,7 +225,6 @@ TEST(AppCore, ReplyTimerAndReceivedBlocksReachTheEngine) {
   TAppCore core{mainThread, timers};
   ITimer& tmrRcv = core.Sequencer().tmrRcv();
   EXPECT_EQ(tmrRcv.Interval(), 1000);
-  EXPECT_EQ(core.CommControl().ReplyTimer, &tmrRcv);
   // A block as the component delivers it goes to the dispatcher.
   core.Orders().AddQuery(TCmd::WKMOD);
   const std::string reply = "\r\n+WKMOD:UDC\r\n\r\nOK\r\n\r\n";

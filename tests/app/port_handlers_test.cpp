@@ -6,7 +6,7 @@
 #include "common/ManualLoop.h"
 #include "serial/PortHolders.h"
 #include "serial/ProcTree.h"
-#include "serial/CommControl.h"
+#include "session/ModuleLink.h"
 #include "serial/PtyPair.h"
 #include "form/FormFixture.h"
 #include "app/PortHandlers.h"
@@ -17,10 +17,13 @@ namespace {
 // No language table: LangText gives the keys themselves.
 constexpr int kWaitMs = 10000;
 
-// One window with its component and connection control.
+// One window with its module link.
 struct Window {
   explicit Window(ManualMainThread& main, std::vector<std::string>& ports)
-      : cm1(main), control(cm1, log), handlers(form, control, [&ports] { return NamedPorts(ports); }) {
+      : link(main, timers, log, family),
+        cm1(link.Comm()),
+        control(link.Control()),
+        handlers(form, link, [&ports] { return NamedPorts(ports); }) {
     handlers.FillPortList();
     form.cbbOpenBaud.UserSelect(3);  // 9600
     form.cbbOpenD.UserSelect(1);
@@ -28,8 +31,11 @@ struct Window {
   }
   RecordingLog log;
   TFrm_Main form{log};
-  TComm cm1;
-  TCommControl control;
+  ManualTimerFactory timers;
+  TModuleFamily family;
+  TModuleLink link;
+  TComm& cm1;
+  TCommControl& control;
   TPortHandlers handlers;
 };
 
@@ -59,7 +65,7 @@ TEST_F(PortHandlersTest, OpenAndCloseSwitchTheButtonAndLog) {
   EXPECT_EQ(w.form.btnOpenClose.ImageIndex(), 2);
   EXPECT_EQ(w.cm1.CommName(), pty.SlavePath());
   EXPECT_EQ(pty.SlaveSettings().c_ospeed, 9600u);
-  w.control.SendText("AT\r\n");
+  w.link.Port().SendText("AT\r\n");
   EXPECT_EQ(pty.Read(4, kWaitMs), "AT\r\n");
 
   w.form.btnOpenClose.Click();
@@ -162,8 +168,27 @@ TEST_F(PortHandlersTest, ReopenAfterALineErrorUsesTheToolbarAsShown) {
   EXPECT_TRUE(w.control.PortIsOpen());
   EXPECT_EQ(pty.SlaveSettings().c_ospeed, 4800u);
   EXPECT_EQ(w.cm1.ReadIntervalTimeout(), 80u);
-  EXPECT_TRUE(w.cm1.ParityCheck());
+  EXPECT_TRUE(w.cm1.LineSettings().ParityCheck);
   EXPECT_EQ(w.form.btnOpenClose.Tag(), 2);
+}
+
+// A Cfg.ini whose baud rate is in no list leaves the box without a selection.
+TEST_F(PortHandlersTest, ABaudBoxWithoutARateFailsTheOpenAndSaysSo) {
+  Window w(main, ports);
+  w.handlers.cbbOpenComTextEntered(pty.SlavePath());
+  w.form.cbbOpenBaud.SetItemIndex(-1);
+  ASSERT_EQ(w.form.cbbOpenBaud.Text(), "");
+  w.form.btnOpenClose.Click();
+  EXPECT_FALSE(w.control.PortIsOpen());
+  ExpectClosedLook(w.form.btnOpenClose);
+  ASSERT_EQ(w.log.Lines.size(), 2u);
+  EXPECT_EQ(w.log.Lines[0].Text, "info_ComOpenNo");
+  EXPECT_EQ(w.log.Lines[1].Kind, 'E');
+  EXPECT_EQ(w.log.Lines[1].Text, "baud rate \"\" is not a positive whole number");
+
+  w.form.cbbOpenBaud.UserSelect(3);
+  w.form.btnOpenClose.Click();
+  EXPECT_TRUE(w.control.PortIsOpen()) << w.control.LastOpenFailure();
 }
 
 // FastReplies of the form (Cfg.ini's [System] key) is taken at each open.
@@ -178,7 +203,7 @@ TEST_F(PortHandlersTest, OpeningTakesTheFastRepliesSetting) {
   w.form.FastReplies = false;
   w.form.btnOpenClose.Click();
   ASSERT_TRUE(w.control.PortIsOpen());
-  EXPECT_FALSE(w.control.Toolbar.FastReplies);
+  EXPECT_FALSE(w.control.Line.FastReplies);
   EXPECT_FALSE(w.cm1.FastReplies());
 }
 
@@ -239,27 +264,28 @@ TEST_F(PortHandlersTest, DropDownRefillsAndCloseUpKeepsThePosition) {
     if (c.chosen >= 0) com.UserSelect(c.chosen);
     w.handlers.cbbOpenComCloseUp();
     EXPECT_EQ(com.Text(), c.expected);
-    EXPECT_EQ(w.control.Toolbar.PortName, c.expected) << "opening uses what the box shows";
+    EXPECT_EQ(w.control.Line.Port, c.expected) << "opening uses what the box shows";
   }
 }
 
 TEST_F(PortHandlersTest, TheBoxHintIsTheSelectedPortsDescription) {
   RecordingLog log;
   TFrm_Main form(log);
-  TComm cm1(main);
-  TCommControl control(cm1, log);
+  ManualTimerFactory timers;
+  TModuleFamily family;
+  TModuleLink link(main, timers, log, family);
   std::vector<TPortInfo> described = NamedPorts({"ttyS0", "ttyUSB0"});
   described[1].VendorId = "0403";
   described[1].ProductId = "6001";
   described[1].Product = "FT232R USB UART";
-  TPortHandlers handlers(form, control, [&] { return described; });
+  TPortHandlers handlers(form, link, [&] { return described; });
   handlers.FillPortList();
   TComboBox& com = form.cbbOpenCom;
   EXPECT_EQ(com.Items(), (std::vector<std::string>{"ttyS0", "ttyUSB0"})) << "the names Cfg.ini stores";
   EXPECT_EQ(com.Hint(), "");
   com.UserSelect(1);
   EXPECT_EQ(com.Hint(), "FT232R USB UART (0403:6001)");
-  EXPECT_EQ(control.Toolbar.PortName, "ttyUSB0");
+  EXPECT_EQ(link.Control().Line.Port, "ttyUSB0");
   com.UserSelect(0);
   EXPECT_EQ(com.Hint(), "") << "nothing is known of ttyS0";
   handlers.cbbOpenComTextEntered("/dev/pts/7");
@@ -286,7 +312,7 @@ TEST_F(PortHandlersTest, TypedNamesSelectListedPortsOrBecomeDevicePaths) {
     w.handlers.cbbOpenComTextEntered(c.typed);
     EXPECT_EQ(com.Text(), c.shown);
     EXPECT_EQ(com.ItemCount(), c.count);
-    EXPECT_EQ(w.control.Toolbar.PortName, c.shown);
+    EXPECT_EQ(w.control.Line.Port, c.shown);
   }
   // Typed paths survive a refill, after the listed ports.
   ports = {"ttyUSB0"};
@@ -309,14 +335,15 @@ TEST_F(PortHandlersTest, FirmwareButtonGoesToItsHookAndTheButtonsAreReleased) {
   // A form that outlives its handlers no longer calls them.
   RecordingLog log;
   TFrm_Main form(log);
-  TComm cm1(main);
-  TCommControl control(cm1, log);
-  { TPortHandlers handlers(form, control, [this] { return NamedPorts(ports); }); }
+  ManualTimerFactory timers;
+  TModuleFamily family;
+  TModuleLink link(main, timers, log, family);
+  { TPortHandlers handlers(form, link, [this] { return NamedPorts(ports); }); }
   form.btnOpenClose.Click();
   form.cbbOpenCom.SetItems({"x"});
-  EXPECT_FALSE(control.PortIsOpen());
+  EXPECT_FALSE(link.IsOpen());
   EXPECT_TRUE(log.Lines.empty());
-  EXPECT_FALSE(control.OnPortLost);
+  EXPECT_FALSE(link.OnPortLost);
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ class ToolSession {
 
   // Opens the tool's port on the terminal at 115200 8N1.
   bool Open(const std::string& path) {
-    TOpenSelections& toolbar = core.CommControl().Toolbar;
-    toolbar.PortName = path;
-    toolbar.BaudText = "115200";
-    toolbar.ParityIndex = 0;
-    toolbar.DataBitsIndex = 1;
-    toolbar.StopBitsIndex = 0;
-    return core.CommControl().OpenComPortAndReport();
+    TLineOptions line = core.CommControl().Line;
+    line.Port = path;
+    line.Baud = 115200;
+    line.Parity = TParity::None;
+    line.DataBits = TByteSize::_8;
+    line.StopBits = TStopBits::_1;
+    return core.Link().Open(line);
   }
 
   bool RunUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {

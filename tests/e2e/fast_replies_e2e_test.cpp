@@ -51,7 +51,7 @@ Outcome QueryAndRestart(const Lines& simArgs, const Lines& seed, int readInterva
   module.CloseTerminal();
 
   ToolSession tool;
-  tool.core.CommControl().Toolbar.FastReplies = fastReplies;
+  tool.core.CommControl().Line.FastReplies = fastReplies;
   if (!tool.Open(module.Process().Path())) return outcome;
   EXPECT_EQ(tool.core.cm1().FastReplies(), fastReplies);
   if (readIntervalMs > 0) tool.core.cm1().SetReadIntervalTimeout(static_cast<std::uint32_t>(readIntervalMs));

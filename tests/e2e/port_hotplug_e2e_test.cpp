@@ -57,7 +57,7 @@ TEST(PortHotPlug, ThePortBoxFollowsPluggingAndKeepsTheSelectedName) {
   ASSERT_TRUE(tool.RunUntil([&] { return !box.ItemDetail(box.ItemIndex()).empty(); }));
   EXPECT_EQ(box.Items(), (Texts{"ttyS0", "ttyUSB0", "ttyUSB1"}));
   EXPECT_EQ(box.Text(), "ttyUSB0");
-  EXPECT_EQ(tool.core.CommControl().Toolbar.PortName, "ttyUSB0");
+  EXPECT_EQ(tool.core.CommControl().Line.Port, "ttyUSB0");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "common/TempDir.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
+#include "session/TextPort.h"
 #include "upgrade/FirmwareUpgrade.h"
 
 namespace dtu::test {
@@ -126,7 +127,7 @@ class ToolRig {
       control.SetTransferLine(on);
       transferIntervals.push_back(cm1.ReadIntervalTimeout());
     };
-    seams.SendText = [this](std::string_view text) { control.SendText(text); };
+    seams.SendText = [this](std::string_view text) { port.SendText(text); };
     seams.LastSentText = [this] { return control.LastSentText(); };
     seams.PortIsOpen = [this] { return control.PortIsOpen(); };
     seams.SetProgressVisible = [this](bool visible) { progressVisible = visible; };
@@ -143,8 +144,9 @@ class ToolRig {
   }
 
   // Opens the port as the toolbar would: 115200 baud (or `baud`), 8 data bits, 1 stop bit, no parity.
-  bool Open(const std::string& path, const std::string& baud = "115200") {
-    control.Toolbar = {path, baud, 0, 1, 0};
+  bool Open(const std::string& path, std::uint32_t baud = 115200) {
+    control.Line.Port = path;
+    control.Line.Baud = baud;
     return control.OpenComPort();
   }
   // The button, then the file chosen in the dialog.
@@ -160,7 +162,8 @@ class ToolRig {
   RealTimeTimerFactory timers{main};
   LogLines log;
   TComm cm1{main};
-  TCommControl control{cm1, log};
+  TCommControl control{cm1};
+  TCommTextPort port{control, log};  // the handshake answers, logged as sent
 
   bool progressVisible = false;
   int progressTotal = -1;
@@ -351,7 +354,7 @@ struct DtusimUpgrade {
     if (!sim.Start(kSimProgram, args, kWaitMs)) return false;
     if (!WaitForFileText(transcriptPath, "NOTE no peer, lost: \\r\\n'F': update firmware", 1, kWaitMs))
       return false;
-    return tool.Open(sim.Path(), baud);
+    return tool.Open(sim.Path(), static_cast<std::uint32_t>(std::stoul(baud)));
   }
   // Writes the image file and selects it in the tool.
   bool Select(const std::string& image) {

@@ -11,167 +11,125 @@
 #include <vector>
 
 #include "common/ManualLoop.h"
-#include "lang/LangTable.h"
 #include "serial/CommControl.h"
 #include "serial/PtyPair.h"
 
 namespace dtu {
-
-// No language table is created here, so LangText gives the keys themselves.
 
 namespace {
 
 using test::PtyPair;
 constexpr int kWaitMs = 10000;
 
-struct LogLine {
-  std::string colour;
-  std::string text;
-  bool operator==(const LogLine&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const LogLine& l) { return os << l.colour << ":" << l.text; }
-
-class RecordingLog : public IDialogLog {
- public:
-  void LogReceived(std::string_view t) override { lines.push_back({"green", std::string(t)}); }
-  void LogSent(std::string_view t) override { lines.push_back({"blue", std::string(t)}); }
-  void LogInfo(std::string_view t) override { lines.push_back({"info", std::string(t)}); }
-  void LogError(std::string_view t) override { lines.push_back({"red", std::string(t)}); }
-  std::vector<LogLine> lines;
-};
-
 class CommControlOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    control_.Toolbar.PortName = pty_.SlavePath();
-    control_.Toolbar.BaudText = "9600";
-    control_.Toolbar.ParityIndex = 0;
-    control_.Toolbar.DataBitsIndex = 1;
-    control_.Toolbar.StopBitsIndex = 0;
-    control_.ReplyTimer = &timer_;
+    control_.Line.Port = pty_.SlavePath();
+    control_.Line.Baud = 9600;
   }
   bool RunUntil(const std::function<bool()>& done) { return main_.RunUntil(done, kWaitMs); }
 
   test::ManualMainThread main_;
   PtyPair pty_;
   TComm cm1_{main_};
-  RecordingLog log_;
-  test::ManualTimer timer_;
-  TCommControl control_{cm1_, log_};
+  TCommControl control_{cm1_};
 };
 
-TEST_F(CommControlOnPty, OpeningAppliesTheToolbarAndTheReadIntervalForTheBaudRate) {
+TEST_F(CommControlOnPty, OpeningAppliesTheLineAndTheReadIntervalForTheBaudRate) {
   struct Case {
-    const char* baud;
+    std::uint32_t baud;
     std::uint32_t interval;
   };
-  for (const Case& c : {Case{"1200", 200}, Case{"2400", 200}, Case{"4800", 80}, Case{"9600", 60},
-                        Case{"14400", 60}, Case{"115200", 60}}) {
-    control_.Toolbar.BaudText = c.baud;
+  for (const Case& c : {Case{1200, 200}, Case{2400, 200}, Case{4800, 80}, Case{9600, 60}, Case{14400, 60},
+                        Case{115200, 60}}) {
+    control_.Line.Baud = c.baud;
     ASSERT_TRUE(control_.OpenComPort()) << c.baud << ": " << control_.LastOpenFailure();
     EXPECT_TRUE(control_.PortIsOpen());
     EXPECT_EQ(cm1_.ReadIntervalTimeout(), c.interval) << c.baud;
-    EXPECT_EQ(pty_.SlaveSettings().c_ospeed, std::stoul(c.baud)) << c.baud;
+    EXPECT_EQ(pty_.SlaveSettings().c_ospeed, c.baud);
   }
-  // The rest of what opening sets, whatever the toolbar's flow box shows.
-  EXPECT_FALSE(cm1_.Outx_CtsFlow());
-  EXPECT_FALSE(cm1_.Outx_DsrFlow());
-  EXPECT_EQ(cm1_.DtrControl(), TDtrControl::DtrDisable);
-  EXPECT_FALSE(cm1_.TxContinueOnXoff());
-  EXPECT_EQ(cm1_.RtsControl(), TRtsControl::RtsDisable);
+  // The rest of what opening sets: the module has no handshake lines.
+  const TLineSettings& line = cm1_.LineSettings();
+  EXPECT_FALSE(line.Outx_CtsFlow);
+  EXPECT_FALSE(line.Outx_DsrFlow);
+  EXPECT_EQ(line.DtrControl, TDtrControl::DtrDisable);
+  EXPECT_FALSE(line.TxContinueOnXoff);
+  EXPECT_EQ(line.RtsControl, TRtsControl::RtsDisable);
   EXPECT_EQ(cm1_.CommName(), pty_.SlavePath());
   EXPECT_EQ(pty_.SlaveSettings().c_cflag & CRTSCTS, 0u);
 
-  // Parity, data and stop bits by item index; no selection keeps the value.
+  // Parity is checked whenever there is one.
   struct FrameCase {
-    int parity, data, stop;
-    bool check;
-    TParity parityValue;
+    TParity parity;
     TByteSize size;
     TStopBits stopBits;
+    bool check;
   };
-  for (const FrameCase& f : {FrameCase{1, 0, 1, true, TParity::Odd, TByteSize::_7, TStopBits::_2},
-                             FrameCase{-1, -1, -1, true, TParity::Odd, TByteSize::_7, TStopBits::_2},
-                             FrameCase{2, 1, 0, true, TParity::Even, TByteSize::_8, TStopBits::_1},
-                             FrameCase{0, 1, 0, false, TParity::None, TByteSize::_8, TStopBits::_1}}) {
-    control_.Toolbar.ParityIndex = f.parity;
-    control_.Toolbar.DataBitsIndex = f.data;
-    control_.Toolbar.StopBitsIndex = f.stop;
+  for (const FrameCase& f : {FrameCase{TParity::Odd, TByteSize::_7, TStopBits::_2, true},
+                             FrameCase{TParity::Even, TByteSize::_8, TStopBits::_1, true},
+                             FrameCase{TParity::None, TByteSize::_8, TStopBits::_1, false}}) {
+    control_.Line.Parity = f.parity;
+    control_.Line.DataBits = f.size;
+    control_.Line.StopBits = f.stopBits;
     ASSERT_TRUE(control_.OpenComPort());
-    EXPECT_EQ(cm1_.ParityCheck(), f.check) << f.parity;
-    EXPECT_EQ(cm1_.Parity(), f.parityValue) << f.parity;
-    EXPECT_EQ(cm1_.ByteSize(), f.size) << f.data;
-    EXPECT_EQ(cm1_.StopBits(), f.stopBits) << f.stop;
+    EXPECT_EQ(line.ParityCheck, f.check);
+    EXPECT_EQ(line.Parity, f.parity);
+    EXPECT_EQ(line.ByteSize, f.size);
+    EXPECT_EQ(line.StopBits, f.stopBits);
   }
 }
 
-TEST_F(CommControlOnPty, OpeningSetsTheReplyTimerTo5000Stopped) {
-  timer_.SetInterval(1000);
-  timer_.Start();
+TEST_F(CommControlOnPty, EveryOpenTellsItsUserFirst) {
+  int opening = 0;
+  control_.OnOpening = [&] {
+    ++opening;
+    EXPECT_EQ(cm1_.ComHandle(), 0u) << "the old port is closed by then";
+  };
   ASSERT_TRUE(control_.OpenComPort());
-  EXPECT_EQ(timer_.Interval(), 5000);
-  EXPECT_FALSE(timer_.IsActive());
+  ASSERT_TRUE(control_.OpenComPort());
+  cm1_.OnReceiveError(&cm1_, CE_FRAME);  // the silent reopen
+  EXPECT_EQ(opening, 3);
 }
 
-TEST_F(CommControlOnPty, ButtonOpenAndCloseLogTheirLines) {
-  ASSERT_TRUE(control_.OpenComPortAndReport());
-  control_.CloseComPortAndReport();
-  EXPECT_FALSE(control_.PortIsOpen());
-  EXPECT_EQ(cm1_.ComHandle(), 0u);
-  control_.CloseComPortAndReport();  // a second close finds nothing to close
-  const std::vector<LogLine> expected = {
-      {"info", "info_ComOpenYes"}, {"info", "info_ComCloseYes"}, {"info", "info_ComCloseYes"}};
-  EXPECT_EQ(log_.lines, expected);
-}
-
-TEST_F(CommControlOnPty, FailedOpenLogsTheCatalogueLineAndTheSystemsReason) {
+TEST_F(CommControlOnPty, FailedOpenSaysWhyAndLeavesThePortClosed) {
   struct Case {
     const char* name;
     std::string port;
-    std::string baud;
+    std::uint32_t baud;
     std::string reasonPart;
   };
   const std::vector<Case> cases = {
-      {"no port in the list", "", "9600", "/dev/"},
-      {"missing device", "/dev/ttyDOESNOTEXIST7", "9600", "No such file or directory"},
-      {"baud not a number", pty_.SlavePath(), "96x0", "96x0"},
-      {"empty baud", pty_.SlavePath(), "", "baud rate"},
-      {"zero baud", pty_.SlavePath(), "0", "baud rate"},
+      {"no port in the list", "", 9600, "/dev/"},
+      {"missing device", "/dev/ttyDOESNOTEXIST7", 9600, "No such file or directory"},
+      {"no baud rate", pty_.SlavePath(), 0, "baud rate"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(control_.OpenComPort()) << "first a working port";
-    log_.lines.clear();
-    control_.Toolbar.PortName = c.port;
-    control_.Toolbar.BaudText = c.baud;
-    EXPECT_FALSE(control_.OpenComPortAndReport()) << c.name;
+    control_.Line.Port = c.port;
+    control_.Line.Baud = c.baud;
+    EXPECT_FALSE(control_.OpenComPort()) << c.name;
     EXPECT_FALSE(control_.PortIsOpen()) << c.name;
     EXPECT_EQ(cm1_.ComHandle(), 0u) << c.name << ": the old port was closed first";
-    ASSERT_EQ(log_.lines.size(), 2u) << c.name;
-    EXPECT_EQ(log_.lines[0], (LogLine{"red", "info_ComOpenNo"})) << c.name;
-    EXPECT_EQ(log_.lines[1].colour, "red") << c.name;
-    EXPECT_NE(log_.lines[1].text.find(c.reasonPart), std::string::npos) << c.name << ": " << log_.lines[1].text;
-    control_.Toolbar.PortName = pty_.SlavePath();
-    control_.Toolbar.BaudText = "9600";
+    EXPECT_NE(control_.LastOpenFailure().find(c.reasonPart), std::string::npos)
+        << c.name << ": " << control_.LastOpenFailure();
+    control_.Line.Port = pty_.SlavePath();
+    control_.Line.Baud = 9600;
   }
 }
 
-TEST_F(CommControlOnPty, SendTextWritesExactlyLogsBlueAndRemembers) {
-  control_.SendText("");
-  control_.SendText("AT\r\n");  // closed
-  const std::vector<LogLine> closedLines = {{"red", "info_ComNoOpen"}};
-  EXPECT_EQ(log_.lines, closedLines);
+TEST_F(CommControlOnPty, SendTextWritesExactlyAndRemembers) {
+  EXPECT_FALSE(control_.SendText(""));
+  EXPECT_FALSE(control_.SendText("AT\r\n")) << "closed";
   EXPECT_EQ(control_.LastSentText(), "");
+  EXPECT_EQ(control_.SentCount(), 0u);
 
   ASSERT_TRUE(control_.OpenComPort());
-  log_.lines.clear();
-  control_.SendText("AT\r\n");
+  EXPECT_TRUE(control_.SendText("AT\r\n"));
   EXPECT_EQ(pty_.Read(4, kWaitMs), "AT\r\n");
+  EXPECT_FALSE(control_.SendText(""));  // nothing at all, also while open
   EXPECT_EQ(pty_.Read(1, 100), "") << "exactly four bytes";
-  control_.SendText("");  // nothing at all, also while open
-  const std::vector<LogLine> openLines = {{"blue", "AT\r\n"}};
-  EXPECT_EQ(log_.lines, openLines);
   EXPECT_EQ(control_.LastSentText(), "AT\r\n");
+  EXPECT_EQ(control_.SentCount(), 1u);
   EXPECT_EQ(cm1_.LastSentText(), "AT\r\n") << "the receive side judges answers by it";
 }
 
@@ -193,25 +151,21 @@ TEST_F(CommControlOnPty, ReceivedBlocksGoToTheDispatcher) {
   EXPECT_EQ(got[0], "\r\nOK\r\n");
 }
 
-TEST_F(CommControlOnPty, LineErrorReopensSilentlyWithTheCurrentSelections) {
+TEST_F(CommControlOnPty, LineErrorReopensWithTheCurrentLine) {
   ASSERT_TRUE(control_.OpenComPort());
-  log_.lines.clear();
-  control_.Toolbar.BaudText = "4800";
+  control_.Line.Baud = 4800;
   // As the component raises it on the main thread.
   cm1_.OnReceiveError(&cm1_, CE_FRAME);
   EXPECT_TRUE(control_.PortIsOpen());
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 80u);
   EXPECT_EQ(pty_.SlaveSettings().c_ospeed, 4800u);
-  EXPECT_TRUE(log_.lines.empty());
   control_.SendText("x");
   EXPECT_EQ(pty_.Read(1, kWaitMs), "x");
 
-  // A reopen that fails leaves the port closed, still without a line.
-  control_.Toolbar.PortName = "/dev/ttyDOESNOTEXIST7";
-  log_.lines.clear();
+  // A reopen that fails leaves the port closed.
+  control_.Line.Port = "/dev/ttyDOESNOTEXIST7";
   cm1_.OnReceiveError(&cm1_, CE_OVERRUN);
   EXPECT_FALSE(control_.PortIsOpen());
-  EXPECT_TRUE(log_.lines.empty());
 }
 
 // The user's close lets what was sent last reach the module, which reads
@@ -228,7 +182,7 @@ TEST_F(CommControlOnPty, TheUsersCloseDrainsALineErrorReopenDoesNotWait) {
   ASSERT_TRUE(control_.OpenComPort());
   control_.SendText(text);
   control_.SendText("R");
-  control_.CloseComPortAndReport();
+  control_.CloseComPort();
   EXPECT_FALSE(control_.PortIsOpen());
   const std::string got = pty_.Read(text.size() + 1, kWaitMs);
   ::close(held);
@@ -244,27 +198,19 @@ TEST_F(CommControlOnPty, TheUsersCloseDrainsALineErrorReopenDoesNotWait) {
   EXPECT_TRUE(control_.PortIsOpen());
 }
 
-TEST_F(CommControlOnPty, LostDeviceClosesThePortAndSaysWhy) {
-  int lost = 0;
-  control_.OnPortLost = [&] { ++lost; };
-  ASSERT_TRUE(control_.OpenComPortAndReport());
-  log_.lines.clear();
+TEST_F(CommControlOnPty, LostDeviceClosesThePortAndSaysWhich) {
+  std::vector<std::pair<std::string, std::string>> lost;  // device, reason
+  control_.OnPortLost = [&](const std::string& device, const std::string& reason) { lost.emplace_back(device, reason); };
+  ASSERT_TRUE(control_.OpenComPort());
   pty_.CloseMaster();
-  ASSERT_TRUE(RunUntil([&] { return lost > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }));
   EXPECT_FALSE(control_.PortIsOpen());
   EXPECT_EQ(cm1_.ComHandle(), 0u);
-  ASSERT_EQ(log_.lines.size(), 2u);
-  EXPECT_EQ(log_.lines[0], (LogLine{"red", "info_ComNoOpen"}));
-  EXPECT_EQ(log_.lines[1].colour, "red");
-  EXPECT_EQ(log_.lines[1].text.rfind(pty_.SlavePath() + ": ", 0), 0u) << log_.lines[1].text;
-
-  // Sends are no longer reported as sent.
-  log_.lines.clear();
-  control_.SendText("AT\r\n");
-  const std::vector<LogLine> expected = {{"red", "info_ComNoOpen"}};
-  EXPECT_EQ(log_.lines, expected);
+  EXPECT_EQ(lost[0].first, pty_.SlavePath());
+  EXPECT_FALSE(lost[0].second.empty());
+  EXPECT_FALSE(control_.SendText("AT\r\n"));
   main_.RunUntil([] { return false; }, 100);
-  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(lost.size(), 1u);
 }
 
 TEST(TransferReadInterval, ThreeAndAHalfCharacterTimesRoundedUpAndAtLeast2Ms) {
@@ -299,7 +245,7 @@ TEST(TransferReadInterval, ThreeAndAHalfCharacterTimesRoundedUpAndAtLeast2Ms) {
 TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRatesBack) {
   std::vector<std::string> got;
   control_.OnReceive = [&](const char* b, std::uint16_t n) { got.emplace_back(b, n); };
-  control_.Toolbar.BaudText = "2400";
+  control_.Line.Baud = 2400;
   ASSERT_TRUE(control_.OpenComPort());
   ASSERT_EQ(cm1_.ReadIntervalTimeout(), 200u);
 
@@ -317,7 +263,7 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   ASSERT_TRUE(RunUntil([&] { return got.size() == 2; })) << got.size();
 
   // A reopen (after a line error, say) at another rate keeps the transfer's gap, for that rate.
-  control_.Toolbar.BaudText = "9600";
+  control_.Line.Baud = 9600;
   ASSERT_TRUE(control_.OpenComPort());
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 4u);
   EXPECT_TRUE(cm1_.LowLatency());
@@ -333,13 +279,13 @@ TEST_F(CommControlOnPty, TransferLineShortensTheReadIntervalAndGivesTheBaudRates
   control_.SetTransferLine(true);
   control_.CloseComPort();
   control_.SetTransferLine(false);
-  control_.Toolbar.BaudText = "4800";
+  control_.Line.Baud = 4800;
   ASSERT_TRUE(control_.OpenComPort());
   EXPECT_EQ(cm1_.ReadIntervalTimeout(), 80u);
   EXPECT_FALSE(cm1_.LowLatency());
 
   // Without fast replies in the selections, the end of a transfer does not bring them.
-  control_.Toolbar.FastReplies = false;
+  control_.Line.FastReplies = false;
   ASSERT_TRUE(control_.OpenComPort());
   EXPECT_FALSE(cm1_.FastReplies());
   control_.SetTransferLine(true);

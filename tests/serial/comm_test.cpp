@@ -78,6 +78,11 @@ class CommOnPty : public ::testing::Test {
   }
   // Runs whatever arrives within `ms`, for checks that nothing more comes.
   void Settle(int ms) { main_.RunUntil([] { return false; }, ms); }
+  void ChangeLine(const std::function<void(TLineSettings&)>& change) {
+    TLineSettings line = comm_.LineSettings();
+    change(line);
+    comm_.SetLineSettings(line);
+  }
 
   CountingMainThread main_;
   PtyPair pty_;
@@ -252,8 +257,10 @@ TEST_F(CommOnPty, QuietIntervalCutsBlocks) {
 // they must mean a long wait, never a deadline already past.
 TEST_F(CommOnPty, LargestTotalTimeoutMultipliersMeanLongWaits) {
   comm_.SetReadIntervalTimeout(1000);
-  comm_.SetReadTotalTimeoutMultiplier(0xFFFFFFFFu);
-  comm_.SetWriteTotalTimeoutMultiplier(0xFFFFFFFFu);
+  TTimeouts longest = comm_.Timeouts();
+  longest.ReadTotalTimeoutMultiplier = 0xFFFFFFFFu;
+  longest.WriteTotalTimeoutMultiplier = 0xFFFFFFFFu;
+  comm_.SetTimeouts(longest);
   comm_.OpenPort();
   ASSERT_TRUE(RunUntil([&] { return rec_.sendEmpty == 1; }));
 
@@ -488,12 +495,12 @@ TEST_F(CommOnPty, CloseOfAStuckLineEndsAtTheDrainLimitOrAtOnce) {
 // frame is checked on the mapping alone (termios_mapping_test).
 struct LineCase {
   const char* name;
-  std::function<void(TComm&)> set;
+  std::function<void(TLineSettings&)> set;
   std::function<bool(const termios2&)> holds;
 };
 
 TEST_F(CommOnPty, LineSettingsAreAppliedAtOpenAndAtOnceWhenChangedWhileOpen) {
-  comm_.SetBaudRate(28800);  // before open: applied by the open
+  ChangeLine([](TLineSettings& s) { s.BaudRate = 28800; });  // before open: applied by the open
   comm_.OpenPort();
   termios2 t = pty_.SlaveSettings();
   EXPECT_EQ(t.c_ospeed, 28800u);
@@ -504,34 +511,35 @@ TEST_F(CommOnPty, LineSettingsAreAppliedAtOpenAndAtOnceWhenChangedWhileOpen) {
   EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
 
   const std::vector<LineCase> cases = {
-      {"14400 via BOTHER", [](TComm& c) { c.SetBaudRate(14400); },
+      {"14400 via BOTHER", [](TLineSettings& s) { s.BaudRate = 14400; },
        [](const termios2& s) { return s.c_ospeed == 14400 && (s.c_cflag & CBAUD) == BOTHER; }},
-      {"33600 via BOTHER", [](TComm& c) { c.SetBaudRate(33600); },
+      {"33600 via BOTHER", [](TLineSettings& s) { s.BaudRate = 33600; },
        [](const termios2& s) { return s.c_ospeed == 33600 && (s.c_cflag & CBAUD) == BOTHER; }},
-      {"115200 standard", [](TComm& c) { c.SetBaudRate(115200); },
+      {"115200 standard", [](TLineSettings& s) { s.BaudRate = 115200; },
        [](const termios2& s) { return s.c_ospeed == 115200 && (s.c_cflag & CBAUD) == B115200; }},
-      {"2 stop bits", [](TComm& c) { c.SetStopBits(TStopBits::_2); },
+      {"2 stop bits", [](TLineSettings& s) { s.StopBits = TStopBits::_2; },
        [](const termios2& s) { return (s.c_cflag & CSTOPB) != 0; }},
-      {"XON/XOFF out", [](TComm& c) { c.SetOutx_XonXoffFlow(true); },
+      {"XON/XOFF out", [](TLineSettings& s) { s.Outx_XonXoffFlow = true; },
        [](const termios2& s) { return (s.c_iflag & IXON) != 0; }},
-      {"XON/XOFF in", [](TComm& c) { c.SetInx_XonXoffFlow(true); },
+      {"XON/XOFF in", [](TLineSettings& s) { s.Inx_XonXoffFlow = true; },
        [](const termios2& s) { return (s.c_iflag & IXOFF) != 0; }},
-      {"XON char", [](TComm& c) { c.SetXonChar(0x01); },
+      {"XON char", [](TLineSettings& s) { s.XonChar = 0x01; },
        [](const termios2& s) { return s.c_cc[VSTART] == 0x01; }},
-      {"CTS flow on", [](TComm& c) { c.SetOutx_CtsFlow(true); },
+      {"CTS flow on", [](TLineSettings& s) { s.Outx_CtsFlow = true; },
        [](const termios2& s) { return (s.c_cflag & CRTSCTS) != 0; }},
-      {"CTS flow off", [](TComm& c) { c.SetOutx_CtsFlow(false); c.SetRtsControl(TRtsControl::RtsDisable); },
+      {"CTS flow off", [](TLineSettings& s) { s.Outx_CtsFlow = false; s.RtsControl = TRtsControl::RtsDisable; },
        [](const termios2& s) { return (s.c_cflag & CRTSCTS) == 0; }},
   };
   for (const auto& c : cases) {
-    c.set(comm_);
+    ChangeLine(c.set);
     EXPECT_TRUE(c.holds(pty_.SlaveSettings())) << c.name;
   }
 
   // Still raw and working after all the changes.
-  comm_.SetOutx_XonXoffFlow(false);
-  comm_.SetInx_XonXoffFlow(false);
-  comm_.SetByteSize(TByteSize::_8);
+  ChangeLine([](TLineSettings& s) {
+    s.Outx_XonXoffFlow = s.Inx_XonXoffFlow = false;
+    s.ByteSize = TByteSize::_8;
+  });
   pty_.Write("after\x11\x13"s);
   ASSERT_TRUE(RunUntil([&] { return rec_.Joined() == "after\x11\x13"s; }));
 }

@@ -143,7 +143,7 @@ TEST(PortReconnect, ALostLinkIsReopenedWhenItComesBackAndTheRunIsNotResumed) {
   EXPECT_EQ(tool.Running(60000), nullptr) << "the wait is over";
   EXPECT_EQ(tool.lost, 0);
   // Nothing of the stopped run goes out.
-  tool.core.CommControl().SendText("AT\r\n");
+  tool.core.Port().SendText("AT\r\n");
   EXPECT_EQ(second.Read(4, kWaitMs), "AT\r\n");
 }
 
