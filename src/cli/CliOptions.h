@@ -9,8 +9,9 @@ namespace dtu::cli {
 
 enum class TCommand { Ports, Query, Apply, Send, Upgrade, Station };
 
-// The port tool bar's selections, as the window's lists name them.
-struct TLineSettings {
+// The line as the command line gives it, in the words of the window's lists
+// (and of Cfg.ini's [OpenUart]); the session turns it into typed options.
+struct TLineWords {
   std::string Baud = "115200";
   std::string Parity = "NONE";  // NONE, ODD, EVEN
   std::string Data = "8";
@@ -20,7 +21,7 @@ struct TLineSettings {
 struct TCliOptions {
   TCommand Command = TCommand::Ports;
   std::vector<std::string> Ports;  // --port, in order given
-  TLineSettings Line;
+  TLineWords Line;
   bool Json = false;
   bool Verbose = false;          // every dialog line on stderr
   bool ShowSecrets = false;      // the command password in messages, -v lines and JSON
