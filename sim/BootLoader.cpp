@@ -38,6 +38,9 @@ BootLoader::Exit BootLoader::Key(char key, Micros now) {
         menuAnswered_ = true;
         phase_ = Phase::Question;
         out_.Send(now, std::string(kUpdateQuestion));
+      } else if ((key == 'G' || key == 'R') && config_.stuck) {
+        out_.Send(now, std::string(1, key) + "\r\n" + std::string(kBootMenu));
+        out_.Note("boot loader: stays (fault)");
       } else if (key == 'G' || key == 'R') {
         out_.Send(now, std::string(1, key) + "\r\n");
         out_.Note(key == 'G' ? "boot loader: run application" : "boot loader: restart");
@@ -80,6 +83,7 @@ void BootLoader::Signals(const std::vector<XModemReceiver::Signal>& signals, Mic
         break;
       case Signal::Finished:
         if (SaveImage()) {
+          ++imagesReceived_;
           if (config_.finalReplyGap) {
             out_.Send(now, std::string(kTransferDone.substr(0, 1)));
             out_.Send(now + *config_.finalReplyGap, std::string(kTransferDone.substr(1)));

@@ -26,6 +26,7 @@ class BootLoader {
     // Set: the final reply leaves as ACK, then CR LF '>' this much later.
     std::optional<Micros> finalReplyGap;
     XModemReceiver::Config xmodem;
+    bool stuck = false;  // the restart and run keys show the menu again
   };
   enum class Exit { None, RunApplication, Restart };
 
@@ -36,6 +37,8 @@ class BootLoader {
   // Someone opened the port: a menu nobody has answered yet is shown again.
   void Connected(Micros now);
   Exit Receive(std::string_view bytes, Micros now);
+  // Whole images received since power-on.
+  int ImagesReceived() const { return imagesReceived_; }
   void Tick(Micros now);
   std::optional<Micros> NextTimer() const;
 
@@ -53,6 +56,7 @@ class BootLoader {
   XModemReceiver receiver_;
   Phase phase_ = Phase::Menu;
   bool menuAnswered_ = false;
+  int imagesReceived_ = 0;
   Micros menuAt_ = 0;
 };
 

@@ -46,6 +46,8 @@ class CommandProcessor {
   const ParameterStore& Params() const { return params_; }
   bool EchoOn() const { return params_.Get(TCmd::E) == "ON"; }
   const std::string& StartupMessage() const { return params_.Get(TCmd::STMSG); }
+  // From now on the query of NAME (upper case) is answered with VALUE.
+  void SetInfoValue(const std::string& name, const std::string& value) { infoValues_[name] = value; }
 
  private:
   LineOutcome Bare(std::string_view name);

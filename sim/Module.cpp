@@ -13,6 +13,7 @@ constexpr std::size_t kNoiseChunk = 8;
 BootLoader::Config BootConfig(const SimOptions& options) {
   BootLoader::Config config;
   config.imagePath = options.imagePath;
+  config.stuck = options.bootStuck;
   config.xmodem.requestInterval = options.crcRequestIntervalMs * kMillis;
   config.xmodem.nakBlock = options.nakBlock;
   config.xmodem.nakBlockTimes = options.nakBlockTimes;
@@ -133,6 +134,8 @@ std::size_t Module::ReceiveBoot(std::string_view bytes, std::size_t from, Micros
   // to the application.
   for (std::size_t i = from; i < bytes.size(); ++i) {
     BootLoader::Exit exit = boot_.Receive(bytes.substr(i, 1), now);
+    if (exit != BootLoader::Exit::None && boot_.ImagesReceived() > 0 && !options_.flashedVersion.empty())
+      processor_.SetInfoValue("VER", options_.flashedVersion);
     if (exit == BootLoader::Exit::RunApplication) {
       StartApplication(out_.LastDue());
       return i + 1;

@@ -111,6 +111,8 @@ class Parser {
     if (arg == "--a-plus-ok") return Flag(arg, o.answerAPlusOk);
     if (arg == "--boot") return Flag(arg, o.bootAtStart);
     if (arg == "--boot-on-restart") return Flag(arg, o.bootOnRestart);
+    if (arg == "--boot-stuck") return Flag(arg, o.bootStuck);
+    if (arg == "--flashed-version") return Text(arg, o.flashedVersion);
     if (arg == "--baud") return Number(arg, 50, 4000000, o.baud);
     if (arg == "--latency") return Number(arg, 0, 600000, o.latencyMs);
     if (arg == "--split-replies") return Number(arg, 0, 600000, o.splitGapMs);
@@ -286,6 +288,10 @@ Port and module:
 Boot loader:
   --boot               power on into the boot loader
   --boot-on-restart    AT+Z restarts into the boot loader
+  --boot-stuck         the boot loader never starts the application: its
+                       restart and run keys show the menu again
+  --flashed-version V  after a whole image arrived, the application
+                       answers AT+VER? with V
   --image FILE         save a received firmware image to FILE
   --c-interval MS      interval of the receiver's 'C' requests (1000)
 

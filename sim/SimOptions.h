@@ -21,6 +21,8 @@ struct SimOptions {
 
   bool bootAtStart = false;    // power on into the boot loader
   bool bootOnRestart = false;  // AT+Z restarts into the boot loader
+  bool bootStuck = false;      // the boot loader never starts the application
+  std::string flashedVersion;  // after a transfer the application reports this version
   std::string imagePath;       // where a received firmware image is saved
 
   int baud = 0;            // line-rate emulation at this rate; 0 = off

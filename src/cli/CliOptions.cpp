@@ -143,7 +143,9 @@ std::string HelpText(std::optional<TCommand> command) {
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Station:
       return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
-             "                      [--count N] [--save-default] [--restart] [line options]\n"
+             "                      [--count N] [--save-default] [--restart]\n"
+             "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
+             "                      [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
              "side by side with the others. Each is taken into the configuration state,\n"
              "its identity read (version, hardware version, SN, ICCID, IMEI or MEID), the\n"
@@ -164,6 +166,16 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --count N        exit after N modules\n"
              "  --save-default   save a passed module's parameters as its user default\n"
              "  --restart        then restart it (AT+Z)\n"
+             "  --firmware IMAGE  first bring every module to this firmware: the image\n"
+             "                   is read once at start; a boot loader that shows its\n"
+             "                   menu within the boot wait gets it at once, a module\n"
+             "                   whose application answers instead is flashed unless\n"
+             "                   it already runs version V (then the step is skipped);\n"
+             "                   after the transfer its version must be V\n"
+             "  --firmware-version V  the version (AT+VER?) the image reports\n"
+             "  --boot-wait S    how long a module plugged in may take to show its boot\n"
+             "                   loader, and its application to start after a transfer\n"
+             "                   (seconds, default 3)\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -178,7 +190,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "  -h, --help       this text\n\n"
              "Exit status: 0 every module passed; 1 a module failed or was interrupted,\n"
              "or a record could not be written; 2 wrong usage, an unreadable or bad\n"
-             "configuration, a log that cannot be opened, a folder that cannot be\n"
+             "configuration, an unreadable or empty image, a log that cannot be opened, a folder that cannot be\n"
              "watched or that another station watches (before anything is watched).\n";
   }
   return {};
@@ -314,6 +326,24 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--count takes a number of modules from 1";
         return result;
       }
+    } else if (command == TCommand::Station && arg == "--firmware") {
+      if (!value(options.FirmwarePath)) return result;
+      if (options.FirmwarePath.empty()) {
+        result.Error = "--firmware needs an image file";
+        return result;
+      }
+    } else if (command == TCommand::Station && arg == "--firmware-version") {
+      if (!value(options.FirmwareVersion)) return result;
+      if (options.FirmwareVersion.empty()) {
+        result.Error = "--firmware-version needs a version";
+        return result;
+      }
+    } else if (command == TCommand::Station && arg == "--boot-wait") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.BootWaitSeconds) || options.BootWaitSeconds < 1 || options.BootWaitSeconds > 600) {
+        result.Error = "--boot-wait takes seconds from 1 to 600";
+        return result;
+      }
     } else if (command == TCommand::Upgrade && arg == "--no-restart") {
       options.NoRestart = true;
     } else if (command == TCommand::Upgrade && arg == "--restart-first") {
@@ -346,6 +376,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   else if (provisions && options.ConfigPath.empty()) result.Error = args[0] + " needs --config FILE";
   else if (command == TCommand::Send && options.Texts.empty()) result.Error = "send needs at least one TEXT";
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
+  else if (options.FirmwarePath.empty() != options.FirmwareVersion.empty())
+    result.Error = "--firmware and --firmware-version go together";
   else if (command == TCommand::Query && options.Ports.size() > 1 && !options.Output.empty() &&
            options.Output.find("{port}") == std::string::npos)
     result.Error = "with several ports, -o FILE must hold {port}";

@@ -35,6 +35,9 @@ struct TCliOptions {
   bool IncludePresent = false;   // station --include-present
   std::string LogPath;           // station --log; empty: the records go to stdout
   int Count = 0;                 // station --count; 0: until stopped
+  std::string FirmwarePath;      // station --firmware: the image every unit is brought to
+  std::string FirmwareVersion;   // station --firmware-version: the version that image reports
+  int BootWaitSeconds = 3;       // station --boot-wait: for the boot loader after power-up
   std::vector<std::string> Texts;  // send
   std::string Image;             // upgrade
   bool NoRestart = false;        // upgrade --no-restart

@@ -17,6 +17,7 @@
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
 #include "support/IniFile.h"
+#include "support/RegularFile.h"
 #include "vocab/SettingsFile.h"
 #include "support/EventLoop.h"
 #include "support/ControlEscape.h"
@@ -44,6 +45,7 @@ class TStation {
 
   const TCliOptions& options_;
   const TIniFile config_;  // read once: every unit gets the same
+  std::shared_ptr<const std::string> image_;  // the firmware image, read once; null without one
   TEventLoop loop_;
   TStationLock lock_;
   TRecordLog log_;
@@ -69,6 +71,19 @@ int TStation::Run() {
       std::cerr << "dtuctl: " << options_.ConfigPath << ": no unit can be provisioned with it\n";
       return kExitUsage;
     }
+  }
+  if (!options_.FirmwarePath.empty()) {
+    std::string bytes;
+    if (const TFileFailure failure = ReadRegularFile(options_.FirmwarePath, bytes)) {
+      std::cerr << "dtuctl: cannot read the image " << EscapeForLine(options_.FirmwarePath) << ": " << failure.reason
+                << '\n';
+      return kExitUsage;
+    }
+    if (bytes.empty()) {
+      std::cerr << "dtuctl: the image " << EscapeForLine(options_.FirmwarePath) << " is empty\n";
+      return kExitUsage;
+    }
+    image_ = std::make_shared<const std::string>(std::move(bytes));
   }
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
   // Before the log: a second station must not touch it.
@@ -124,7 +139,7 @@ void TStation::Appeared(const TDevice& device) {
     if (!unit->Ended() && unit->Device().Path == device.Path) return;
   if (options_.Count > 0 && started_ >= options_.Count) return;
   const int number = ++started_;
-  auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number);
+  auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number, image_);
   TStationUnit& started = *unit;
   units_.emplace(number, std::move(unit));
   started.Start([this, number](TUnitRecord record) { UnitDone(number, std::move(record)); });

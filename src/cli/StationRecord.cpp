@@ -107,6 +107,21 @@ std::string RecordLine(const TUnitRecord& r) {
   out += r.SavedDefault ? "true" : "false";
   out += ",\"restarted\":";
   out += r.Restarted ? "true" : "false";
+  out += ",\"firmware_step\":";
+  if (r.FirmwareStep) {
+    const TFirmwareRecord& f = *r.FirmwareStep;
+    char transfer[32];
+    std::snprintf(transfer, sizeof transfer, "%.3f", f.TransferSeconds);
+    out += "{\"before\":" + JsonOrNull(f.Before);
+    out += ",\"after\":" + JsonOrNull(f.After);
+    out += ",\"skipped\":";
+    out += f.Skipped ? "true" : "false";
+    out += ",\"transfer_seconds\":";
+    out += transfer;
+    out += ",\"blocks_resent\":" + std::to_string(f.BlocksResent) + '}';
+  } else {
+    out += "null";
+  }
   out += "}\n";
   return out;
 }

@@ -3,6 +3,7 @@
 // for traceability (which unit got what, when, with what result). The
 // command password's values never appear in it.
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ enum class TUnitResult { Pass, Fail, Error };
 struct TStepError {
   std::string Step;
   TErrorReply Error;
+};
+
+// The firmware step of a station given an image.
+struct TFirmwareRecord {
+  std::string Before;   // the version the application reported first; empty from a boot loader
+  std::string After;    // the version after the step
+  bool Skipped = false; // the module already ran the version
+  double TransferSeconds = 0;
+  int BlocksResent = 0;
 };
 
 struct TUnitRecord {
@@ -43,6 +53,7 @@ struct TUnitRecord {
   std::vector<TStepError> Errors;
   bool SavedDefault = false;
   bool Restarted = false;
+  std::optional<TFirmwareRecord> FirmwareStep;  // only with a firmware image
 };
 
 // "pass", "fail", "error".

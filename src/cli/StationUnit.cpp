@@ -15,12 +15,16 @@ namespace {
 
 // The steps as a record names them.
 constexpr char kOpen[] = "open";
+constexpr char kFirmware[] = "firmware";
 constexpr char kEnter[] = "enter";
 constexpr char kIdentity[] = "identity";
 constexpr char kApply[] = "apply";
 constexpr char kVerify[] = "verify";
 constexpr char kSaveDefault[] = "save-default";
 constexpr char kRestart[] = "restart";
+
+// A module's text for a reason: UTF-8, control characters escaped.
+std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); }
 
 std::string Values(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
 
@@ -34,8 +38,8 @@ std::string KeyList(const std::vector<std::string>& keys) {
 }  // namespace
 
 TStationUnit::TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device,
-                           int number)
-    : loop_(loop), options_(options), config_(config), device_(std::move(device)) {
+                           int number, std::shared_ptr<const std::string> image)
+    : loop_(loop), options_(options), config_(config), device_(std::move(device)), image_(std::move(image)) {
   record_.Unit = number;
   record_.Config = options.ConfigPath;
 }
@@ -62,11 +66,91 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
   session_->LoadConfiguration(config_);
   if (const std::string wrong = session_->SelectLine(); !wrong.empty()) return Finish(TUnitResult::Error, wrong);
   if (!session_->Open()) return Finish(TUnitResult::Error, "cannot open: " + session_->OpenFailure());
+  if (image_ != nullptr) return Firmware();
   Enter();
+}
+
+// A module plugged in powers up: its boot loader, when it shows its menu
+// within the boot wait, gets the image at once.
+void TStationUnit::Firmware() {
+  step_ = kFirmware;
+  record_.FirmwareStep.emplace();
+  TUpgradeRequest request;
+  request.ImagePath = options_.FirmwarePath;
+  request.ImageBytes = image_;
+  request.WaitSeconds = options_.BootWaitSeconds;
+  request.MayFindNoBootLoader = true;
+  session_->Upgrade(request, [this](const TStepResult& result) {
+    if (ended_) return;
+    if (result.NoBootLoader) return FirmwareFromApplication();
+    Flashed(result);
+  });
+}
+
+// The application answered instead: a module that already runs the version
+// keeps it, any other one is restarted into its boot loader and flashed.
+void TStationUnit::FirmwareFromApplication() {
+  session_->EnterConfigState([this](const TStepResult& result) {
+    if (ended_ || !Took(result)) return;
+    ReadVersion([this](std::string version) {
+      record_.FirmwareStep->Before = version;
+      if (version == Utf8ToGbk(options_.FirmwareVersion)) {
+        record_.FirmwareStep->After = version;
+        record_.FirmwareStep->Skipped = true;
+        return ReadIdentity();  // in the configuration state already
+      }
+      Flash(true);
+    });
+  });
+}
+
+void TStationUnit::Flash(bool restartFirst) {
+  TUpgradeRequest request;
+  request.ImagePath = options_.FirmwarePath;
+  request.ImageBytes = image_;
+  request.RestartFirst = restartFirst;
+  // The restart's three lines, each answered within the reply time-out, come first.
+  request.WaitSeconds = options_.BootWaitSeconds + (restartFirst ? 3 * (options_.ReplyTimeoutMs + 999) / 1000 : 0);
+  session_->Upgrade(request, [this](const TStepResult& result) {
+    if (!ended_) Flashed(result);
+  });
+}
+
+// After the transfer the new application starts; it must report the version.
+void TStationUnit::Flashed(const TStepResult& result) {
+  if (!Took(result)) return;
+  record_.FirmwareStep->TransferSeconds = session_->UpgradeSeconds();
+  record_.FirmwareStep->BlocksResent = session_->UpgradeResends();
+  const int waitSeconds = options_.BootWaitSeconds + (options_.ReplyTimeoutMs + 999) / 1000;
+  session_->AwaitApplication(waitSeconds, [this](const TStepResult& started) {
+    if (ended_ || !Took(started)) return;
+    ReadVersion([this](std::string version) {
+      record_.FirmwareStep->After = version;
+      if (version != Utf8ToGbk(options_.FirmwareVersion))
+        return Finish(TUnitResult::Error, "the module reports version " + Shown(version) + " after the transfer, not " +
+                                              EscapeForLine(options_.FirmwareVersion));
+      ReadIdentity();
+    });
+  });
+}
+
+void TStationUnit::ReadVersion(std::function<void(std::string version)> then) {
+  auto version = std::make_shared<std::string>();
+  session_->CommandEngine().Parser().OnValue = [version](std::string_view name, std::string_view value) {
+    if (CmdFromName(name) == TCmd::VER) *version = value;
+  };
+  session_->RunQueries({TCmd::VER}, [this, version, then = std::move(then)](const TStepResult& result) {
+    session_->CommandEngine().Parser().OnValue = nullptr;
+    if (ended_ || !Took(result)) return;
+    if (version->empty()) return Finish(TUnitResult::Error, "the module's version reply was not understood");
+    then(*version);
+  });
 }
 
 void TStationUnit::End(const std::string& reason, bool interrupted) {
   if (ended_) return;
+  // A transfer under way is told to the boot loader, which would wait for the rest.
+  if (session_) session_->Link().Upgrade().CancelTransfer();
   record_.Interrupted = interrupted;
   Finish(TUnitResult::Error, reason);
 }

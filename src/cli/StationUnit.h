@@ -1,7 +1,8 @@
 #pragma once
 // One module on a production-line station, from the moment it is plugged
-// in until its record is complete: open its port, enter the configuration
-// state, read its identity, apply the configuration with the window's set
+// in until its record is complete: open its port, bring it to the station's
+// firmware when there is an image, enter the configuration state, read its
+// identity, apply the configuration with the window's set
 // script, verify it by querying all, and only when it passed save it as the
 // user default and restart the module, as asked.
 #include <functional>
@@ -19,7 +20,10 @@ namespace dtu::cli {
 
 class TStationUnit {
  public:
-  TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device, int number);
+  // `image`: the firmware image's bytes, read once by the station; null
+  // without --firmware.
+  TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device, int number,
+               std::shared_ptr<const std::string> image = nullptr);
   ~TStationUnit();
   TStationUnit(const TStationUnit&) = delete;
   TStationUnit& operator=(const TStationUnit&) = delete;
@@ -37,6 +41,11 @@ class TStationUnit {
   bool Ended() const { return ended_; }
 
  private:
+  void Firmware();
+  void FirmwareFromApplication();
+  void Flash(bool restartFirst);
+  void Flashed(const TStepResult& result);
+  void ReadVersion(std::function<void(std::string version)> then);
   void Enter();
   void ReadIdentity();
   void Apply();
@@ -54,6 +63,7 @@ class TStationUnit {
   const TIniFile& config_;
   TDevice device_;
   std::unique_ptr<TPortSession> session_;
+  std::shared_ptr<const std::string> image_;
 
   std::function<void(TUnitRecord)> done_;
   TUnitRecord record_;

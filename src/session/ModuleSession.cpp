@@ -13,6 +13,8 @@
 namespace dtu {
 namespace {
 
+// A restarting application gets "+++" this often until it answers.
+constexpr int kAwaitRetryMs = 1000;
 // A transfer under way waits this many reply time-outs for the boot loader.
 constexpr int kTransferSilenceFactor = 3;
 
@@ -73,10 +75,12 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
       return;
     }
     // The engine would answer the boot loader's menu and question.
-    if (!answersBootLoader_ && (Contains(block, BootMenuText) || Contains(block, UpgradeQuestionText))) {
+    const bool bootLoader = Contains(block, BootMenuText) || Contains(block, UpgradeQuestionText);
+    if (!answersBootLoader_ && bootLoader) {
       BootLoaderSeen(block);
       return;
     }
+    if (bootLoader) handshakeSeen_ = true;
     link_.CommandEngine().Dispatcher().DispatchReceived(buffer, length);
     NoteUnanswered();
     Received(buffer, length);
@@ -123,10 +127,14 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
   watchdog_ = loop.CreateTimer();
   watchdog_->SetSingleShot(true);
   watchdog_->OnTimeout = [this] { WatchdogFired(); };
+  awaitTimer_ = loop.CreateTimer();
+  awaitTimer_->SetInterval(kAwaitRetryMs);
+  awaitTimer_->OnTimeout = [this] { AwaitTick(); };
 }
 
 TModuleSession::~TModuleSession() {
   watchdog_.reset();
+  awaitTimer_.reset();
   reconnect_.Cancel();
   reconnect_.OnWaitBegins = nullptr;
   reconnect_.SelectPort = nullptr;
@@ -172,6 +180,12 @@ bool TModuleSession::Begin(TStepKind kind, TStepDone done) {
   recoveredUpTo_ = -1;
   unanswered_.clear();
   replyGathered_.clear();
+  awaitGathered_.clear();
+  awaitConfirming_ = false;
+  handshakeSeen_ = false;
+  mayFindNoBootLoader_ = false;
+  // Only an upgrade answers the boot loader.
+  if (kind != TStepKind::Upgrade) answersBootLoader_ = false;
   // Seen between two steps: the next one cannot talk to the module either.
   if (bootLoaderSeen_ && !answersBootLoader_) {
     Finish(false, kInBootLoader);
@@ -230,27 +244,68 @@ void TModuleSession::SendConsole(const std::string& text, TStepDone done) {
 }
 
 void TModuleSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done) {
+  TUpgradeRequest request;
+  request.ImagePath = imagePath;
+  request.RestartAfter = restartAfter;
+  request.RestartFirst = options_.RestartFirst;
+  request.WaitSeconds = waitSeconds;
+  Upgrade(request, std::move(done));
+}
+
+void TModuleSession::Upgrade(const TUpgradeRequest& request, TStepDone done) {
   answersBootLoader_ = true;
-  link_.RestartAfterUpgrade = [restartAfter] { return restartAfter; };
-  Begin(TStepKind::Upgrade, std::move(done));
-  restart_ = [this, imagePath, waitSeconds] { StartUpgrade(imagePath, waitSeconds); };
+  link_.RestartAfterUpgrade = [restartAfter = request.RestartAfter] { return restartAfter; };
+  if (!Begin(TStepKind::Upgrade, std::move(done))) return;
+  mayFindNoBootLoader_ = request.MayFindNoBootLoader;
+  restart_ = [this, request] { StartUpgrade(request); };
   restart_();
 }
 
-void TModuleSession::StartUpgrade(const std::string& imagePath, int waitSeconds) {
+void TModuleSession::StartUpgrade(const TUpgradeRequest& request) {
   TFirmwareUpgrade& upgrade = link_.Upgrade();
-  if (upgrade.BeginImageSelection()) upgrade.OpenImage(imagePath);
+  if (upgrade.BeginImageSelection()) {
+    if (request.ImageBytes != nullptr) {
+      upgrade.OpenImageBytes(request.ImagePath, request.ImageBytes);
+    } else {
+      upgrade.OpenImage(request.ImagePath);
+    }
+  }
   if (step_ != TStepKind::Upgrade) return;  // already finished by a red line
   if (!upgrade.HasImage()) {
     Finish(false, "the image could not be opened");
     return;
   }
-  if (options_.RestartFirst) RestartIntoBootLoader();
-  if (waitSeconds > 0) {
+  if (request.RestartFirst) RestartIntoBootLoader();
+  if (request.WaitSeconds > 0) {
     watchdog_->Stop();
-    watchdog_->SetInterval(waitSeconds * 1000);
+    watchdog_->SetInterval(request.WaitSeconds * 1000);
     watchdog_->Start();
   }
+}
+
+int TModuleSession::UpgradeResends() const { return const_cast<TModuleLink&>(link_).Upgrade().Resends(); }
+
+void TModuleSession::AwaitApplication(int waitSeconds, TStepDone done) {
+  if (!Begin(TStepKind::Await, std::move(done))) return;
+  link_.CommandEngine().Engine().ScriptMode = ScriptNone;
+  link_.CommandEngine().Orders().ClearOrders();
+  watchdog_->Stop();
+  watchdog_->SetInterval(std::max(1, waitSeconds) * 1000);
+  watchdog_->Start();
+  awaitTimer_->Start();
+  AwaitTick();
+}
+
+// "+++" again while the application has not answered it: one sent while
+// the module still restarts is lost.
+void TModuleSession::AwaitTick() {
+  if (step_ != TStepKind::Await) {
+    awaitTimer_->Stop();
+    return;
+  }
+  if (awaitConfirming_) return;  // answered: the confirmation is awaited
+  awaitGathered_.clear();
+  link_.Port().SendText(EntryPlus);
 }
 
 // The module's application takes it to its boot loader: the configuration
@@ -344,6 +399,19 @@ void TModuleSession::CheckEnd(std::string_view block) {
       Finish(true);
       return;
     }
+    case TStepKind::Await: {
+      awaitGathered_ += block;
+      const std::string sent = link_.Port().LastSentText();
+      if (FindAwaitedAnswer(awaitGathered_, sent).Kind != TAnswerKind::Answer) return;
+      awaitGathered_.clear();
+      if (!awaitConfirming_) {
+        awaitConfirming_ = true;
+        link_.Port().SendText(EntryA);
+        return;
+      }
+      Finish(true);
+      return;
+    }
     case TStepKind::Upgrade: {
       const TUpgradeState state = link_.Upgrade().UpgradeState();
       if (upgradeSucceeded_) {
@@ -371,12 +439,16 @@ void TModuleSession::CheckEnd(std::string_view block) {
   }
 }
 
-void TModuleSession::Finish(bool ok, std::string failure) {
+void TModuleSession::Finish(bool ok, std::string failure, bool keepSession) {
   if (step_ == TStepKind::None) return;
   const TStepKind step = step_;
   step_ = TStepKind::None;
   watchdog_->Stop();
-  if (!ok) {
+  awaitTimer_->Stop();
+  // A menu after the upgrade (the module stays in its boot loader) is not
+  // answered again: the next step finds the boot loader.
+  if (step == TStepKind::Upgrade) answersBootLoader_ = false;
+  if (!ok && !keepSession) {
     // Nothing of a step given up goes on: no recovery of the run, and a
     // transfer is cancelled on the line so the boot loader stops waiting.
     givenUp_ = true;
@@ -486,8 +558,19 @@ void TModuleSession::WatchdogFired() {
                                            : NoAnswer(link_.Port().LastSentText(), replyGathered_));
       return;
     case TStepKind::Upgrade:
+      if (mayFindNoBootLoader_ && !transferStarted_ && !handshakeSeen_ && !InTransfer()) {
+        link_.Upgrade().ReleaseImage();
+        result_.NoBootLoader = true;
+        Finish(false, "no boot loader", true);
+        return;
+      }
       Finish(false, transferStarted_ ? "the boot loader stopped answering"
                                      : "the boot loader did not ask for the image in time");
+      return;
+    case TStepKind::Await:
+      Finish(false, awaitConfirming_
+                        ? NoAnswer(std::string(EntryA), UnansweredFor(std::string(EntryA)))
+                        : "the application did not answer \"+++\" after its restart");
       return;
   }
 }

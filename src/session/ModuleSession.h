@@ -46,9 +46,24 @@ struct TStepResult {
   std::string Failure;                 // why not, in English ("no reply", "connection lost", ...)
   std::vector<TErrorReply> Errors;     // every "+ERR:" answer, in order
   std::string Reply;                   // a console send: the reply block (GBK)
+  // An upgrade that allowed it: the wait ended with no sign of a boot
+  // loader. The session stays usable (the module may run its application).
+  bool NoBootLoader = false;
 };
 
 using TStepDone = std::function<void(TStepResult)>;
+
+// A firmware upgrade: the image, and how the boot loader is reached.
+struct TUpgradeRequest {
+  std::string ImagePath;                          // read from this file, or ...
+  std::shared_ptr<const std::string> ImageBytes;  // ... these bytes, named ImagePath
+  bool RestartAfter = true;   // the boot loader starts the new application
+  bool RestartFirst = false;  // the application first restarts into its boot loader
+  int WaitSeconds = 0;        // for the boot loader's request; 0 waits for ever
+  // The wait ending before any boot loader showed itself is not given up:
+  // the step ends with NoBootLoader.
+  bool MayFindNoBootLoader = false;
+};
 
 struct TSessionOptions {
   int ReplyTimeoutMs = 5000;  // each line's answer; the bound of every step
@@ -90,8 +105,15 @@ class TModuleSession {
   // Opens the image and waits for the boot loader; done when the transfer
   // finished or stopped.
   void Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done);
+  void Upgrade(const TUpgradeRequest& request, TStepDone done);
   // Seconds from the boot loader's request to the end of the transfer.
   double UpgradeSeconds() const { return upgradeSeconds_; }
+  // Blocks sent again in the last transfer.
+  int UpgradeResends() const;
+  // Waits up to `waitSeconds` for a restarted module's application: "+++"
+  // once a second until it answers, then "a"; done in the configuration
+  // state. The boot loader's menu instead ends it as any step.
+  void AwaitApplication(int waitSeconds, TStepDone done);
 
   // The lines the last run sent, in order.
   const std::vector<std::string>& SentLines() { return CommandEngine().Orders().Entries(); }
@@ -107,7 +129,7 @@ class TModuleSession {
   std::function<void(const std::string& notice)> OnNotice;
 
  private:
-  enum class TStepKind { None, Run, Reply, Upgrade };
+  enum class TStepKind { None, Run, Reply, Upgrade, Await };
 
   void LineAppended(const TDialogueLine& line);
   void Received(const char* buffer, std::uint16_t length);
@@ -115,13 +137,15 @@ class TModuleSession {
   bool Begin(TStepKind kind, TStepDone done);
   void StartRun(TStepDone done, std::function<void()> start);
   void CheckEnd(std::string_view block);
-  void Finish(bool ok, std::string failure = {});
+  // A failed step gives the session up unless `keepSession`.
+  void Finish(bool ok, std::string failure = {}, bool keepSession = false);
   void RestartWatchdog();
   void WatchdogFired();
   bool MayRecover();
   void BootLoaderSeen(std::string_view block);
   bool InTransfer() const;
-  void StartUpgrade(const std::string& imagePath, int waitSeconds);
+  void StartUpgrade(const TUpgradeRequest& request);
+  void AwaitTick();
   void RestartIntoBootLoader();
   void PortLost();
   void StopRunForLostPort();
@@ -141,6 +165,7 @@ class TModuleSession {
   TLineOptions line_;
   std::vector<std::string> sharingNotes_;
   std::unique_ptr<ITimer> watchdog_;
+  std::unique_ptr<ITimer> awaitTimer_;  // AwaitApplication's "+++" once a second
 
   TStepKind step_ = TStepKind::None;
   TStepDone done_;
@@ -154,6 +179,10 @@ class TModuleSession {
   bool transferStarted_ = false;
   bool answersBootLoader_ = false;  // only an upgrade does
   bool bootLoaderSeen_ = false;
+  bool handshakeSeen_ = false;        // the boot loader's menu or question came in this upgrade
+  bool mayFindNoBootLoader_ = false;  // this upgrade's request
+  std::string awaitGathered_;         // AwaitApplication: what came since its last text
+  bool awaitConfirming_ = false;      // ... "+++" was answered and "a" sent
   bool givenUp_ = false;  // a step failed: the session does nothing more
   bool progressVisible_ = false;
   int progressDone_ = 0;

@@ -1,5 +1,6 @@
 #include "upgrade/FirmwareImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,12 +37,21 @@ bool TFirmwareImage::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+void TFirmwareImage::OpenBytes(std::shared_ptr<const std::string> bytes) {
+  Close();
+  bytes_ = bytes != nullptr ? std::move(bytes) : std::make_shared<const std::string>();
+  at_ = 0;
+}
+
 void TFirmwareImage::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  bytes_.reset();
+  at_ = 0;
 }
 
 std::int64_t TFirmwareImage::Size() const {
+  if (bytes_ != nullptr) return static_cast<std::int64_t>(bytes_->size());
   if (fd_ < 0) return -1;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return -1;
@@ -49,6 +59,7 @@ std::int64_t TFirmwareImage::Size() const {
 }
 
 TImageStamp TFirmwareImage::Stamp() const {
+  if (bytes_ != nullptr) return {static_cast<std::int64_t>(bytes_->size()), 0, 0};
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
   return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
@@ -56,10 +67,20 @@ TImageStamp TFirmwareImage::Stamp() const {
 }
 
 bool TFirmwareImage::Rewind() {
+  if (bytes_ != nullptr) {
+    at_ = 0;
+    return true;
+  }
   return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 std::ptrdiff_t TFirmwareImage::ReadPiece(std::uint8_t* buffer, std::size_t capacity, std::string& error) {
+  if (bytes_ != nullptr) {
+    const std::size_t n = std::min(capacity, bytes_->size() - at_);
+    std::memcpy(buffer, bytes_->data() + at_, n);
+    at_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
   if (fd_ < 0) {
     error = "no file open";
     return -1;

@@ -1,8 +1,10 @@
 #pragma once
-// The selected firmware image, open for reading. It is read one piece at a
-// time and never held whole in memory.
+// The selected firmware image, open for reading: a file read one piece at a
+// time and never held whole in memory, or bytes already in memory (a station
+// reads its image once and flashes many modules from it).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace dtu {
@@ -26,8 +28,10 @@ class TFirmwareImage {
   // refused, as it has no fixed size. On failure `error` tells why (English,
   // with the system's reason) and the image stays closed.
   bool Open(const std::string& path, std::string& error);
+  // The image is these bytes; they do not change while it is open.
+  void OpenBytes(std::shared_ptr<const std::string> bytes);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || bytes_ != nullptr; }
 
   // Size in bytes now; -1 when closed or the size cannot be read.
   std::int64_t Size() const;
@@ -41,6 +45,8 @@ class TFirmwareImage {
 
  private:
   int fd_ = -1;
+  std::shared_ptr<const std::string> bytes_;
+  std::size_t at_ = 0;  // the next byte of bytes_ to read
 };
 
 }  // namespace dtu

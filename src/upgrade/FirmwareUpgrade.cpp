@@ -125,6 +125,16 @@ bool TFirmwareUpgrade::OpenImage(const std::string& path) {
   return true;
 }
 
+void TFirmwareUpgrade::OpenImageBytes(const std::string& name, std::shared_ptr<const std::string> bytes) {
+  ReleaseImage();
+  image_.OpenBytes(std::move(bytes));
+  log_.LogInfo("");
+  log_.LogInfo("[ File name ]: " + Utf8ToGbk(name));
+  log_.LogInfo("[ File size ]: " + std::to_string(image_.Size()) + " Bytes");
+  log_.LogInfo(Text("info_ReloadRepower"));
+  UpdateTransferLine();
+}
+
 void TFirmwareUpgrade::ReleaseImage() {
   image_.Close();
   // Without its image a transfer cannot go on; the next 'C' starts over.
@@ -142,14 +152,17 @@ void TFirmwareUpgrade::ReleaseImage() {
 // ---------------------------------------------------------------- receiving
 
 bool TFirmwareUpgrade::HandleHandshake(std::string_view rx) {
-  if (rx.find(BootMenuText) != std::string_view::npos) {
-    log_.LogInfo(rx);
-    seams_.SendText(MenuAnswerText);
-    return true;
-  }
+  // First the question to our "F": a menu shown twice (at power-on, and again
+  // when the port opened) can share its block with the question, and a
+  // second "F" would go where "Y" is awaited.
   if (rx.find(UpgradeQuestionText) != std::string_view::npos && seams_.LastSentText() == MenuAnswerText) {
     log_.LogInfo(rx);
     seams_.SendText(QuestionAnswerText);
+    return true;
+  }
+  if (rx.find(BootMenuText) != std::string_view::npos) {
+    log_.LogInfo(rx);
+    seams_.SendText(MenuAnswerText);
     return true;
   }
   if (rx == UpgradeConfirmText && seams_.LastSentText() == QuestionAnswerText) {
@@ -274,10 +287,12 @@ void TFirmwareUpgrade::ApplyReply(std::string_view block) {
             ++naksInRow_ >= MaxNaksInRow) {
           Refused();
         } else if (state_ == TUpgradeState::UpAwaitAck) {
+          ++resends_;
           pending_ = TPending::SameBlock;
           SetState(TUpgradeState::UpSendNext);
           SendPending(true);
         } else if (state_ == TUpgradeState::UpAwaitFinish) {
+          ++resends_;
           pending_ = TPending::Eot;
           SetState(TUpgradeState::UpSendNext);
           SendPending(true);
@@ -328,6 +343,7 @@ void TFirmwareUpgrade::StartTransfer() {
   blockNumber_ = 0;
   blocksSent_ = 0;
   naksInRow_ = 0;
+  resends_ = 0;
   AdvanceBlock();
   pending_ = TPending::NextBlock;
   SetState(TUpgradeState::UpSendNext);

@@ -63,6 +63,8 @@ class TFirmwareUpgrade {
   // the previous image, opens this one and logs its name and size. A file that
   // cannot be opened is logged in red; no image is selected then.
   bool OpenImage(const std::string& path);
+  // The same for an image already read into memory, named `name` in the log.
+  void OpenImageBytes(const std::string& name, std::shared_ptr<const std::string> bytes);
   // Closes the image. A transfer under way cannot go on without it and goes
   // back to waiting for the boot loader's 'C'.
   void ReleaseImage();
@@ -110,6 +112,8 @@ class TFirmwareUpgrade {
   std::uint8_t BlockNumber() const { return blockNumber_; }
   std::int32_t BlocksSent() const { return blocksSent_; }
   std::int32_t TotalParts() const { return totalParts_; }
+  // Blocks (and EOT) sent again after a NAK in the last transfer; kept after its end.
+  std::int32_t Resends() const { return resends_; }
 
  private:
   enum class TPending : std::uint8_t { NextBlock, SameBlock, Eot };
@@ -156,6 +160,7 @@ class TFirmwareUpgrade {
   TXModemBlock lastBlock_{};  // kept for a NAK, so a repeat carries the same bytes
   std::string gathered_;      // pieces of the final reply so far
   bool transferLine_ = false;  // what SetTransferLine was last told
+  std::int32_t resends_ = 0;
   bool ackFinishes_ = false;   // SetFinalReplyRules
   int naksInRow_ = 0;          // for what was sent last
 };

@@ -94,6 +94,7 @@ class Unit {
   // Pulled out: the program ends and its link goes.
   void Unplug() { sim_.Stop(); }
   std::string Transcript() const { return ReadFileBytes(transcript_); }
+  const std::string& TranscriptPath() const { return transcript_; }
 
  private:
   simpeer::SimProcess sim_;
@@ -381,6 +382,122 @@ TEST(ApplyVerify, MismatchesArePrintedAndNothingIsSaved) {
   EXPECT_EQ(result["verification"]["not_verified"], json::array());
   EXPECT_GT(result["verification"]["matched"].get<int>(), 15);
   EXPECT_NE(ReadFileBytes(dir.File("good.txt")).find("RX AT+CFGTF"), std::string::npos);
+}
+
+// What a module read, in order.
+std::string ReceivedBytes(const std::string& transcript) {
+  std::string bytes;
+  for (const simpeer::TranscriptChunk& chunk : simpeer::ReadTranscript(transcript))
+    if (chunk.direction == "RX") bytes += chunk.bytes;
+  return bytes;
+}
+
+// An image of three XModem blocks, the last one padded.
+std::string FirmwareImage() {
+  std::string image;
+  for (int i = 0; i < 300; ++i) image += static_cast<char>(i * 7 + 3);
+  return image;
+}
+
+TEST(StationFirmware, EachStartStateEndsOnTheStationsVersionOrFailsAtTheFirmwareStep) {
+  struct Case {
+    std::string name;
+    Lines sim;  // with --image for the saved image
+    std::string result;
+    json step;  // the record's firmware_step, as far as it is fixed
+    std::string reason;
+    bool flashed;
+  };
+  const std::vector<Case> cases = {
+      {"boot loader at power-up", {"--boot", "--flashed-version", "V9.9"}, "pass",
+       {{"before", nullptr}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 0}}, "", true},
+      {"boot loader that refuses a block three times", {"--boot", "--flashed-version", "V9.9", "--nak-block", "2:3"},
+       "pass", {{"before", nullptr}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 3}}, "", true},
+      {"application on another version", {"--boot-on-restart", "--flashed-version", "V9.9"}, "pass",
+       {{"before", "V2.2.6"}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 0}}, "", true},
+      {"application on the version already", {"--info", "VER:V9.9"}, "pass",
+       {{"before", "V9.9"}, {"after", "V9.9"}, {"skipped", true}, {"blocks_resent", 0}}, "", false},
+      {"boot loader that never starts the application", {"--boot", "--boot-stuck"}, "error",
+       {{"before", nullptr}, {"after", nullptr}, {"skipped", false}}, "the module is in its boot loader", true},
+      {"new application on another version", {"--boot", "--flashed-version", "V1.0"}, "error",
+       {{"before", nullptr}, {"after", "V1.0"}, {"skipped", false}},
+       "the module reports version V1.0 after the transfer, not V9.9", true},
+  };
+  const std::string image = FirmwareImage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string imagePath = f.dir.File("fw.bin");
+    const std::string saved = f.dir.File("saved.bin");
+    WriteFileBytes(imagePath, image);
+    Station station(f.dir, f.Args({"--count", "1", "--firmware", imagePath, "--firmware-version", "V9.9"}));
+    ASSERT_TRUE(station.Watching()) << station.Err();
+    Lines sim = c.sim;
+    sim.insert(sim.end(), {"--image", saved, "--info", "SN:FW-1"});
+    Unit unit(f.dir, "slot", sim);
+    ASSERT_TRUE(unit.Ok());
+    EXPECT_EQ(station.Wait(), c.result == "pass" ? 0 : 1) << station.Err();
+    const std::vector<json> records = f.Records();
+    ASSERT_EQ(records.size(), 1u);
+    const json& r = records[0];
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r["result"], c.result);
+    const json& step = r["firmware_step"];
+    for (const auto& [key, value] : c.step.items()) EXPECT_EQ(step[key], value) << key;
+    if (c.result == "pass") {
+      EXPECT_EQ(r["firmware"], "V9.9") << "the identity is read after the step";
+    } else {
+      EXPECT_EQ(r["step"], "firmware");
+      EXPECT_EQ(r["reason"], c.reason);
+    }
+    if (c.flashed) {
+      EXPECT_EQ(ReadFileBytes(saved), image + std::string(84, '\x1A'));
+      EXPECT_GT(step["transfer_seconds"].get<double>(), 0.0);
+    } else {
+      EXPECT_EQ(ReadFileBytes(saved), "");
+      EXPECT_EQ(unit.Transcript().find("XModem receiver started"), std::string::npos);
+    }
+    EXPECT_FALSE(Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18")) << "a transfer was cancelled";
+  }
+}
+
+TEST(StationFirmware, AnImageThatCannotBeUsedEndsTheStationBeforeAnythingIsWatched) {
+  Fixture f;
+  WriteFileBytes(f.dir.File("empty.bin"), "");
+  mkdir(f.dir.File("folder.bin").c_str(), 0755);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {f.dir.File("empty.bin"), "is empty"},
+      {f.dir.File("missing.bin"), "No such file or directory"},
+      {f.dir.File("folder.bin"), "cannot read the image"},
+  };
+  for (const auto& [image, said] : cases) {
+    SCOPED_TRACE(image);
+    Station station(f.dir, f.Args({"--firmware", image, "--firmware-version", "V9.9"}));
+    EXPECT_EQ(station.Wait(), 2);
+    EXPECT_TRUE(Has(station.Err(), said)) << station.Err();
+    EXPECT_FALSE(Has(station.Err(), "for modules; Ctrl+C ends")) << station.Err();
+  }
+}
+
+TEST(StationFirmware, CtrlCDuringATransferCancelsItOnTheLineAndRecordsTheUnitAsInterrupted) {
+  Fixture f;
+  const std::string imagePath = f.dir.File("fw.bin");
+  WriteFileBytes(imagePath, std::string(128 * 200, 'F'));  // 200 blocks at 9600 baud: far longer than this test waits
+  Station station(f.dir, f.Args({"--firmware", imagePath, "--firmware-version", "V9.9"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  Unit unit(f.dir, "slot", {"--boot", "--baud", "9600"});
+  ASSERT_TRUE(unit.Ok());
+  // Two blocks read: the transfer is under way.
+  ASSERT_TRUE(Station::WaitFor([&] { return ReceivedBytes(unit.TranscriptPath()).size() > 2 * 133; }));
+  station.Signal(SIGINT);
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }))
+      << "no CAN CAN on the line";
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["result"], "error");
+  EXPECT_EQ(records[0]["step"], "firmware");
+  EXPECT_EQ(records[0]["interrupted"], true);
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ TEST(UpgradeHandshake, AnswersMenuQuestionAndConfirmationInTurn) {
   EXPECT_TRUE(h.writes.empty());  // nothing goes out before the boot loader's 'C'
 }
 
+// The menu came twice (at power-on and when the port opened): the second one
+// and the question to our "F" arrive in one block, which the question decides.
+TEST(UpgradeHandshake, AQuestionSharingItsBlockWithARepeatedMenuIsAnswered) {
+  Fixture f;
+  UpgradeHarness& h = f.h;
+  h.lastSent = "AT+VER?\r\n";
+  EXPECT_TRUE(h.upgrade->DispatchUpgradeBlock(Menu));
+  EXPECT_TRUE(h.upgrade->DispatchUpgradeBlock(Menu + Question));
+  EXPECT_EQ(h.sentTexts, (std::vector<std::string>{"F", "Y"}));
+}
+
 TEST(UpgradeHandshake, BlocksThatMustNotBeAnswered) {
   struct Case {
     const char* name;
