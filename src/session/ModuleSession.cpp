@@ -89,6 +89,7 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
     progressVisible_ = true;
     progressTotal_ = total;
     progressDone_ = done;
+    if (OnProgress) OnProgress(done, total);
   };
   engine.Sequencer().OnRunOver = [this] {
     progressVisible_ = false;
@@ -96,7 +97,10 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
   };
   link_.OnUpgradeProgressShown = [this](bool visible) { progressVisible_ = visible; };
   link_.OnUpgradeProgressTotal = [this](int total) { progressTotal_ = total; };
-  link_.OnUpgradeProgressPosition = [this](int position) { progressDone_ = position; };
+  link_.OnUpgradeProgressPosition = [this](int position) {
+    progressDone_ = position;
+    if (OnProgress) OnProgress(progressDone_, progressTotal_);
+  };
   link_.Upgrade().OnSucceeded = [this] {
     if (step_ != TStepKind::Upgrade) return;
     upgradeSucceeded_ = true;

@@ -123,6 +123,8 @@ class TModuleSession {
   int ProgressDone() const { return progressDone_; }
   int ProgressTotal() const { return progressTotal_; }
 
+  // The progress of a run or transfer as it moves: done of total.
+  std::function<void(int done, int total)> OnProgress;
   // Every line of the dialogue (GBK), as the window's dialog pane shows it.
   std::function<void(const TDialogueLine& line)> OnDialogueLine;
   // What the session does about a lost device, in English, for stderr.
