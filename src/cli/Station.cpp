@@ -14,9 +14,11 @@
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
 #include "cli/StationLock.h"
+#include "cli/StationTrace.h"
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
 #include "support/IniFile.h"
+#include "support/RegularFile.h"
 #include "vocab/SettingsFile.h"
 #include "support/EventLoop.h"
 #include "support/ControlEscape.h"
@@ -30,7 +32,10 @@ std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); 
 
 class TStation {
  public:
-  explicit TStation(const TCliOptions& options) : options_(options), config_(options.ConfigPath) {}
+  explicit TStation(const TCliOptions& options)
+      : options_(options),
+        configRead_(ReadRegularFile(options.ConfigPath, configBytes_)),
+        config_(options.ConfigPath, TIniFile::TFromBytes{}, configBytes_) {}
   int Run();
 
  private:
@@ -43,7 +48,10 @@ class TStation {
   void Quit();
 
   const TCliOptions& options_;
+  std::string configBytes_;  // as read, for its hash
+  const TFileFailure configRead_;
   const TIniFile config_;  // read once: every unit gets the same
+  TStationTrace trace_;    // the same in every record
   TEventLoop loop_;
   TStationLock lock_;
   TRecordLog log_;
@@ -59,6 +67,13 @@ class TStation {
 };
 
 int TStation::Run() {
+  if (configRead_) {
+    std::cerr << "dtuctl: cannot read " << options_.ConfigPath << ": " << configRead_.reason << '\n';
+    return kExitUsage;
+  }
+  // The values file and the firmware image are hashed here too, from the
+  // bytes read at start, into trace_.ValuesSha256 and trace_.ImageSha256.
+  trace_ = StationTrace(options_, configBytes_);
   // Before the serial threads, which inherit how signals are handled.
   // Every unit would be refused or sent something else: say so before watching.
   {
@@ -98,6 +113,7 @@ int TStation::Run() {
               << ": " << why << '\n';
     return kExitUsage;
   }
+  if (const std::string line = StationLine(trace_); !line.empty()) std::cerr << "dtuctl: " << line << '\n';
   std::cerr << "dtuctl: watching " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
             << " for modules; Ctrl+C ends\n";
   if (options_.IncludePresent) {
@@ -147,6 +163,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
   // The unit is destroyed from the loop, never inside its own report.
   loop_.Post([this, number] { units_.erase(number); });
   if (failed_) return;
+  Stamp(trace_, record);
   // On disk before the unit counts as done: no unit passes without its record.
   if (const std::string why = log_.Append(RecordLine(record)); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << log_.Name() << ": " << why << "; stopping\n";
