@@ -239,9 +239,9 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   TCliOptions options;
   options.Command = named->second;
   const TCommand command = options.Command;
-  const bool usesPort = command != TCommand::Ports && command != TCommand::Station;
+  const bool usesPort = command != TCommand::Ports && command != TCommand::Station && command != TCommand::Records;
   // The line settings, the reply time-out and -v: every command that talks to modules.
-  const bool usesLine = command != TCommand::Ports;
+  const bool usesLine = command != TCommand::Ports && command != TCommand::Records;
   const bool provisions = command == TCommand::Apply || command == TCommand::Station;
 
   for (std::size_t i = 1; i < args.size(); ++i) {
