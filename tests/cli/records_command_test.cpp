@@ -114,6 +114,18 @@ TEST(RecordsCommand, SummaryCountsGroupsAndFindsTheFirstAndLastUnit) {
             "first unit:   2  2025-03-07T07:59:59.500+08:00  SN REFUSING  /rig/slot2\n"
             "last unit:    3  2025-03-07T00:00:30.000+00:00  SN PULLED  /rig/slot3\n");
 
+  // Texts from the file reach the terminal escaped.
+  WriteFileBytes(dir.File("odd.jsonl"),
+                 Record(1, "2025-03-07T08:00:00.000+08:00", "error",
+                        {{"sn", R"("\u001b[2J")"}, {"port", R"("/rig/a\nb")"}, {"step", R"("\u001b]0;x\u0007")"},
+                         {"mismatches", R"([{"key":"K\r"}])"}}));
+  const CtlResult odd = RunCtl(dir, {"records", dir.File("odd.jsonl")});
+  EXPECT_EQ(odd.exitCode, 0) << odd.err;
+  EXPECT_TRUE(FreeOfControls(odd.out, false)) << odd.out;
+  EXPECT_NE(odd.out.find("  \\x1b]0;x\\x07  1\n"), std::string::npos) << odd.out;
+  EXPECT_NE(odd.out.find("  K\\r  1\n"), std::string::npos) << odd.out;
+  EXPECT_NE(odd.out.find("SN \\x1b[2J  /rig/a\\nb\n"), std::string::npos) << odd.out;
+
   // Nothing recorded yet: a summary of nothing.
   WriteFileBytes(dir.File("empty.jsonl"), "");
   const CtlResult empty = RunCtl(dir, {"records", dir.File("empty.jsonl")});
