@@ -12,7 +12,8 @@ const std::map<std::string, TCommand>& CommandNames() {
                                                      {"apply", TCommand::Apply},
                                                      {"send", TCommand::Send},
                                                      {"upgrade", TCommand::Upgrade},
-                                                     {"station", TCommand::Station}};
+                                                     {"station", TCommand::Station},
+                                                     {"records", TCommand::Records}};
   return names;
 }
 
@@ -68,7 +69,8 @@ std::string HelpText(std::optional<TCommand> command) {
                "  apply     write a Cfg.ini file's parameters (\"Save current parameters\")\n"
                "  send      send AT texts and print each reply\n"
                "  upgrade   transfer a firmware image through the boot loader\n"
-               "  station   provision, verify and record every module plugged in\n\n"
+               "  station   provision, verify and record every module plugged in\n"
+               "  records   summarize a station's records, or turn them into CSV\n\n"
                "Options:\n"
                "  -h, --help       this text\n"
                "  --version        the program's version\n\n"
@@ -145,7 +147,7 @@ std::string HelpText(std::optional<TCommand> command) {
       return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
              "                      [--count N] [--save-default] [--restart]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
-             "                      [line options]\n"
+             "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
              "side by side with the others. Each is taken into the configuration state,\n"
              "its identity read (version, hardware version, SN, ICCID, IMEI or MEID), the\n"
@@ -176,6 +178,10 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --boot-wait S    how long a module plugged in may take to show its boot\n"
              "                   loader, and its application to start after a transfer\n"
              "                   (seconds, default 3)\n"
+             "  --station-id NAME  the station's name, kept in every record\n"
+             "  --operator NAME  who works at the station, kept in every record\n"
+             "Each record also holds the tool's version, the host name and the SHA-256\n"
+             "of the configuration file, to tell later what a unit got and where.\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -192,6 +198,28 @@ std::string HelpText(std::optional<TCommand> command) {
              "or a record could not be written; 2 wrong usage, an unreadable or bad\n"
              "configuration, an unreadable or empty image, a log that cannot be opened, a folder that cannot be\n"
              "watched or that another station watches (before anything is watched).\n";
+    case TCommand::Records:
+      return "Usage: dtuctl records FILE.jsonl [--csv]\n"
+             "Reads the records a station wrote (--log) and prints a summary: how many\n"
+             "units, passed, failed (result fail), errors (result error) and interrupted\n"
+             "(Ctrl+C; counted apart from the errors), the pass rate of all units, the\n"
+             "failures by step and by key, most frequent first, and the first and the\n"
+             "last unit by start time. A failure's step is an error's \"step\"; for a\n"
+             "fail it is what its reason names: save-default (saving was refused),\n"
+             "restart (the restart was refused), apply (nothing was sent), else verify.\n"
+             "A key counts once per unit whose record has it among the mismatches or\n"
+             "the refused lines (refusals while reading the identity fail nothing and\n"
+             "are not counted). A line that is not a whole record, such as the last\n"
+             "line a crash cut short, is named on stderr and skipped.\n\n"
+             "  --csv            instead one row per unit on stdout (RFC 4180, CR LF):\n"
+             "                   a header row, then unit, start, end, seconds, port,\n"
+             "                   by_id, sn, imei, iccid, meid, firmware, result, step,\n"
+             "                   reason, mismatched_keys (joined with ';'),\n"
+             "                   tool_version, host, station_id, operator; a value that\n"
+             "                   begins with = + - or @ gets a ' in front, so that a\n"
+             "                   spreadsheet does not take it for a formula\n"
+             "  -h, --help       this text\n\n"
+             "Exit status: 0 done; 2 wrong usage or a file that cannot be read.\n";
   }
   return {};
 }
@@ -222,9 +250,9 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   TCliOptions options;
   options.Command = named->second;
   const TCommand command = options.Command;
-  const bool usesPort = command != TCommand::Ports && command != TCommand::Station;
+  const bool usesPort = command != TCommand::Ports && command != TCommand::Station && command != TCommand::Records;
   // The line settings, the reply time-out and -v: every command that talks to modules.
-  const bool usesLine = command != TCommand::Ports;
+  const bool usesLine = command != TCommand::Ports && command != TCommand::Records;
   const bool provisions = command == TCommand::Apply || command == TCommand::Station;
 
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -241,7 +269,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (arg == "-h" || arg == "--help") {
       result.HelpText = HelpText(command);
       return result;
-    } else if (arg == "--json") {
+    } else if (command != TCommand::Records && arg == "--json") {
       options.Json = true;
     } else if (usesLine && (arg == "-v" || arg == "--verbose")) {
       options.Verbose = true;
@@ -344,6 +372,15 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--boot-wait takes seconds from 1 to 600";
         return result;
       }
+    } else if (command == TCommand::Station && (arg == "--station-id" || arg == "--operator")) {
+      std::string& name = arg == "--station-id" ? options.StationId : options.Operator;
+      if (!value(name)) return result;
+      if (name.empty()) {
+        result.Error = arg + " needs a name";
+        return result;
+      }
+    } else if (command == TCommand::Records && arg == "--csv") {
+      options.Csv = true;
     } else if (command == TCommand::Upgrade && arg == "--no-restart") {
       options.NoRestart = true;
     } else if (command == TCommand::Upgrade && arg == "--restart-first") {
@@ -366,6 +403,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       options.Texts.push_back(arg);
     } else if (command == TCommand::Upgrade && options.Image.empty()) {
       options.Image = arg;
+    } else if (command == TCommand::Records && options.RecordsPath.empty()) {
+      options.RecordsPath = arg;
     } else {
       result.Error = "unexpected argument '" + arg + "' for " + args[0];
       return result;
@@ -378,6 +417,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
   else if (options.FirmwarePath.empty() != options.FirmwareVersion.empty())
     result.Error = "--firmware and --firmware-version go together";
+  else if (command == TCommand::Records && options.RecordsPath.empty()) result.Error = "records needs a FILE";
   else if (command == TCommand::Query && options.Ports.size() > 1 && !options.Output.empty() &&
            options.Output.find("{port}") == std::string::npos)
     result.Error = "with several ports, -o FILE must hold {port}";

@@ -7,7 +7,7 @@
 
 namespace dtu::cli {
 
-enum class TCommand { Ports, Query, Apply, Send, Upgrade, Station };
+enum class TCommand { Ports, Query, Apply, Send, Upgrade, Station, Records };
 
 // The line as the command line gives it, in the words of the window's lists
 // (and of Cfg.ini's [OpenUart]); the session turns it into typed options.
@@ -46,6 +46,10 @@ struct TCliOptions {
   int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
   bool Watch = false;            // ports --watch
   std::string Folder;            // ports, station --dir: the devices in this folder instead of the system's
+  std::string StationId;         // station --station-id: into every record; empty: not given
+  std::string Operator;          // station --operator: into every record; empty: not given
+  std::string RecordsPath;       // records FILE.jsonl
+  bool Csv = false;              // records --csv
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -16,6 +16,7 @@
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
+#include "cli/RecordsCommand.h"
 #include "cli/Secrets.h"
 #include "cli/Station.h"
 #include "cli/StopSignals.h"
@@ -211,7 +212,8 @@ int TRun::Execute() {
       case TCommand::Send: StartSend(i, 0); break;
       case TCommand::Upgrade: StartUpgrade(i); break;
       case TCommand::Ports:
-      case TCommand::Station: break;
+      case TCommand::Station:
+      case TCommand::Records: break;
     }
   }
   if (runningCount_ > 0) loop_.Run();
@@ -420,6 +422,7 @@ void TRun::Print() {
         break;
       case TCommand::Ports:
       case TCommand::Station:
+      case TCommand::Records:
         break;
     }
     if (o.Code == kExitModuleFailed && !o.Failure.empty())
@@ -501,6 +504,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
   }
   const TCliOptions& options = *parsed.Options;
   if (options.Command == TCommand::Ports) return RunPorts(options, std::cout, std::cerr);
+  if (options.Command == TCommand::Records) return RunRecords(options, std::cout, std::cerr);
 
   if (options.Command == TCommand::Apply || options.Command == TCommand::Station) {
     if (const std::string why = UnreadableFile(options.ConfigPath); !why.empty()) {

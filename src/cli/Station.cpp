@@ -14,10 +14,12 @@
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
 #include "cli/StationLock.h"
+#include "cli/StationTrace.h"
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
 #include "support/IniFile.h"
 #include "support/RegularFile.h"
+#include "support/Sha256.h"
 #include "vocab/SettingsFile.h"
 #include "support/EventLoop.h"
 #include "support/ControlEscape.h"
@@ -31,7 +33,10 @@ std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); 
 
 class TStation {
  public:
-  explicit TStation(const TCliOptions& options) : options_(options), config_(options.ConfigPath) {}
+  explicit TStation(const TCliOptions& options)
+      : options_(options),
+        configRead_(ReadRegularFile(options.ConfigPath, configBytes_)),
+        config_(options.ConfigPath, TIniFile::TFromBytes{}, configBytes_) {}
   int Run();
 
  private:
@@ -44,8 +49,11 @@ class TStation {
   void Quit();
 
   const TCliOptions& options_;
+  std::string configBytes_;  // as read, for its hash
+  const TFileFailure configRead_;
   const TIniFile config_;  // read once: every unit gets the same
   std::shared_ptr<const std::string> image_;  // the firmware image, read once; null without one
+  TStationTrace trace_;    // the same in every record
   TEventLoop loop_;
   TStationLock lock_;
   TRecordLog log_;
@@ -61,6 +69,12 @@ class TStation {
 };
 
 int TStation::Run() {
+  if (configRead_) {
+    std::cerr << "dtuctl: cannot read " << options_.ConfigPath << ": " << configRead_.reason << '\n';
+    return kExitUsage;
+  }
+  // The firmware image is hashed where it is read, the values file likewise.
+  trace_ = StationTrace(options_, configBytes_);
   // Before the serial threads, which inherit how signals are handled.
   // Every unit would be refused or sent something else: say so before watching.
   {
@@ -83,6 +97,7 @@ int TStation::Run() {
       std::cerr << "dtuctl: the image " << EscapeForLine(options_.FirmwarePath) << " is empty\n";
       return kExitUsage;
     }
+    trace_.ImageSha256 = Sha256Hex(bytes);
     image_ = std::make_shared<const std::string>(std::move(bytes));
   }
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
@@ -113,6 +128,7 @@ int TStation::Run() {
               << ": " << why << '\n';
     return kExitUsage;
   }
+  if (const std::string line = StationLine(trace_); !line.empty()) std::cerr << "dtuctl: " << line << '\n';
   std::cerr << "dtuctl: watching " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
             << " for modules; Ctrl+C ends\n";
   if (options_.IncludePresent) {
@@ -162,6 +178,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
   // The unit is destroyed from the loop, never inside its own report.
   loop_.Post([this, number] { units_.erase(number); });
   if (failed_) return;
+  Stamp(trace_, record);
   // On disk before the unit counts as done: no unit passes without its record.
   if (const std::string why = log_.Append(RecordLine(record)); !why.empty()) {
     std::cerr << "dtuctl: cannot write the log " << log_.Name() << ": " << why << "; stopping\n";

@@ -15,6 +15,9 @@ std::string Json(std::string_view gbk) { return JsonString(GbkToUtf8(gbk)); }
 // A value the module may not have given: null then.
 std::string JsonOrNull(std::string_view gbk) { return gbk.empty() ? "null" : Json(gbk); }
 
+// A text of the station's own (UTF-8, as given), null when empty.
+std::string TextOrNull(std::string_view utf8) { return utf8.empty() ? "null" : JsonString(utf8); }
+
 std::string_view WithoutLineEnd(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
@@ -122,6 +125,13 @@ std::string RecordLine(const TUnitRecord& r) {
   } else {
     out += "null";
   }
+  out += ",\"tool_version\":" + TextOrNull(r.ToolVersion);
+  out += ",\"host\":" + TextOrNull(r.Host);
+  out += ",\"station_id\":" + TextOrNull(r.StationId);
+  out += ",\"operator\":" + TextOrNull(r.Operator);
+  out += ",\"config_sha256\":" + TextOrNull(r.ConfigSha256);
+  out += ",\"values_sha256\":" + TextOrNull(r.ValuesSha256);
+  out += ",\"image_sha256\":" + TextOrNull(r.ImageSha256);
   out += "}\n";
   return out;
 }

@@ -54,6 +54,18 @@ struct TUnitRecord {
   bool SavedDefault = false;
   bool Restarted = false;
   std::optional<TFirmwareRecord> FirmwareStep;  // only with a firmware image
+
+  // Which tool made the record, where, at which station and for whom: the
+  // same for every unit of a station run. As given (UTF-8); empty is null.
+  std::string ToolVersion;
+  std::string Host;
+  std::string StationId;
+  std::string Operator;
+  // The SHA-256 (lower-case hex) of the files the unit got, as the station
+  // read them at its start; empty (null) when it had no such file.
+  std::string ConfigSha256;
+  std::string ValuesSha256;  // the per-unit values file
+  std::string ImageSha256;   // the firmware image
 };
 
 // "pass", "fail", "error".

@@ -175,6 +175,11 @@ TIniFile::TIniFile(std::string path, TStartEmpty) : path_(AbsolutePath(path)), s
   sections_.emplace_back();
 }
 
+TIniFile::TIniFile(std::string path, TFromBytes, std::string_view bytes) : path_(AbsolutePath(path)) {
+  sections_.emplace_back();
+  Parse(bytes);
+}
+
 void TIniFile::Parse(std::string_view bytes) {
   std::size_t current = 0;
   while (!bytes.empty()) {

@@ -55,6 +55,10 @@ class TIniFile {
   // with this content alone.
   struct TStartEmpty {};
   TIniFile(std::string path, TStartEmpty);
+  // Takes `bytes` as the file's content, read once by a caller that needs
+  // the very same bytes for something else too (their hash, say).
+  struct TFromBytes {};
+  TIniFile(std::string path, TFromBytes, std::string_view bytes);
 
   // UpdateFile creates the file's missing folder (mode 0700) first.
   void SetCreateFolder(bool on) { createFolder_ = on; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CtlProcess.h"
+#include "support/Sha256.h"
 
 namespace dtu::cli::test {
 namespace {
@@ -442,6 +443,7 @@ TEST(StationFirmware, EachStartStateEndsOnTheStationsVersionOrFailsAtTheFirmware
     const json& r = records[0];
     SCOPED_TRACE(r.dump());
     EXPECT_EQ(r["result"], c.result);
+    EXPECT_EQ(r["image_sha256"], Sha256Hex(image));
     const json& step = r["firmware_step"];
     for (const auto& [key, value] : c.step.items()) EXPECT_EQ(step[key], value) << key;
     if (c.result == "pass") {

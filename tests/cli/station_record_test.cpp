@@ -133,7 +133,12 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_EQ(r["errors"], errors);
   EXPECT_EQ(r["saved_default"], false);
   EXPECT_EQ(r["restarted"], false);
-  EXPECT_EQ(r.size(), 22u) << "a field was added or lost: " << line;
+  // Without a trace every field of it is null.
+  for (const char* field : {"tool_version", "host", "station_id", "operator", "config_sha256", "values_sha256",
+                            "image_sha256"})
+    EXPECT_TRUE(r[field].is_null()) << field;
+  EXPECT_TRUE(r["firmware_step"].is_null()) << "no firmware image";
+  EXPECT_EQ(r.size(), 30u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {
@@ -146,6 +151,37 @@ TEST(StationRecord, TheCommandPasswordNeverAppears) {
   EXPECT_EQ(RecordedLine("AT+CMDPW?\r\n"), "AT+CMDPW?");
   EXPECT_EQ(ErrorAnswer("AT+CMDPW=x\r\n\r\n+ERR:6\r\n\r\n"), "+ERR:6");
   EXPECT_EQ(ErrorAnswer("\r\n+ERR:12\r\n"), "+ERR:12");
+}
+
+TEST(StationRecord, TheTraceFieldsComeLastAsGiven) {
+  TUnitRecord r = FullRecord();
+  r.ToolVersion = "1.0.0.1";
+  r.Host = "line7-pc";
+  // Texts of the command line, kept as given: quotes, a tab, an escape, CJK.
+  r.StationId = "ST \"7\"\t\x1b[2J";
+  r.Operator = "王\\芳";
+  r.ConfigSha256 = std::string(64, 'a');
+  r.ImageSha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  const std::string line = RecordLine(r);
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  const json j = json::parse(line);
+  EXPECT_EQ(j["tool_version"], "1.0.0.1");
+  EXPECT_EQ(j["host"], "line7-pc");
+  EXPECT_EQ(j["station_id"], "ST \"7\"\t\x1b[2J");
+  EXPECT_EQ(j["operator"], "王\\芳");
+  EXPECT_EQ(j["config_sha256"], std::string(64, 'a'));
+  EXPECT_TRUE(j["values_sha256"].is_null());  // no values file
+  EXPECT_EQ(j["image_sha256"], "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+  // Appended after the fields that were there before, in this order.
+  std::size_t at = line.find("\"restarted\":");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* field : {"tool_version", "host", "station_id", "operator", "config_sha256", "values_sha256",
+                            "image_sha256"}) {
+    const std::size_t next = line.find(std::string("\"") + field + "\":");
+    ASSERT_NE(next, std::string::npos) << field;
+    EXPECT_GT(next, at) << field;
+    at = next;
+  }
 }
 
 TEST(StationRecord, AnErrorNamesItsStepAndTextsBecomeUtf8) {

@@ -376,6 +376,21 @@ TEST(IniFile, SaveKeepsWhatOthersAddedMeanwhile) {
   EXPECT_EQ(ReadFileBytes(path), "[A]\nk=10\n");
 }
 
+// Bytes read by the caller are the file as it was read: the file changing
+// on disk afterwards changes nothing of what the object holds.
+TEST(IniFile, BytesReadByTheCallerAreTheContent) {
+  TempDir dir;
+  const std::string path = dir.File("line.ini");
+  const std::string bytes = "[Heart]\r\nHEARTTM = 60\r\n[heart]\r\nHEARTTM=61\r\n";
+  WriteFileBytes(path, bytes);
+  const TIniFile fromFile(path);
+  const TIniFile fromBytes(path, TIniFile::TFromBytes{}, bytes);
+  WriteFileBytes(path, "[Heart]\nHEARTTM=99\n");
+  EXPECT_EQ(fromBytes.ReadString("HEART", "hearttm", ""), "60");
+  EXPECT_EQ(fromBytes.Content(), fromFile.Content());
+  EXPECT_EQ(fromBytes.FileName(), fromFile.FileName());
+}
+
 // The file may hold the module's command password: a new one is the user's
 // alone whatever the umask; a replaced one keeps its mode.
 TEST(IniFile, NewFileIsPrivateAndAReplacedOneKeepsItsMode) {

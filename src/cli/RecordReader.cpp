@@ -1,0 +1,163 @@
+#include "cli/RecordReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "session/AwaitedAnswer.h"
+
+namespace dtu::cli {
+namespace {
+
+using nlohmann::json;
+
+// The step whose refusals fail nothing: a module answers one of IMEI and MEID.
+constexpr char kIdentityStep[] = "identity";
+
+std::string Text(const json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return {};
+  if (found->is_string()) return found->get<std::string>();
+  return found->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool Number(std::string_view text, int& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseRecordTime(std::string_view text, std::int64_t& ms) {
+  // 2025-03-07T14:05:09.042+08:00
+  if (text.size() != 29 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || (text[23] != '+' && text[23] != '-') || text[26] != ':')
+    return false;
+  int year, month, day, hour, minute, second, millis, offsetHours, offsetMinutes;
+  if (!Number(text.substr(0, 4), year) || !Number(text.substr(5, 2), month) || !Number(text.substr(8, 2), day) ||
+      !Number(text.substr(11, 2), hour) || !Number(text.substr(14, 2), minute) ||
+      !Number(text.substr(17, 2), second) || !Number(text.substr(20, 3), millis) ||
+      !Number(text.substr(24, 2), offsetHours) || !Number(text.substr(27, 2), offsetMinutes))
+    return false;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+      offsetHours > 23 || offsetMinutes > 59)
+    return false;
+  std::tm utc{};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+  const std::int64_t offset = (offsetHours * 60 + offsetMinutes) * 60 * (text[23] == '-' ? -1 : 1);
+  ms = (static_cast<std::int64_t>(::timegm(&utc)) - offset) * 1000 + millis;
+  return true;
+}
+
+bool ParseRecordLine(std::string_view line, TReadRecord& r) {
+  const json j = json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  const auto unit = j.find("unit");
+  const auto result = j.find("result");
+  const auto start = j.find("start");
+  const auto port = j.find("port");
+  if (unit == j.end() || !unit->is_number_integer()) return false;
+  if (result == j.end() || !result->is_string()) return false;
+  if (start == j.end() || !start->is_string()) return false;
+  if (port == j.end() || !port->is_string()) return false;
+  r = TReadRecord{};
+  r.Result = result->get<std::string>();
+  if (r.Result != "pass" && r.Result != "fail" && r.Result != "error") return false;
+  r.Start = start->get<std::string>();
+  if (!ParseRecordTime(r.Start, r.StartMs)) return false;
+  r.Unit = unit->dump();
+  r.Port = port->get<std::string>();
+  r.End = Text(j, "end");
+  r.Seconds = Text(j, "seconds");
+  r.ById = Text(j, "by_id");
+  r.Sn = Text(j, "sn");
+  r.Imei = Text(j, "imei");
+  r.Iccid = Text(j, "iccid");
+  r.Meid = Text(j, "meid");
+  r.Firmware = Text(j, "firmware");
+  r.Step = Text(j, "step");
+  r.Reason = Text(j, "reason");
+  const auto interrupted = j.find("interrupted");
+  r.Interrupted = interrupted != j.end() && interrupted->is_boolean() && interrupted->get<bool>();
+  if (const auto mismatches = j.find("mismatches"); mismatches != j.end() && mismatches->is_array())
+    for (const json& m : *mismatches)
+      if (m.is_object()) r.MismatchedKeys.push_back(Text(m, "key"));
+  if (const auto errors = j.find("errors"); errors != j.end() && errors->is_array())
+    for (const json& e : *errors) {
+      if (!e.is_object() || Text(e, "step") == kIdentityStep) continue;
+      const std::string sent = Text(e, "sent");
+      const std::string_view name = AtLineName(sent);
+      r.RefusedKeys.emplace_back(name.empty() ? std::string_view(sent) : name);
+    }
+  r.ToolVersion = Text(j, "tool_version");
+  r.Host = Text(j, "host");
+  r.StationId = Text(j, "station_id");
+  r.Operator = Text(j, "operator");
+  return true;
+}
+
+TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
+                         const std::function<void(std::size_t line)>& skipped) {
+  int fd;
+  // O_NONBLOCK: a FIFO is refused below, not waited on for a writer.
+  while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0) return FailureOf(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return FailureOf(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(info.st_mode) ? FailureOf(EISDIR) : TFileFailure{EINVAL, "not a regular file"};
+  }
+  std::size_t number = 0;
+  std::string pending;  // a line whose end has not been read yet
+  TReadRecord read;
+  const auto take = [&](std::string_view line) {
+    ++number;
+    if (ParseRecordLine(line, read)) record(read);
+    else skipped(number);
+  };
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      const int error = errno;
+      ::close(fd);
+      return FailureOf(error);
+    }
+    std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    for (std::size_t lf; (lf = chunk.find('\n')) != std::string_view::npos; chunk.remove_prefix(lf + 1)) {
+      if (pending.empty()) {
+        take(chunk.substr(0, lf));
+      } else {
+        pending.append(chunk.substr(0, lf));
+        take(pending);
+        pending.clear();
+      }
+    }
+    pending.append(chunk);
+  }
+  ::close(fd);
+  // Cut short: whatever it holds, the writer did not finish it.
+  if (!pending.empty()) skipped(++number);
+  return {};
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,61 @@
+#pragma once
+// The station's records read back from its log, one JSON object a line,
+// for `dtuctl records`. A line that is no whole record (the last one, cut
+// short by a crash; anything else that is not a record) is handed over by
+// its number and skipped.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/RegularFile.h"
+
+namespace dtu::cli {
+
+// A record as read: every text as the file has it (UTF-8); a field that is
+// null or missing is empty, a number or other JSON value its JSON text.
+struct TReadRecord {
+  std::string Unit;
+  std::string Start;
+  std::int64_t StartMs = 0;  // the start as milliseconds since the epoch, UTC
+  std::string End;
+  std::string Seconds;
+  std::string Port;
+  std::string ById;
+  std::string Sn;
+  std::string Imei;
+  std::string Iccid;
+  std::string Meid;
+  std::string Firmware;
+  std::string Result;  // pass, fail or error
+  std::string Step;
+  std::string Reason;
+  bool Interrupted = false;
+  std::vector<std::string> MismatchedKeys;  // in the record's order
+  // The names of the lines the module refused ("AT+HEARTTM=60" gives
+  // HEARTTM), but those of the identity step, which fail nothing.
+  std::vector<std::string> RefusedKeys;
+  std::string ToolVersion;
+  std::string Host;
+  std::string StationId;
+  std::string Operator;
+};
+
+// The record one line holds, or false when it is none: no JSON object, or
+// without an integer "unit", a "result" of pass, fail or error, a "start"
+// time as the station writes it, or a "port" text.
+bool ParseRecordLine(std::string_view line, TReadRecord& record);
+
+// "2025-03-07T14:05:09.042+08:00" as milliseconds since the epoch (UTC), or
+// false when the text is not in that form.
+bool ParseRecordTime(std::string_view text, std::int64_t& ms);
+
+// Reads the file at `path` line by line: `record` gets each record, `skipped`
+// the number (from 1) of each line that is none, among them a last line
+// without its line end. Only a regular file is read. Fails when the file
+// cannot be opened or read.
+TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
+                         const std::function<void(std::size_t line)>& skipped);
+
+}  // namespace dtu::cli

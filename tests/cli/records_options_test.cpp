@@ -1,0 +1,122 @@
+// The command line of the station's traceability options and of dtuctl
+// records, and the pieces of records that need no file: CSV fields and
+// record times, in-process.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/CsvText.h"
+#include "cli/RecordReader.h"
+
+namespace dtu::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(TraceOptions, StationIdAndOperatorAreTakenAsGiven) {
+  const TParseResult r = ParseCommandLine(
+      {"station", "--config", "line.ini", "--station-id", "ST-7 \"east\"", "--operator", "王芳", "--count", "2"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->StationId, "ST-7 \"east\"");
+  EXPECT_EQ(r.Options->Operator, "王芳");
+  EXPECT_EQ(r.Options->Count, 2);
+  const TParseResult plain = ParseCommandLine({"station", "--config", "line.ini"});
+  ASSERT_TRUE(plain.Options) << plain.Error;
+  EXPECT_EQ(plain.Options->StationId, "");
+  EXPECT_EQ(plain.Options->Operator, "");
+
+  const TParseResult records = ParseCommandLine({"records", "units.jsonl", "--csv"});
+  ASSERT_TRUE(records.Options) << records.Error;
+  EXPECT_EQ(records.Options->Command, TCommand::Records);
+  EXPECT_EQ(records.Options->RecordsPath, "units.jsonl");
+  EXPECT_TRUE(records.Options->Csv);
+  EXPECT_FALSE(ParseCommandLine({"records", "units.jsonl"}).Options->Csv);
+}
+
+TEST(TraceOptions, UsageErrorsNameWhatIsWrong) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"station", "--config", "c", "--station-id"}, "--station-id needs a value"},
+      {{"station", "--config", "c", "--station-id", ""}, "--station-id needs a name"},
+      {{"station", "--config", "c", "--operator", ""}, "--operator needs a name"},
+      {{"apply", "--port", "p", "--config", "c", "--operator", "x"}, "unknown option '--operator'"},
+      {{"records"}, "records needs a FILE"},
+      {{"records", "--csv"}, "records needs a FILE"},
+      {{"records", "a.jsonl", "b.jsonl"}, "unexpected argument 'b.jsonl'"},
+      {{"records", "a.jsonl", "--json"}, "unknown option '--json'"},
+      {{"records", "a.jsonl", "--port", "p"}, "unknown option '--port'"},
+      {{"station", "--config", "c", "--csv"}, "unknown option '--csv'"},
+  };
+  for (const Case& c : cases) {
+    const TParseResult r = ParseCommandLine(c.args);
+    EXPECT_FALSE(r.Options.has_value()) << c.error;
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << "got: " << r.Error;
+  }
+}
+
+TEST(TraceOptions, HelpNamesTheNewOptionsAndTheCommand) {
+  const std::string station = HelpText(TCommand::Station);
+  for (const char* option : {"--station-id NAME", "--operator NAME"}) {
+    EXPECT_NE(station.find(option), std::string::npos) << option;
+    EXPECT_NE(station.substr(0, station.find('\n', station.find('\n', station.find('\n') + 1) + 1)).find(option),
+              std::string::npos)
+        << "not in the usage lines: " << option;
+  }
+  const std::string records = HelpText(TCommand::Records);
+  EXPECT_EQ(records.rfind("Usage: dtuctl records FILE.jsonl [--csv]\n", 0), 0u) << records;
+  for (const char* part : {"--csv", "formula", "Exit status"}) EXPECT_NE(records.find(part), std::string::npos) << part;
+  EXPECT_NE(HelpText(std::nullopt).find("\n  records   "), std::string::npos);
+  EXPECT_EQ(ParseCommandLine({"records", "--help"}).HelpText, records);
+}
+
+TEST(CsvText, FieldsAreQuotedAndDefusedAsNeeded) {
+  struct Case {
+    std::string value;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"=1+1", "'=1+1"},
+      {"+86 138", "'+86 138"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+      {"a=b", "a=b"},  // only a leading one is a formula
+      {"'quoted'", "'quoted'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.value), c.field) << c.value;
+  EXPECT_EQ(CsvRow({"1", "", "a,b"}), "1,,\"a,b\"\r\n");
+  EXPECT_EQ(CsvRow({}), "\r\n");
+}
+
+TEST(RecordTime, TheStationsTimesAreReadWithTheirOffset) {
+  std::int64_t ms = 0;
+  ASSERT_TRUE(ParseRecordTime("1970-01-01T00:00:01.250+00:00", ms));
+  EXPECT_EQ(ms, 1250);
+  ASSERT_TRUE(ParseRecordTime("2023-11-14T22:13:20.123+00:00", ms));
+  EXPECT_EQ(ms, 1700000000123);
+  std::int64_t east = 0;
+  ASSERT_TRUE(ParseRecordTime("2023-11-15T06:13:20.123+08:00", east));
+  EXPECT_EQ(east, 1700000000123);
+  std::int64_t west = 0;
+  ASSERT_TRUE(ParseRecordTime("2023-11-14T17:43:20.123-04:30", west));
+  EXPECT_EQ(west, 1700000000123);
+  for (const char* bad : {"", "2023-11-14T22:13:20+00:00", "2023-11-14 22:13:20.123+00:00",
+                          "2023-13-14T22:13:20.123+00:00", "2023-11-14T22:13:20.123+0000x", "2023-11-14T22:1a:20.123+00:00",
+                          "2023-11-14T22:13:20.123+00:00 "})
+    EXPECT_FALSE(ParseRecordTime(bad, ms)) << bad;
+}
+
+}  // namespace
+}  // namespace dtu::cli
