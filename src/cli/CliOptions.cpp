@@ -143,14 +143,16 @@ std::string HelpText(std::optional<TCommand> command) {
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Station:
       return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
-             "                      [--count N] [--save-default] [--restart] [line options]\n"
+             "                      [--count N] [--save-default] [--restart] [--quiet] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
              "side by side with the others. Each is taken into the configuration state,\n"
              "its identity read (version, hardware version, SN, ICCID, IMEI or MEID), the\n"
              "configuration applied with the set script, and verified by querying all:\n"
              "each value sent is compared with the module's answer. Only a module that\n"
              "passed is saved (--save-default) and restarted (--restart). One line per\n"
-             "module tells PASS or FAIL with its SN and a running count.\n\n"
+             "module tells PASS or FAIL with its SN and a running count; on a terminal a\n"
+             "live view shows a row per slot instead (its step, PASS or FAIL, SN, time)\n"
+             "and the totals, with the pass rate and the units per hour.\n\n"
              "  --config FILE    the parameters to write (Cfg.ini format), read once\n"
              "  --dir DIR        watch the links and device nodes that appear in DIR\n"
              "                   instead of the system's serial devices\n"
@@ -164,6 +166,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --count N        exit after N modules\n"
              "  --save-default   save a passed module's parameters as its user default\n"
              "  --restart        then restart it (AT+Z)\n"
+             "  --quiet          no bell on the terminal when a module fails\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -314,6 +317,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--count takes a number of modules from 1";
         return result;
       }
+    } else if (command == TCommand::Station && arg == "--quiet") {
+      options.Quiet = true;
     } else if (command == TCommand::Upgrade && arg == "--no-restart") {
       options.NoRestart = true;
     } else if (command == TCommand::Upgrade && arg == "--restart-first") {
