@@ -231,13 +231,14 @@ std::vector<std::string> TStationView::Lines(int width, TTime now, int height) {
     timeWidth = std::max(timeWidth, Columns(row.Time));
     tailWidth = std::max(tailWidth, Columns(row.Tail));
   }
-  // Too narrow: the reasons are cut first, down to kTailColumns, then the
-  // slot names, down to a third of the line (16 columns at most), then the
-  // reasons further; beyond that the row itself is cut at its end.
+  // Too narrow: the reasons are cut first, down to kTailColumns; then the
+  // slot names, down to 16 columns; then the reasons further; then the
+  // names down to 8 columns; beyond that the rows are cut at their end.
   const int besideName = 3 * 2 + stateWidth + snWidth + timeWidth;
   const int tailReserve = tailWidth > 0 ? std::min(tailWidth, kTailColumns) + 2 : 0;
   if (nameWidth + besideName + tailReserve > room)
-    nameWidth = std::max(std::min(nameWidth, std::clamp(room / 3, 4, 16)), room - besideName - tailReserve);
+    nameWidth = std::max(std::min(nameWidth, 16), room - besideName - tailReserve);
+  if (nameWidth + besideName > room) nameWidth = std::max(std::min(nameWidth, 8), room - besideName);
   const int tailRoom = room - (nameWidth + besideName + 2);
 
   std::vector<std::string> lines;

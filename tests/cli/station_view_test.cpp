@@ -286,11 +286,14 @@ TEST(StationView, NoLineIsWiderThanTheTerminal) {
   // Then the slot names, keeping their end, which tells the slots apart.
   row = Visible(f.Frame(60))[0];
   EXPECT_EQ(row.rfind("...", 0), 0u) << row;
-  EXPECT_NE(row.find("D5-if00-port0"), std::string::npos) << row;
-  EXPECT_NE(row.find("FAIL"), std::string::npos) << row;
-  // Wide characters count two columns: the SN of 4 ideographs takes 8.
-  const std::string wide = LineWith(f.Frame(200), "/rig/b");
-  EXPECT_NE(wide.find("SN 测试设备"), std::string::npos) << wide;
+  EXPECT_NE(row.find("port0  FAIL"), std::string::npos) << row;
+  // Wide characters take two columns: the SN of 4 ideographs takes 8, and
+  // the column after it stays in line.
+  const std::vector<std::string> lines = Visible(f.Frame(200));
+  EXPECT_NE(lines[1].find("SN 测试设备"), std::string::npos) << lines[1];
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(Printed(lines[i].substr(0, lines[i].find("0:00"))), Printed(lines[0].substr(0, lines[0].find("0:00"))))
+        << lines[i];
   // At 200 columns the names are whole.
   EXPECT_FALSE(LineWith(f.Frame(200), "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_0001A2B3C4D5-if00-port0").empty());
 }
