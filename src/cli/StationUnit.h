@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/CliOptions.h"
 #include "cli/DeviceSource.h"
@@ -55,6 +56,7 @@ class TStationUnit {
       return *this;
     }
     operator const std::string&() const { return name_; }
+    friend bool operator==(const TStep& step, std::string_view name) { return step.name_ == name; }
 
    private:
     const std::function<void(const std::string&)>& onStep_;
