@@ -145,7 +145,7 @@ std::string HelpText(std::optional<TCommand> command) {
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Station:
       return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
-             "                      [--count N] [--save-default] [--restart]\n"
+             "                      [--count N] [--save-default] [--restart] [--quiet]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
@@ -154,7 +154,9 @@ std::string HelpText(std::optional<TCommand> command) {
              "configuration applied with the set script, and verified by querying all:\n"
              "each value sent is compared with the module's answer. Only a module that\n"
              "passed is saved (--save-default) and restarted (--restart). One line per\n"
-             "module tells PASS or FAIL with its SN and a running count.\n\n"
+             "module tells PASS or FAIL with its SN and a running count; on a terminal a\n"
+             "live view shows a row per slot instead (its step, PASS or FAIL, SN, time)\n"
+             "and the totals, with the pass rate and the units per hour.\n\n"
              "  --config FILE    the parameters to write (Cfg.ini format), read once\n"
              "  --dir DIR        watch the links and device nodes that appear in DIR\n"
              "                   instead of the system's serial devices\n"
@@ -182,6 +184,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --operator NAME  who works at the station, kept in every record\n"
              "Each record also holds the tool's version, the host name and the SHA-256\n"
              "of the configuration file, to tell later what a unit got and where.\n"
+             "  --quiet          no bell on the terminal when a module fails\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -381,6 +384,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (command == TCommand::Records && arg == "--csv") {
       options.Csv = true;
+    } else if (command == TCommand::Station && arg == "--quiet") {
+      options.Quiet = true;
     } else if (command == TCommand::Upgrade && arg == "--no-restart") {
       options.NoRestart = true;
     } else if (command == TCommand::Upgrade && arg == "--restart-first") {

@@ -50,6 +50,7 @@ struct TCliOptions {
   std::string Operator;          // station --operator: into every record; empty: not given
   std::string RecordsPath;       // records FILE.jsonl
   bool Csv = false;              // records --csv
+  bool Quiet = false;            // station --quiet: no bell when a module fails
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -1,8 +1,10 @@
 #include "cli/Station.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "cli/RecordLog.h"
 #include "cli/StationLock.h"
 #include "cli/StationTrace.h"
+#include "cli/StationScreen.h"
 #include "cli/StationUnit.h"
 #include "cli/StopSignals.h"
 #include "support/IniFile.h"
@@ -47,6 +50,8 @@ class TStation {
   void Interrupt();
   void Report(const TUnitRecord& record);
   void Quit();
+  // The live view, when there is one: `change` told to it, then a frame drawn.
+  void Show(const std::function<void(TStationView& view)>& change);
 
   const TCliOptions& options_;
   std::string configBytes_;  // as read, for its hash
@@ -66,6 +71,7 @@ class TStation {
   int passed_ = 0;
   bool stopping_ = false;
   bool failed_ = false;  // a record could not be written
+  std::unique_ptr<TStationScreen> screen_;  // on a terminal: the live view instead of a line per module
 };
 
 int TStation::Run() {
@@ -131,6 +137,8 @@ int TStation::Run() {
   if (const std::string line = StationLine(trace_); !line.empty()) std::cerr << "dtuctl: " << line << '\n';
   std::cerr << "dtuctl: watching " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
             << " for modules; Ctrl+C ends\n";
+  // Its first frame comes after the lines about the devices present.
+  if (TStationScreen::Wanted(options_)) screen_ = std::make_unique<TStationScreen>(loop_, options_.Quiet);
   if (options_.IncludePresent) {
     for (const TDevice& device : present) Appeared(device);
   } else {
@@ -140,9 +148,15 @@ int TStation::Run() {
       std::cerr << "dtuctl: " << present.size() << " device(s) present at start left alone (--include-present takes them)\n";
   }
 
+  if (screen_) screen_->Draw();
   if (!stopping_) loop_.Run();
   units_.clear();
   source_.reset();
+  // The last frame stays on the terminal, the summary under it.
+  if (screen_) {
+    screen_->Stop();
+    screen_->Draw();
+  }
 
   std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, " << finished_ - passed_
             << " failed\n";
@@ -158,6 +172,15 @@ void TStation::Appeared(const TDevice& device) {
   auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number, image_);
   TStationUnit& started = *unit;
   units_.emplace(number, std::move(unit));
+  if (screen_) {
+    started.OnStep = [this, number, &started](const std::string& step) {
+      Show([&](TStationView& view) { view.UnitStep(number, step, started.Sn()); });
+    };
+    started.OnProgress = [this, number](int percent) {
+      if (screen_->View().UnitProgress(number, percent)) screen_->Draw();
+    };
+    Show([&](TStationView& view) { view.UnitStarted(number, device); });
+  }
   started.Start([this, number](TUnitRecord record) { UnitDone(number, std::move(record)); });
 }
 
@@ -166,30 +189,38 @@ void TStation::Gone(const TDevice& device) {
   for (const auto& [number, unit] : units_)
     if (!unit->Ended() && unit->Device().Path == device.Path) unit->End("the device went away", false);
   served_.erase(device.Path);
+  Show([&](TStationView& view) { view.DeviceGone(device.Path); });
 }
 
 void TStation::Changed(const TDevice& device) {
   for (const auto& [number, unit] : units_)
     if (unit->Device().Path == device.Path) unit->SetById(device.ById);
+  Show([&](TStationView& view) { view.DeviceChanged(device); });
 }
 
 void TStation::UnitDone(int number, TUnitRecord record) {
   served_.insert(record.Port);
   // The unit is destroyed from the loop, never inside its own report.
   loop_.Post([this, number] { units_.erase(number); });
-  if (failed_) return;
+  if (failed_) return Show([&](TStationView& view) { view.UnitNotRecorded(number, record); });
   Stamp(trace_, record);
+  // Records written to the terminal go above the view.
+  if (screen_ && options_.LogPath.empty()) screen_->Erase();
   // On disk before the unit counts as done: no unit passes without its record.
   if (const std::string why = log_.Append(RecordLine(record)); !why.empty()) {
+    if (screen_) screen_->Erase();
     std::cerr << "dtuctl: cannot write the log " << log_.Name() << ": " << why << "; stopping\n";
     std::cerr << "dtuctl: " << EscapeForLine(record.Port) << ": not recorded, so not done\n";
+    Show([&](TStationView& view) { view.UnitNotRecorded(number, record); });
     failed_ = true;
     Interrupt();
     return;
   }
   ++finished_;
   if (record.Result == TUnitResult::Pass) ++passed_;
-  Report(record);
+  Show([&](TStationView& view) { view.UnitDone(number, record); });
+  // The view tells it on the terminal; a line per module still goes to stderr when that is a file.
+  if (!screen_ || (lines_ == &std::cerr && !::isatty(STDERR_FILENO))) Report(record);
   if (options_.Count > 0 && finished_ >= options_.Count) Quit();
 }
 
@@ -203,6 +234,12 @@ void TStation::Report(const TUnitRecord& r) {
   line += "  [" + std::to_string(finished_) + " done: " + std::to_string(passed_) + " passed, " +
           std::to_string(finished_ - passed_) + " failed]";
   *lines_ << line << std::endl;
+}
+
+void TStation::Show(const std::function<void(TStationView& view)>& change) {
+  if (!screen_) return;
+  change(screen_->View());
+  screen_->Draw();
 }
 
 void TStation::Interrupt() {

@@ -62,6 +62,10 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
       std::cerr << port << ": " << kMarks[static_cast<int>(line.Kind)] << ' ' << EscapeForLine(text) << '\n';
     };
   }
+  // The transfer's progress, for whoever shows it.
+  session_->OnProgress = [this](int part, int total) {
+    if (step_ == kFirmware && OnProgress && total > 0) OnProgress(static_cast<int>(100LL * part / total));
+  };
   // The file first: its port tool bar section is then replaced by the command line.
   session_->LoadConfiguration(config_);
   if (const std::string wrong = session_->SelectLine(); !wrong.empty()) return Finish(TUnitResult::Error, wrong);

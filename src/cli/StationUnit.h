@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/CliOptions.h"
 #include "cli/DeviceSource.h"
@@ -39,6 +40,13 @@ class TStationUnit {
   const TDevice& Device() const { return device_; }
   void SetById(const std::string& byId) { device_.ById = byId; }
   bool Ended() const { return ended_; }
+  // The module's SN as far as it has been read (GBK); empty until then.
+  const std::string& Sn() const { return record_.Sn; }
+
+  // The unit enters a step, by the name its record gives it.
+  std::function<void(const std::string& step)> OnStep;
+  // How far a step that tells it has come.
+  std::function<void(int percent)> OnProgress;
 
  private:
   void Firmware();
@@ -46,6 +54,24 @@ class TStationUnit {
   void Flash(bool restartFirst);
   void Flashed(const TStepResult& result);
   void ReadVersion(std::function<void(std::string version)> then);
+  // The step under way. Entering a step assigns it, which tells OnStep:
+  // no step can forget to.
+  class TStep {
+   public:
+    explicit TStep(const std::function<void(const std::string&)>& onStep) : onStep_(onStep) {}
+    TStep& operator=(std::string name) {
+      name_ = std::move(name);
+      if (onStep_) onStep_(name_);
+      return *this;
+    }
+    operator const std::string&() const { return name_; }
+    friend bool operator==(const TStep& step, std::string_view name) { return step.name_ == name; }
+
+   private:
+    const std::function<void(const std::string&)>& onStep_;
+    std::string name_;
+  };
+
   void Enter();
   void ReadIdentity();
   void Apply();
@@ -67,7 +93,7 @@ class TStationUnit {
 
   std::function<void(TUnitRecord)> done_;
   TUnitRecord record_;
-  std::string step_;
+  TStep step_{OnStep};
   bool setRefused_ = false;  // the set script got an error answer
   bool ended_ = false;
 };
