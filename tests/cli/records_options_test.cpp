@@ -62,11 +62,19 @@ TEST(TraceOptions, UsageErrorsNameWhatIsWrong) {
 
 TEST(TraceOptions, HelpNamesTheNewOptionsAndTheCommand) {
   const std::string station = HelpText(TCommand::Station);
+  // The usage: its first line and the lines that go on with its '[' options.
+  std::string usage;
+  for (std::size_t at = 0; at < station.size();) {
+    const std::size_t end = station.find('\n', at);
+    const std::string line = station.substr(at, end - at);
+    if (!usage.empty() && line.find_first_not_of(' ') != std::string::npos && line[line.find_first_not_of(' ')] != '[')
+      break;
+    usage += line + '\n';
+    at = end == std::string::npos ? station.size() : end + 1;
+  }
   for (const char* option : {"--station-id NAME", "--operator NAME"}) {
     EXPECT_NE(station.find(option), std::string::npos) << option;
-    EXPECT_NE(station.substr(0, station.find('\n', station.find('\n', station.find('\n') + 1) + 1)).find(option),
-              std::string::npos)
-        << "not in the usage lines: " << option;
+    EXPECT_NE(usage.find(option), std::string::npos) << "not in the usage lines: " << option << "\n" << usage;
   }
   const std::string records = HelpText(TCommand::Records);
   EXPECT_EQ(records.rfind("Usage: dtuctl records FILE.jsonl [--csv]\n", 0), 0u) << records;
