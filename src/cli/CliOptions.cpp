@@ -43,6 +43,12 @@ const char kReconnectHelp[] =
     "                   and serial number, else same path), open it again and run\n"
     "                   the step under way again from its start, once per step\n";
 
+const char kValuesHelp[] =
+    "  --values FILE.csv  per-unit values: a CSV file (GBK) whose header names\n"
+    "                   SN or IMEI, then Cfg.ini keys; the row of the module's\n"
+    "                   identity overrides the --config values. Values may hold\n"
+    "                   {SN}, {IMEI}, {ICCID}, {MEID} ({{ and }} for braces);\n";
+
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
     "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
@@ -104,7 +110,7 @@ std::string HelpText(std::optional<TCommand> command) {
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
-                 "                    [--reconnect S]\n"
+                 "                    [--reconnect S] [--values FILE.csv]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported. A FILE the window would not keep\n"
@@ -116,7 +122,10 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   the query does not read are listed as not verified\n"
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
-             kReconnectHelp + kLineHelp + kExitHelp;
+             kReconnectHelp + kValuesHelp +
+             "                   one port only, whose identity is queried first when\n"
+             "                   a row or a placeholder needs it\n" +
+             kLineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
                  "Usage: dtuctl send --port P [line options] TEXT...\n"
@@ -142,8 +151,10 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Station:
-      return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
-             "                      [--count N] [--save-default] [--restart] [line options]\n"
+      return std::string(
+             "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
+             "                      [--count N] [--save-default] [--restart] [--values FILE.csv]\n"
+             "                      [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
              "side by side with the others. Each is taken into the configuration state,\n"
              "its identity read (version, hardware version, SN, ICCID, IMEI or MEID), the\n"
@@ -163,7 +174,12 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   to stdout and the lines to stderr\n"
              "  --count N        exit after N modules\n"
              "  --save-default   save a passed module's parameters as its user default\n"
-             "  --restart        then restart it (AT+Z)\n"
+             "  --restart        then restart it (AT+Z)\n") +
+             kValuesHelp +
+             "                   a module without a row fails at the step values,\n"
+             "                   before anything is written to it; so does one whose\n"
+             "                   row went to a unit that passed (in this run or in\n"
+             "                   the --log)\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -324,6 +340,12 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--wait takes seconds from 0 to 86400";
         return result;
       }
+    } else if (provisions && arg == "--values") {
+      if (!value(options.ValuesPath)) return result;
+      if (options.ValuesPath.empty()) {
+        result.Error = "--values needs a file";
+        return result;
+      }
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       result.Error = "unknown option '" + arg + "' for " + args[0];
       return result;
@@ -345,6 +367,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   if (usesPort && options.Ports.empty()) result.Error = args[0] + " needs --port";
   else if (provisions && options.ConfigPath.empty()) result.Error = args[0] + " needs --config FILE";
   else if (command == TCommand::Send && options.Texts.empty()) result.Error = "send needs at least one TEXT";
+  else if (command == TCommand::Apply && !options.ValuesPath.empty() && options.Ports.size() > 1)
+    result.Error = "apply --values takes one --port";
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
   else if (command == TCommand::Query && options.Ports.size() > 1 && !options.Output.empty() &&
            options.Output.find("{port}") == std::string::npos)

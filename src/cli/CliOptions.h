@@ -43,6 +43,7 @@ struct TCliOptions {
   int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
   bool Watch = false;            // ports --watch
   std::string Folder;            // ports, station --dir: the devices in this folder instead of the system's
+  std::string ValuesPath;        // apply, station --values: a CSV file of per-unit values
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -107,6 +107,19 @@ std::string RecordLine(const TUnitRecord& r) {
   out += r.SavedDefault ? "true" : "false";
   out += ",\"restarted\":";
   out += r.Restarted ? "true" : "false";
+  out += ",\"values\":";
+  if (!r.Values) {
+    out += "null";
+  } else {
+    out += '{';
+    for (std::size_t i = 0; i < r.Values->size(); ++i) {
+      const auto& [key, value] = (*r.Values)[i];
+      if (i > 0) out += ',';
+      out += Json(key) + ':' + (IsSecret(key) ? std::string("\"***\"") : Json(value));
+    }
+    out += '}';
+  }
+  out += ",\"values_file\":" + (r.ValuesFile.empty() ? std::string("null") : JsonString(r.ValuesFile));
   out += "}\n";
   return out;
 }

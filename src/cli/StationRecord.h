@@ -3,7 +3,9 @@
 // for traceability (which unit got what, when, with what result). The
 // command password's values never appear in it.
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/PortSession.h"
@@ -43,6 +45,10 @@ struct TUnitRecord {
   std::vector<TStepError> Errors;
   bool SavedDefault = false;
   bool Restarted = false;
+  // The values file's row the unit got: its keys and values as the file
+  // has them (GBK); none without one. Secret values are masked in the line.
+  std::optional<std::vector<std::pair<std::string, std::string>>> Values;
+  std::string ValuesFile;  // --values; empty without
 };
 
 // "pass", "fail", "error".

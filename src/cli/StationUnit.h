@@ -1,9 +1,10 @@
 #pragma once
 // One module on a production-line station, from the moment it is plugged
 // in until its record is complete: open its port, enter the configuration
-// state, read its identity, apply the configuration with the window's set
-// script, verify it by querying all, and only when it passed save it as the
-// user default and restart the module, as asked.
+// state, read its identity, settle its values (the configuration with its
+// row of a values file and its placeholders filled in), apply them with the
+// window's set script, verify it by querying all, and only when it passed
+// save it as the user default and restart the module, as asked.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/DeviceSource.h"
 #include "cli/PortSession.h"
 #include "cli/StationRecord.h"
+#include "cli/StationValues.h"
 #include "support/IniFile.h"
 #include "support/EventLoop.h"
 
@@ -19,7 +21,8 @@ namespace dtu::cli {
 
 class TStationUnit {
  public:
-  TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device, int number);
+  TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device, int number,
+               TStationValues& values);
   ~TStationUnit();
   TStationUnit(const TStationUnit&) = delete;
   TStationUnit& operator=(const TStationUnit&) = delete;
@@ -39,6 +42,7 @@ class TStationUnit {
  private:
   void Enter();
   void ReadIdentity();
+  void SettleValues();
   void Apply();
   void Verify();
   void SaveDefault();
@@ -54,6 +58,7 @@ class TStationUnit {
   const TIniFile& config_;
   TDevice device_;
   std::unique_ptr<TPortSession> session_;
+  TStationValues& values_;
 
   std::function<void(TUnitRecord)> done_;
   TUnitRecord record_;

@@ -133,7 +133,9 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_EQ(r["errors"], errors);
   EXPECT_EQ(r["saved_default"], false);
   EXPECT_EQ(r["restarted"], false);
-  EXPECT_EQ(r.size(), 22u) << "a field was added or lost: " << line;
+  EXPECT_TRUE(r["values"].is_null());  // no values file
+  EXPECT_TRUE(r["values_file"].is_null());
+  EXPECT_EQ(r.size(), 24u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {
