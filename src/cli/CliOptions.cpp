@@ -44,10 +44,11 @@ const char kReconnectHelp[] =
     "                   the step under way again from its start, once per step\n";
 
 const char kValuesHelp[] =
-    "  --values FILE.csv  per-unit values: a CSV file (GBK) whose header names\n"
-    "                   SN or IMEI, then Cfg.ini keys; the row of the module's\n"
-    "                   identity overrides the --config values. Values may hold\n"
-    "                   {SN}, {IMEI}, {ICCID}, {MEID} ({{ and }} for braces);\n";
+    "  --values FILE.csv  per-unit values: a CSV file (GBK) whose header\n"
+    "                     names SN or IMEI, then Cfg.ini keys; the row of the\n"
+    "                     module's identity overrides the --config values;\n"
+    "                     values may hold {SN}, {IMEI}, {ICCID}, {MEID}\n"
+    "                     ({{ and }} for braces);\n";
 
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
@@ -123,8 +124,8 @@ std::string HelpText(std::optional<TCommand> command) {
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
              kReconnectHelp + kValuesHelp +
-             "                   one port only, whose identity is queried first when\n"
-             "                   a row or a placeholder needs it\n" +
+             "                     one port only, whose identity is queried first\n"
+             "                     when a row or a placeholder needs it\n" +
              kLineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
@@ -176,10 +177,10 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --save-default   save a passed module's parameters as its user default\n"
              "  --restart        then restart it (AT+Z)\n") +
              kValuesHelp +
-             "                   a module without a row fails at the step values,\n"
-             "                   before anything is written to it; so does one whose\n"
-             "                   row went to a unit that passed (in this run or in\n"
-             "                   the --log)\n"
+             "                     a module without a row fails at the step values,\n"
+             "                     before anything is written to it; so does one\n"
+             "                     whose row went to a unit that passed (in this run\n"
+             "                     or in the --log)\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
