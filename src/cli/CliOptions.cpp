@@ -44,6 +44,13 @@ const char kReconnectHelp[] =
     "                   and serial number, else same path), open it again and run\n"
     "                   the step under way again from its start, once per step\n";
 
+const char kValuesHelp[] =
+    "  --values FILE.csv  per-unit values: a CSV file (GBK) whose header\n"
+    "                     names SN or IMEI, then Cfg.ini keys; the row of the\n"
+    "                     module's identity overrides the --config values;\n"
+    "                     values may hold {SN}, {IMEI}, {ICCID}, {MEID}\n"
+    "                     ({{ and }} for braces);\n";
+
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
     "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
@@ -106,7 +113,7 @@ std::string HelpText(std::optional<TCommand> command) {
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
-                 "                    [--reconnect S]\n"
+                 "                    [--reconnect S] [--values FILE.csv]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported. A FILE the window would not keep\n"
@@ -118,7 +125,10 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   the query does not read are listed as not verified\n"
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
-             kReconnectHelp + kLineHelp + kExitHelp;
+             kReconnectHelp + kValuesHelp +
+             "                     one port only, whose identity is queried first\n"
+             "                     when a row or a placeholder needs it\n" +
+             kLineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
                  "Usage: dtuctl send --port P [line options] TEXT...\n"
@@ -144,8 +154,10 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
              kReconnectHelp + kLineHelp + kExitHelp;
     case TCommand::Station:
-      return "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
+      return std::string(
+             "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
              "                      [--count N] [--save-default] [--restart] [--quiet]\n"
+             "                      [--values FILE.csv]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
@@ -170,6 +182,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --count N        exit after N modules\n"
              "  --save-default   save a passed module's parameters as its user default\n"
              "  --restart        then restart it (AT+Z)\n"
+             "  --quiet          no bell on the terminal when a module fails\n"
              "  --firmware IMAGE  first bring every module to this firmware: the image\n"
              "                   is read once at start; a boot loader that shows its\n"
              "                   menu within the boot wait gets it at once, a module\n"
@@ -181,10 +194,15 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   loader, and its application to start after a transfer\n"
              "                   (seconds, default 3)\n"
              "  --station-id NAME  the station's name, kept in every record\n"
-             "  --operator NAME  who works at the station, kept in every record\n"
+             "  --operator NAME  who works at the station, kept in every record\n") +
+             kValuesHelp +
+             "                     a module without a row fails at the step values,\n"
+             "                     before anything is written to it; so does one\n"
+             "                     whose row went to a unit that passed (in this run\n"
+             "                     or in the --log)\n"
              "Each record also holds the tool's version, the host name and the SHA-256\n"
-             "of the configuration file, to tell later what a unit got and where.\n"
-             "  --quiet          no bell on the terminal when a module fails\n"
+             "of the configuration file, the values file and the image, to tell later\n"
+             "what a unit got and where.\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -396,6 +414,12 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--wait takes seconds from 0 to 86400";
         return result;
       }
+    } else if (provisions && arg == "--values") {
+      if (!value(options.ValuesPath)) return result;
+      if (options.ValuesPath.empty()) {
+        result.Error = "--values needs a file";
+        return result;
+      }
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       result.Error = "unknown option '" + arg + "' for " + args[0];
       return result;
@@ -419,6 +443,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   if (usesPort && options.Ports.empty()) result.Error = args[0] + " needs --port";
   else if (provisions && options.ConfigPath.empty()) result.Error = args[0] + " needs --config FILE";
   else if (command == TCommand::Send && options.Texts.empty()) result.Error = "send needs at least one TEXT";
+  else if (command == TCommand::Apply && !options.ValuesPath.empty() && options.Ports.size() > 1)
+    result.Error = "apply --values takes one --port";
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
   else if (options.FirmwarePath.empty() != options.FirmwareVersion.empty())
     result.Error = "--firmware and --firmware-version go together";

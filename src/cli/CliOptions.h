@@ -51,6 +51,7 @@ struct TCliOptions {
   std::string RecordsPath;       // records FILE.jsonl
   bool Csv = false;              // records --csv
   bool Quiet = false;            // station --quiet: no bell when a module fails
+  std::string ValuesPath;        // apply, station --values: a CSV file of per-unit values
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -20,6 +20,7 @@
 #include "cli/Secrets.h"
 #include "cli/Station.h"
 #include "cli/StopSignals.h"
+#include "cli/UnitValues.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
 #include "session/AwaitedAnswer.h"
@@ -120,6 +121,8 @@ class TRun {
   void StartApply(std::size_t i);
   void StartSend(std::size_t i, std::size_t text);
   void StartUpgrade(std::size_t i);
+  // apply: the identity the values need, then the module's own settings; `next` when they may be sent.
+  void SettleValues(std::size_t i, TNext next);
   // Ctrl+C or SIGTERM: the modules under way are given up.
   void Interrupt();
   // `text` with the command password masked, unless --show-secrets.
@@ -141,6 +144,7 @@ class TRun {
   std::size_t runningCount_ = 0;
   std::unique_ptr<ITimer> progressTimer_;
   bool progressShown_ = false;
+  TUnitValues unitValues_;  // apply: the values file and placeholders
 };
 
 std::string TRun::Header(std::size_t i) const { return outcomes_[i].Port + ": "; }
@@ -180,6 +184,15 @@ int TRun::Execute() {
     }
     if (const std::string wrong = session.SelectLine(); !wrong.empty()) {
       std::cerr << "dtuctl: " << wrong << "\n";
+      return kExitUsage;
+    }
+  }
+
+  if (options_.Command == TCommand::Apply) {
+    if (const std::vector<std::string> problems = unitValues_.Load(options_, TIniFile(options_.ConfigPath));
+        !problems.empty()) {
+      for (const std::string& problem : problems) std::cerr << "dtuctl: " << problem << '\n';
+      std::cerr << "dtuctl: not applied: nothing was sent\n";
       return kExitUsage;
     }
   }
@@ -307,8 +320,7 @@ void TRun::StartApply(std::size_t i) {
       restart();
     });
   };
-  session.EnterConfigState([this, i, &session, saveDefault](const TStepResult& entered) {
-    if (!Absorb(i, entered)) return Done(i);
+  auto apply = [this, i, &session, saveDefault] {
     session.ApplySettings([this, i, &session, saveDefault](const TStepResult& set) {
       if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
       // The run ended after the version query: nothing of the file was sent.
@@ -328,6 +340,54 @@ void TRun::StartApply(std::size_t i) {
         saveDefault();
       });
     });
+  };
+  session.EnterConfigState([this, i, apply](const TStepResult& entered) {
+    if (!Absorb(i, entered)) return Done(i);
+    SettleValues(i, apply);
+  });
+}
+
+void TRun::SettleValues(std::size_t i, TNext next) {
+  const std::vector<TCmd>& needed = unitValues_.NeededIdentity();
+  // Every module gets the configuration as loaded.
+  if (needed.empty()) return next();
+  TPortSession& session = *sessions_[i];
+  auto identity = std::make_shared<TUnitIdentity>();
+  session.CommandEngine().Parser().OnValue = [identity](std::string_view name, std::string_view value) {
+    const std::optional<TCmd> cmd = CmdFromName(name);
+    if (!cmd) return;
+    if (*cmd == TCmd::SN) identity->Sn = value;
+    if (*cmd == TCmd::ICCID) identity->Iccid = value;
+    if (*cmd == TCmd::IMEI) identity->Imei = value;
+    if (*cmd == TCmd::MEID) identity->Meid = value;
+  };
+  session.RunQueries(needed, [this, i, &session, identity, next](const TStepResult& queried) {
+    session.CommandEngine().Parser().OnValue = nullptr;
+    if (!Absorb(i, queried)) return Done(i);
+    TOutcome& outcome = outcomes_[i];
+    const auto refuse = [&](int code, const std::string& why) {
+      outcome.Code = std::max(outcome.Code, code);
+      outcome.Failure = why + "; not applied: nothing was written";
+      // Print shows the failures of modules; this one is the input's.
+      if (code == kExitUsage) std::cerr << "dtuctl: " << Header(i) << EscapeControls(outcome.Failure) << '\n';
+      Done(i);
+    };
+    const TValuesRow* row = nullptr;
+    if (const TValuesFile* file = unitValues_.File()) {
+      const std::string keyName(CmdName(file->KeyColumn));
+      const std::string& key = identity->Of(file->KeyColumn);
+      if (key.empty()) return refuse(kExitModuleFailed, "the module gave no " + keyName + " to pick its row in " + file->Path);
+      row = file->Find(key);
+      if (row == nullptr) return refuse(kExitUsage, "no row for " + keyName + " " + Printable(key) + " in " + file->Path);
+    }
+    TUnitSettings unit = unitValues_.Compose(row, *identity, session.Family());
+    if (!unit.Problems.empty()) {
+      std::string why;
+      for (const std::string& problem : unit.Problems) why += (why.empty() ? "" : "; ") + problem;
+      return refuse(unit.IdentityMissing ? kExitModuleFailed : kExitUsage, why);
+    }
+    session.Settings() = std::move(unit.Settings);
+    next();
   });
 }
 

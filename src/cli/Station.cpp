@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "cli/ConfigDrift.h"
@@ -19,7 +20,9 @@
 #include "cli/StationTrace.h"
 #include "cli/StationScreen.h"
 #include "cli/StationUnit.h"
+#include "cli/StationValues.h"
 #include "cli/StopSignals.h"
+#include "cli/UnitValues.h"
 #include "support/IniFile.h"
 #include "support/RegularFile.h"
 #include "support/Sha256.h"
@@ -72,6 +75,8 @@ class TStation {
   bool stopping_ = false;
   bool failed_ = false;  // a record could not be written
   std::unique_ptr<TStationScreen> screen_;  // on a terminal: the live view instead of a line per module
+  TUnitValues unitValues_;  // the values file and placeholders, read once
+  std::optional<TStationValues> values_;
 };
 
 int TStation::Run() {
@@ -106,6 +111,13 @@ int TStation::Run() {
     trace_.ImageSha256 = Sha256Hex(bytes);
     image_ = std::make_shared<const std::string>(std::move(bytes));
   }
+  if (const std::vector<std::string> problems = unitValues_.Load(options_, config_); !problems.empty()) {
+    for (const std::string& problem : problems) std::cerr << "dtuctl: " << problem << '\n';
+    std::cerr << "dtuctl: no unit can be provisioned with these values\n";
+    return kExitUsage;
+  }
+  values_.emplace(unitValues_);
+  if (const TValuesFile* file = unitValues_.File()) trace_.ValuesSha256 = file->Sha256;
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });
   // Before the log: a second station must not touch it.
   if (const std::string why = lock_.Take(options_.Folder); !why.empty()) {
@@ -121,6 +133,16 @@ int TStation::Run() {
               << " ends in a line without its line end (a record an earlier run could not finish);"
                  " it is skipped, and the next record begins on a new line\n";
   if (options_.LogPath.empty()) lines_ = &std::cerr;
+  values_->SetLogName(log_.Name());
+  // A row whose unit passed in an earlier run is not used again.
+  if (unitValues_.File() && !options_.LogPath.empty()) {
+    std::vector<std::string> notes;
+    if (const std::string why = values_->ReadLog(options_.LogPath, log_.Name(), notes); !why.empty()) {
+      std::cerr << "dtuctl: cannot read the log " << options_.LogPath << " for the units it holds: " << why << '\n';
+      return kExitUsage;
+    }
+    for (const std::string& note : notes) std::cerr << "dtuctl: " << note << '\n';
+  }
   // A reader of the records that went away is an error to report, not a signal to die of.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -169,7 +191,7 @@ void TStation::Appeared(const TDevice& device) {
     if (!unit->Ended() && unit->Device().Path == device.Path) return;
   if (options_.Count > 0 && started_ >= options_.Count) return;
   const int number = ++started_;
-  auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number, image_);
+  auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number, *values_, image_);
   TStationUnit& started = *unit;
   units_.emplace(number, std::move(unit));
   if (screen_) {
@@ -216,6 +238,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
     Interrupt();
     return;
   }
+  values_->UnitDone(record);
   ++finished_;
   if (record.Result == TUnitResult::Pass) ++passed_;
   Show([&](TStationView& view) { view.UnitDone(number, record); });

@@ -132,6 +132,19 @@ std::string RecordLine(const TUnitRecord& r) {
   out += ",\"config_sha256\":" + TextOrNull(r.ConfigSha256);
   out += ",\"values_sha256\":" + TextOrNull(r.ValuesSha256);
   out += ",\"image_sha256\":" + TextOrNull(r.ImageSha256);
+  out += ",\"values\":";
+  if (!r.Values) {
+    out += "null";
+  } else {
+    out += '{';
+    for (std::size_t i = 0; i < r.Values->size(); ++i) {
+      const auto& [key, value] = (*r.Values)[i];
+      if (i > 0) out += ',';
+      out += Json(key) + ':' + (IsSecret(key) ? std::string("\"***\"") : Json(value));
+    }
+    out += '}';
+  }
+  out += ",\"values_file\":" + (r.ValuesFile.empty() ? std::string("null") : JsonString(r.ValuesFile));
   out += "}\n";
   return out;
 }

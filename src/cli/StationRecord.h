@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/PortSession.h"
@@ -66,6 +67,10 @@ struct TUnitRecord {
   std::string ConfigSha256;
   std::string ValuesSha256;  // the per-unit values file
   std::string ImageSha256;   // the firmware image
+  // The values file's row the unit got: its keys and values as the file
+  // has them (GBK); none without one. Secret values are masked in the line.
+  std::optional<std::vector<std::pair<std::string, std::string>>> Values;
+  std::string ValuesFile;  // --values; empty without
 };
 
 // "pass", "fail", "error".

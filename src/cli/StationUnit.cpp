@@ -18,6 +18,7 @@ constexpr char kOpen[] = "open";
 constexpr char kFirmware[] = "firmware";
 constexpr char kEnter[] = "enter";
 constexpr char kIdentity[] = "identity";
+constexpr char kValues[] = "values";
 constexpr char kApply[] = "apply";
 constexpr char kVerify[] = "verify";
 constexpr char kSaveDefault[] = "save-default";
@@ -38,10 +39,16 @@ std::string KeyList(const std::vector<std::string>& keys) {
 }  // namespace
 
 TStationUnit::TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device,
-                           int number, std::shared_ptr<const std::string> image)
-    : loop_(loop), options_(options), config_(config), device_(std::move(device)), image_(std::move(image)) {
+                           int number, TStationValues& values, std::shared_ptr<const std::string> image)
+    : loop_(loop),
+      options_(options),
+      config_(config),
+      device_(std::move(device)),
+      values_(values),
+      image_(std::move(image)) {
   record_.Unit = number;
   record_.Config = options.ConfigPath;
+  record_.ValuesFile = options.ValuesPath;
 }
 
 TStationUnit::~TStationUnit() {
@@ -183,7 +190,7 @@ void TStationUnit::ReadIdentity() {
     session_->CommandEngine().Parser().OnValue = nullptr;
     // A module answers one of IMEI and MEID and refuses the other: the
     // refusals of this step are kept in the record but fail nothing.
-    if (!ended_ && Took(result)) Apply();
+    if (!ended_ && Took(result)) SettleValues();
   });
 }
 
@@ -199,6 +206,16 @@ void TStationUnit::IdentityValue(std::string_view name, std::string_view value) 
     case TCmd::MEID: record_.Meid = value; break;
     default: break;
   }
+}
+
+void TStationUnit::SettleValues() {
+  step_ = kValues;
+  TStationValues::TSettled settled =
+      values_.Settle(record_.Unit, {record_.Sn, record_.Iccid, record_.Imei, record_.Meid}, session_->Family());
+  record_.Values = std::move(settled.Row);
+  if (!settled.Failure.empty()) return Finish(TUnitResult::Error, settled.Failure);
+  session_->Settings() = std::move(settled.Settings);
+  Apply();
 }
 
 void TStationUnit::Apply() {

@@ -2,7 +2,8 @@
 // One module on a production-line station, from the moment it is plugged
 // in until its record is complete: open its port, bring it to the station's
 // firmware when there is an image, enter the configuration state, read its
-// identity, apply the configuration with the window's set
+// identity, settle its values (the configuration with its row of a values
+// file and its placeholders filled in), apply them with the window's set
 // script, verify it by querying all, and only when it passed save it as the
 // user default and restart the module, as asked.
 #include <functional>
@@ -14,6 +15,7 @@
 #include "cli/DeviceSource.h"
 #include "cli/PortSession.h"
 #include "cli/StationRecord.h"
+#include "cli/StationValues.h"
 #include "support/IniFile.h"
 #include "support/EventLoop.h"
 
@@ -24,7 +26,7 @@ class TStationUnit {
   // `image`: the firmware image's bytes, read once by the station; null
   // without --firmware.
   TStationUnit(TEventLoop& loop, const TCliOptions& options, const TIniFile& config, TDevice device, int number,
-               std::shared_ptr<const std::string> image = nullptr);
+               TStationValues& values, std::shared_ptr<const std::string> image = nullptr);
   ~TStationUnit();
   TStationUnit(const TStationUnit&) = delete;
   TStationUnit& operator=(const TStationUnit&) = delete;
@@ -74,6 +76,7 @@ class TStationUnit {
 
   void Enter();
   void ReadIdentity();
+  void SettleValues();
   void Apply();
   void Verify();
   void SaveDefault();
@@ -89,6 +92,7 @@ class TStationUnit {
   const TIniFile& config_;
   TDevice device_;
   std::unique_ptr<TPortSession> session_;
+  TStationValues& values_;
   std::shared_ptr<const std::string> image_;
 
   std::function<void(TUnitRecord)> done_;

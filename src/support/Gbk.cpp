@@ -49,4 +49,23 @@ std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", ut
 
 std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD"); }
 
+bool IsGbk(std::string_view bytes) {
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert GBK to UTF-8");
+  char* src = const_cast<char*>(bytes.data());
+  size_t srcLeft = bytes.size();
+  bool valid = true;
+  char buf[1024];
+  while (srcLeft > 0) {
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    valid = false;  // EILSEQ, or EINVAL: a lead byte at the end
+    break;
+  }
+  iconv_close(cd);
+  return valid;
+}
+
 }  // namespace dtu

@@ -13,6 +13,10 @@ std::string Utf8ToGbk(std::string_view utf8);
 // always valid UTF-8 and nothing of the rest of the text is lost.
 std::string GbkToUtf8(std::string_view gbk);
 
+// True when every byte of `bytes` belongs to a GBK character (ASCII
+// included): no stray lead byte, no byte GBK leaves undefined.
+bool IsGbk(std::string_view bytes);
+
 // Shorthand for source literals: Gbk("串口已打开") gives the GBK bytes.
 inline std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
 

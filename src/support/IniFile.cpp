@@ -229,6 +229,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return CutToBuffer(StripQuotes(value));
 }
 
+std::string TIniFile::ValueAsRead(std::string_view text) { return CutToBuffer(StripQuotes(Trim(text))); }
+
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const {
   const std::string stored = ReadString(section, key, "");
   const std::string_view text = stored;

@@ -84,6 +84,10 @@ class TIniFile {
   bool WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   bool WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"
 
+  // What `text` written after "key=" in a file reads back as: without the
+  // blanks around it and one pair of enclosing quotes, cut as ReadString cuts.
+  static std::string ValueAsRead(std::string_view text);
+
   // True after a write that changed the content held in memory.
   bool IsModified() const { return modified_; }
 

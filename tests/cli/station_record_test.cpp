@@ -138,7 +138,9 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
                             "image_sha256"})
     EXPECT_TRUE(r[field].is_null()) << field;
   EXPECT_TRUE(r["firmware_step"].is_null()) << "no firmware image";
-  EXPECT_EQ(r.size(), 30u) << "a field was added or lost: " << line;
+  EXPECT_TRUE(r["values"].is_null());  // no values file
+  EXPECT_TRUE(r["values_file"].is_null());
+  EXPECT_EQ(r.size(), 32u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {

@@ -1,0 +1,57 @@
+#include "cli/ProvisionedUnits.h"
+
+#include <nlohmann/json.hpp>
+
+#include "support/Gbk.h"
+
+namespace dtu::cli {
+namespace {
+
+std::string FirstPass(int unit, const std::string& start, const std::string& logName) {
+  return "unit " + std::to_string(unit) + " at " + start + " in " + logName;
+}
+
+}  // namespace
+
+std::vector<int> TProvisionedUnits::TakeLog(std::string_view text, const std::string& logName) {
+  // The records hold their texts as UTF-8.
+  const std::string field = keyColumn_ == TCmd::IMEI ? "imei" : "sn";
+  std::vector<int> skipped;
+  // A last line without its line end is no record: it is never looked at.
+  int number = 0;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+    ++number;
+    const std::string_view line = text.substr(start, end - start);
+    // Only a pass counts; the others need not be taken apart.
+    if (line.find("\"result\":\"pass\"") == std::string_view::npos) continue;
+    const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+    if (!record.is_object() || !record.contains("result") || record["result"] != "pass" ||
+        !record.contains("unit") || !record["unit"].is_number_integer() || !record.contains("start") ||
+        !record["start"].is_string()) {
+      skipped.push_back(number);
+      continue;
+    }
+    const auto identity = record.find(field);
+    if (identity == record.end() || !identity->is_string() || identity->get<std::string>().empty()) continue;
+    first_.emplace(identity->get<std::string>(),
+                   FirstPass(record["unit"].get<int>(), record["start"].get<std::string>(), logName));
+  }
+  return skipped;
+}
+
+void TProvisionedUnits::Passed(const TUnitRecord& record, const std::string& logName) {
+  const std::string& identity = KeyOf(record);
+  if (identity.empty()) return;
+  first_.emplace(GbkToUtf8(identity), FirstPass(record.Unit, LocalTimeText(record.Start), logName));
+}
+
+std::string TProvisionedUnits::Provisioned(std::string_view identity) const {
+  const auto found = first_.find(GbkToUtf8(identity));
+  return found == first_.end() ? std::string() : "already provisioned: " + found->second;
+}
+
+const std::string& TProvisionedUnits::KeyOf(const TUnitRecord& record) const {
+  return keyColumn_ == TCmd::IMEI ? record.Imei : record.Sn;
+}
+
+}  // namespace dtu::cli

@@ -1,0 +1,44 @@
+#pragma once
+// A values file: per-unit parameter values for a production line, as CSV
+// (RFC 4180, see CsvRecords.h) in GBK like Cfg.ini. The header names the
+// key column first, SN or IMEI, the identity that picks a unit's row; then
+// parameter keys of Cfg.ini. Each row after it gives one unit its values.
+// A UTF-8 byte order mark or bytes that are no GBK are refused rather than
+// guessed at; so are an unknown or repeated key, a row of another width, an
+// empty or repeated identity, and a file without rows.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vocab/Vocabulary.h"
+
+namespace dtu::cli {
+
+struct TValuesRow {
+  int Line = 0;                     // where it begins in the file
+  std::string Identity;             // the key column's cell (GBK)
+  std::vector<std::string> Values;  // one per key, in the header's order (GBK)
+};
+
+struct TValuesFile {
+  std::string Path;
+  TCmd KeyColumn = TCmd::SN;  // SN or IMEI
+  std::vector<TCmd> Keys;     // the parameter columns, in order
+  std::vector<TValuesRow> Rows;
+  std::string Sha256;  // of the bytes read, lower-case hex
+
+  // The row of the unit with this identity, or nullptr.
+  const TValuesRow* Find(std::string_view identity) const;
+
+  std::map<std::string, std::size_t, std::less<>> Index;  // identity -> row
+};
+
+// Takes the file's bytes apart into `file`, named `name` in messages.
+// Empty when it is a values file, else why not, naming the line.
+std::string ParseValuesFile(std::string_view bytes, const std::string& name, TValuesFile& file);
+
+// Reads and parses the file at `path`; empty when done, else why not.
+std::string ReadValuesFile(const std::string& path, TValuesFile& file);
+
+}  // namespace dtu::cli

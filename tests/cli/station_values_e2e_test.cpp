@@ -1,0 +1,332 @@
+// Per-unit values end to end: dtuctl station and apply with --values and
+// placeholders against dtusim modules that tell their own SN and IMEI. Each
+// module gets its own row; one without a row, or whose row went to a unit
+// that passed (in this run or an earlier one on the same log), fails at the
+// step values with nothing written to it; bad values files exit 2 at start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CtlProcess.h"
+#include "support/Sha256.h"
+
+namespace dtu::cli::test {
+namespace {
+
+using dtu::test::ReadFileBytes;
+using dtu::test::TempDir;
+using dtu::test::WriteFileBytes;
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+// NET mode, the advanced parameters shown; the start message names the IMEI.
+const char kConfig[] =
+    "[System]\r\nShowMore=ON\r\n[WKMOD]\r\nWKMOD=NET\r\n"
+    "[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,10.0.0.1,5000\r\n"
+    "[Heart]\r\nHEARTEN=ON\r\nHEARTTM=60\r\n"
+    "[Base]\r\nCMDPW=Line7Pass\r\nSTMSG=dtu-{IMEI}\r\n";
+
+const char kValues[] =
+    "SN,HEARTTM,SOCKA,CMDPW\r\n"
+    "UNIT-A,61,\"TCP,10.0.0.11,5001\",PassA\r\n"
+    "UNIT-B,62,\"TCP,10.0.0.12,5002\",PassB\r\n";
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int waited = 0; waited < kRunMs; waited += 20) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The lines of a dtusim transcript that set a value.
+Lines SetLines(const std::string& transcript) {
+  static const std::regex kSet(R"(RX AT\+[A-Za-z]+=)");
+  Lines found;
+  std::istringstream lines(transcript);
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, kSet)) found.push_back(line);
+  return found;
+}
+
+// A module plugged into the watched folder: a dtusim whose link is there.
+class Plugged {
+ public:
+  Plugged(const TempDir& dir, const std::string& name, Lines args) : transcript_(dir.File(name + ".txt")) {
+    args.insert(args.end(), {"--link", dir.File("rig/" + name), "--transcript", transcript_});
+    ok_ = sim_.Start(kSimProgram, args, kWaitMs);
+  }
+  bool Ok() const { return ok_; }
+  std::string Transcript() const { return ReadFileBytes(transcript_); }
+
+ private:
+  simpeer::SimProcess sim_;
+  std::string transcript_;
+  bool ok_ = false;
+};
+
+struct Rig {
+  TempDir dir;
+  std::string config = dir.File("line.ini");
+  std::string values = dir.File("values.csv");
+  std::string log = dir.File("units.jsonl");
+  std::string rig = dir.File("rig");
+
+  explicit Rig(const std::string& configText = kConfig, const std::string& valuesText = kValues) {
+    WriteFileBytes(config, configText);
+    WriteFileBytes(values, valuesText);
+    mkdir(rig.c_str(), 0755);
+  }
+  Lines Station(const Lines& more) const {
+    Lines args{"station", "--config", config, "--dir", rig, "--log", log, "--values", values};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::vector<json> Records() const {
+    std::vector<json> records;
+    std::istringstream lines(ReadFileBytes(log));
+    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    return records;
+  }
+  bool HasRecords(std::size_t n) const {
+    return WaitFor([&] {
+      const std::string text = ReadFileBytes(log);
+      return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= n;
+    });
+  }
+};
+
+bool Watching(const CtlBackground& station) {
+  return WaitFor([&] { return station.Err().find("for modules; Ctrl+C ends") != std::string::npos; });
+}
+
+TEST(StationValuesEndToEnd, EachModuleGetsTheValuesOfItsOwnRow) {
+  Rig r;
+  CtlBackground station(r.dir, r.Station({"--count", "2"}));
+  ASSERT_TRUE(Watching(station)) << station.Err();
+  Plugged a(r.dir, "a", {"--info", "SN:UNIT-A", "--info", "IMEI:861111111111111"});
+  Plugged b(r.dir, "b", {"--info", "SN:UNIT-B", "--info", "IMEI:862222222222222"});
+  ASSERT_TRUE(a.Ok() && b.Ok());
+  EXPECT_EQ(station.Wait(), 0) << station.Out() << station.Err();
+
+  std::map<std::string, json> bySn;
+  for (const json& record : r.Records()) bySn[record["sn"].get<std::string>()] = record;
+  ASSERT_EQ(bySn.size(), 2u) << ReadFileBytes(r.log);
+  for (const auto& [sn, record] : bySn) {
+    SCOPED_TRACE(record.dump());
+    EXPECT_EQ(record["result"], "pass");
+    EXPECT_EQ(record["values_file"], r.values);
+    EXPECT_EQ(record["values_sha256"], Sha256Hex(ReadFileBytes(r.values)));
+    EXPECT_EQ(record["mismatches"], json::array());
+  }
+  // The row in its order, the password hidden.
+  const std::string log = ReadFileBytes(r.log);
+  EXPECT_NE(log.find(R"("values":{"HEARTTM":"61","SOCKA":"TCP,10.0.0.11,5001","CMDPW":"***"})"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(R"("values":{"HEARTTM":"62","SOCKA":"TCP,10.0.0.12,5002","CMDPW":"***"})"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Pass"), std::string::npos) << log;
+
+  // What each module was sent, and then read back by the verification.
+  const std::string ta = a.Transcript();
+  const std::string tb = b.Transcript();
+  EXPECT_NE(ta.find("RX AT+HEARTTM=61\\r\\n"), std::string::npos) << ta;
+  EXPECT_NE(ta.find("RX AT+SOCKA=TCP,10.0.0.11,5001\\r\\n"), std::string::npos) << ta;
+  EXPECT_NE(ta.find("RX AT+CMDPW=PassA\\r\\n"), std::string::npos) << ta;
+  EXPECT_NE(ta.find("RX AT+STMSG=dtu-861111111111111\\r\\n"), std::string::npos) << ta;
+  EXPECT_NE(tb.find("RX AT+HEARTTM=62\\r\\n"), std::string::npos) << tb;
+  EXPECT_NE(tb.find("RX AT+SOCKA=TCP,10.0.0.12,5002\\r\\n"), std::string::npos) << tb;
+  EXPECT_NE(tb.find("RX AT+STMSG=dtu-862222222222222\\r\\n"), std::string::npos) << tb;
+  EXPECT_EQ(ta.find("=62"), std::string::npos) << ta;
+  EXPECT_EQ(tb.find("=61"), std::string::npos) << tb;
+}
+
+TEST(StationValuesEndToEnd, NoRowOrARowUsedAlreadyFailsAtValuesWithNothingWritten) {
+  Rig r;
+  std::string firstStart;
+  {
+    CtlBackground station(r.dir, r.Station({"--count", "3"}));
+    ASSERT_TRUE(Watching(station)) << station.Err();
+    Plugged a(r.dir, "a", {"--info", "SN:UNIT-A"});
+    ASSERT_TRUE(a.Ok());
+    ASSERT_TRUE(r.HasRecords(1)) << station.Err();
+    ASSERT_EQ(r.Records()[0]["result"], "pass") << r.Records()[0].dump();
+    firstStart = r.Records()[0]["start"].get<std::string>();
+
+    // The same SN again: its row went to unit 1.
+    Plugged again(r.dir, "again", {"--info", "SN:UNIT-A"});
+    ASSERT_TRUE(again.Ok());
+    ASSERT_TRUE(r.HasRecords(2)) << station.Err();
+    Plugged stranger(r.dir, "stranger", {"--info", "SN:STRANGER"});
+    ASSERT_TRUE(stranger.Ok());
+    EXPECT_EQ(station.Wait(), 1) << station.Out() << station.Err();
+
+    const std::vector<json> records = r.Records();
+    ASSERT_EQ(records.size(), 3u);
+    const json& used = records[1];
+    EXPECT_EQ(used["result"], "error") << used.dump();
+    EXPECT_EQ(used["step"], "values");
+    EXPECT_EQ(used["reason"], "already provisioned: unit 1 at " + firstStart + " in " + r.log);
+    EXPECT_TRUE(used["values"].is_null());
+    EXPECT_EQ(used["values_file"], r.values);
+    const json& none = records[2];
+    EXPECT_EQ(none["result"], "error") << none.dump();
+    EXPECT_EQ(none["step"], "values");
+    EXPECT_EQ(none["reason"], "no row for SN STRANGER in " + r.values);
+    EXPECT_TRUE(none["values"].is_null());
+    // Identified, then left alone.
+    EXPECT_NE(stranger.Transcript().find("RX AT+SN?"), std::string::npos);
+    EXPECT_EQ(SetLines(stranger.Transcript()), Lines{}) << stranger.Transcript();
+    EXPECT_EQ(SetLines(again.Transcript()), Lines{}) << again.Transcript();
+    EXPECT_NE(station.Out().find("FAIL SN STRANGER"), std::string::npos) << station.Out();
+    EXPECT_NE(station.Out().find("error in values: no row for SN STRANGER"), std::string::npos) << station.Out();
+  }
+
+  // A second run on the same log knows the pass of the first.
+  CtlBackground station(r.dir, r.Station({"--count", "2"}));
+  ASSERT_TRUE(Watching(station)) << station.Err();
+  Plugged a(r.dir, "a2", {"--info", "SN:UNIT-A"});
+  Plugged b(r.dir, "b2", {"--info", "SN:UNIT-B"});
+  ASSERT_TRUE(a.Ok() && b.Ok());
+  EXPECT_EQ(station.Wait(), 1) << station.Out() << station.Err();
+  const std::vector<json> records = r.Records();
+  ASSERT_EQ(records.size(), 5u);
+  std::map<std::string, json> bySn;
+  for (std::size_t i = 3; i < records.size(); ++i) bySn[records[i]["sn"].get<std::string>()] = records[i];
+  EXPECT_EQ(bySn["UNIT-A"]["step"], "values") << bySn["UNIT-A"].dump();
+  EXPECT_EQ(bySn["UNIT-A"]["reason"], "already provisioned: unit 1 at " + firstStart + " in " + r.log);
+  EXPECT_EQ(SetLines(a.Transcript()), Lines{}) << a.Transcript();
+  EXPECT_EQ(bySn["UNIT-B"]["result"], "pass") << bySn["UNIT-B"].dump();
+  EXPECT_NE(b.Transcript().find("RX AT+HEARTTM=62\\r\\n"), std::string::npos);
+}
+
+TEST(StationValuesEndToEnd, APlaceholderTheModuleCannotFillFailsAtValues) {
+  // No values file: the placeholders alone.
+  Rig r("[WKMOD]\r\nWKMOD=NET\r\n[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,{MEID}.example,5000\r\n");
+  Plugged refusing(r.dir, "refusing", {"--info", "SN:NO-MEID", "--err", "MEID"});
+  Plugged good(r.dir, "good", {"--info", "SN:GOOD", "--info", "MEID:A100000000000B"});
+  ASSERT_TRUE(refusing.Ok() && good.Ok());
+  const CtlResult run = RunCtl(r.dir, {"station", "--config", r.config, "--dir", r.rig, "--log", r.log,
+                                       "--include-present", "--count", "2"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  std::map<std::string, json> bySn;
+  for (const json& record : r.Records()) bySn[record["sn"].get<std::string>()] = record;
+  const json& failed = bySn["NO-MEID"];
+  EXPECT_EQ(failed["result"], "error") << failed.dump();
+  EXPECT_EQ(failed["step"], "values");
+  EXPECT_EQ(failed["reason"], "SOCKA names {MEID}, which the module did not give");
+  EXPECT_TRUE(failed["values"].is_null());
+  EXPECT_TRUE(failed["values_file"].is_null());
+  EXPECT_EQ(SetLines(refusing.Transcript()), Lines{}) << refusing.Transcript();
+  EXPECT_EQ(bySn["GOOD"]["result"], "pass") << bySn["GOOD"].dump();
+  EXPECT_NE(good.Transcript().find("RX AT+SOCKA=TCP,A100000000000B.example,5000\\r\\n"), std::string::npos);
+}
+
+TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
+  Rig r;
+  Plugged present(r.dir, "present", {"--info", "SN:UNIT-A"});
+  ASSERT_TRUE(present.Ok());
+  WriteFileBytes(r.dir.File("unknown.csv"), "SN,HEARTTM,NOSUCHKEY\r\nUNIT-A,61,x\r\n");
+  WriteFileBytes(r.dir.File("header.csv"), "SN,HEARTTM\r\n");
+  WriteFileBytes(r.dir.File("twice.csv"), "SN,HEARTTM\r\nUNIT-A,61\r\nUNIT-A,62\r\n");
+  WriteFileBytes(r.dir.File("brace.csv"), "SN,STMSG\r\nUNIT-A,dtu-{IMEI\r\n");
+  WriteFileBytes(r.dir.File("brace.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=dtu-{SERIAL}\r\n");
+  const auto station = [&](const std::string& config, const std::string& values) {
+    return Lines{"station", "--config", config, "--dir", r.rig, "--include-present", "--values", values};
+  };
+  const std::vector<std::pair<Lines, std::string>> cases = {
+      {station(r.config, r.dir.File("missing.csv")), "dtuctl: cannot read " + r.dir.File("missing.csv") + ": "},
+      {station(r.config, r.dir.File("unknown.csv")),
+       "dtuctl: " + r.dir.File("unknown.csv") + " line 1: \"NOSUCHKEY\" is no parameter key of Cfg.ini\n"},
+      {station(r.config, r.dir.File("header.csv")), "dtuctl: " + r.dir.File("header.csv") + " holds no rows"},
+      {station(r.config, r.dir.File("twice.csv")),
+       "dtuctl: " + r.dir.File("twice.csv") + " line 3: SN UNIT-A has a row on line 2 already\n"},
+      {station(r.config, r.dir.File("brace.csv")),
+       "dtuctl: " + r.dir.File("brace.csv") + " line 2: STMSG=\"dtu-{IMEI\": a \"{\" without its \"}\""},
+      {station(r.dir.File("brace.ini"), r.values),
+       "dtuctl: " + r.dir.File("brace.ini") + ": STMSG=\"dtu-{SERIAL}\": {SERIAL} names no identity"},
+      {Lines{"apply", "--port", "/dev/null", "--port", "/dev/zero", "--config", r.config, "--values", r.values},
+       "dtuctl: apply --values takes one --port\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    const CtlResult run = RunCtl(r.dir, args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+}
+
+TEST(ApplyValuesEndToEnd, OnePortGetsItsRowAndItsIdentityInThePlaceholders) {
+  TempDir dir;
+  WriteFileBytes(dir.File("line.ini"), kConfig);
+  WriteFileBytes(dir.File("values.csv"), kValues);
+  Module unit({"--info", "SN:UNIT-B", "--info", "IMEI:862222222222222", "--transcript", dir.File("unit.txt")});
+  ASSERT_TRUE(unit.Ok());
+  const CtlResult run = RunCtl(dir, {"apply", "--port", unit.Path(), "--config", dir.File("line.ini"), "--values",
+                                     dir.File("values.csv"), "--verify"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("parameters applied and verified"), std::string::npos) << run.out;
+  EXPECT_EQ(unit.Values({"HEARTTM", "SOCKA", "STMSG", "CMDPW"}),
+            (Lines{"62", "TCP,10.0.0.12,5002", "dtu-862222222222222", "PassB"}));
+  // The identity it needs, asked after entering the configuration state and before the first value.
+  const std::string t = ReadFileBytes(dir.File("unit.txt"));
+  const std::size_t sn = t.find("RX AT+SN?");
+  const std::size_t imei = t.find("RX AT+IMEI?");
+  const std::size_t firstSet = t.find("RX AT+WKMOD=");
+  ASSERT_NE(sn, std::string::npos) << t;
+  ASSERT_NE(imei, std::string::npos) << t;
+  EXPECT_LT(t.find("RX +++"), sn);
+  EXPECT_LT(sn, firstSet);
+  EXPECT_LT(imei, firstSet);
+}
+
+TEST(ApplyValuesEndToEnd, AModuleWithoutItsRowOrIdentityIsLeftAlone) {
+  TempDir dir;
+  WriteFileBytes(dir.File("line.ini"), kConfig);
+  WriteFileBytes(dir.File("values.csv"), kValues);
+  WriteFileBytes(dir.File("plain.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTEN=ON\r\nHEARTTM=45\r\n");
+  Module stranger({"--info", "SN:NOBODY", "--transcript", dir.File("stranger.txt")});
+  Module mute({"--info", "SN:UNIT-A", "--err", "IMEI", "--transcript", dir.File("mute.txt")});
+  Module plain({"--transcript", dir.File("plain.txt")});
+  ASSERT_TRUE(stranger.Ok() && mute.Ok() && plain.Ok());
+
+  const CtlResult noRow = RunCtl(dir, {"apply", "--port", stranger.Path(), "--config", dir.File("line.ini"),
+                                       "--values", dir.File("values.csv")});
+  EXPECT_EQ(noRow.exitCode, 2) << noRow.err;
+  EXPECT_NE(noRow.err.find(stranger.Path() + ": no row for SN NOBODY in " + dir.File("values.csv") +
+                           "; not applied: nothing was written\n"),
+            std::string::npos)
+      << noRow.err;
+  EXPECT_EQ(SetLines(ReadFileBytes(dir.File("stranger.txt"))), Lines{});
+
+  // Its row is there, but the placeholder's IMEI is not.
+  const CtlResult noImei = RunCtl(dir, {"apply", "--port", mute.Path(), "--config", dir.File("line.ini"),
+                                        "--values", dir.File("values.csv"), "--json"});
+  EXPECT_EQ(noImei.exitCode, 1) << noImei.err;
+  const json result = json::parse(noImei.out)["results"][0];
+  EXPECT_EQ(result["failure"], "STMSG names {IMEI}, which the module did not give; not applied: nothing was written");
+  EXPECT_EQ(SetLines(ReadFileBytes(dir.File("mute.txt"))), Lines{});
+
+  // Without values or placeholders no identity is asked for.
+  const CtlResult same = RunCtl(dir, {"apply", "--port", plain.Path(), "--config", dir.File("plain.ini")});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  const std::string t = ReadFileBytes(dir.File("plain.txt"));
+  EXPECT_NE(t.find("RX AT+HEARTTM=45"), std::string::npos) << t;
+  EXPECT_EQ(t.find("RX AT+SN?"), std::string::npos) << t;
+  EXPECT_EQ(t.find("RX AT+IMEI?"), std::string::npos) << t;
+}
+
+}  // namespace
+}  // namespace dtu::cli::test

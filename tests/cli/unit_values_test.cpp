@@ -1,0 +1,275 @@
+// A unit's values in-process, from real files: the configuration with the
+// row on top means what the same text in Cfg.ini means, placeholders take
+// the unit's identity, and what would not go out as written is named; the
+// station's rows are held by one unit at a time and not used again once a
+// unit passed, also a pass an earlier run left in the log; the record
+// lists the row used without its secrets.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "cli/ProvisionedUnits.h"
+#include "cli/StationRecord.h"
+#include "cli/StationValues.h"
+#include "cli/UnitValues.h"
+#include "common/TempDir.h"
+#include "support/Gbk.h"
+#include "support/IniFile.h"
+#include "vocab/SettingsFile.h"
+
+namespace dtu::cli {
+namespace {
+
+using dtu::test::TempDir;
+using dtu::test::WriteFileBytes;
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+const std::string kConfig =
+    "[System]\r\nShowMore=ON\r\n[WKMOD]\r\nWKMOD=NET\r\n"
+    "[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,10.0.0.1,5000\r\nSOCKASL=LONG\r\n"
+    "[Heart]\r\nHEARTEN=ON\r\nHEARTTM=60\r\n"
+    "[Base]\r\nSTMSG=unit {SN}\r\nAPN=CMIOT,,\r\n";
+
+const TUnitIdentity kIdentity{"A1", "89860117851054123456", "868323021234567", ""};
+
+// A configuration and a values file in a folder of their own.
+struct Files {
+  TempDir dir;
+  TCliOptions options;
+
+  Files(const std::string& config, const std::string& values) {
+    options.ConfigPath = dir.File("line.ini");
+    WriteFileBytes(options.ConfigPath, config);
+    if (!values.empty()) {
+      options.ValuesPath = dir.File("values.csv");
+      WriteFileBytes(options.ValuesPath, values);
+    }
+  }
+  TIniFile Config() const { return TIniFile(options.ConfigPath); }
+  // What Cfg.ini itself with `text` in place of the configuration gives.
+  TSettings SettingsOf(const std::string& text) const {
+    WriteFileBytes(dir.File("same.ini"), text);
+    return SettingsFromIni(TIniFile(dir.File("same.ini")));
+  }
+};
+
+TEST(UnitValues, TheRowGoesOnTopOfTheConfigurationAsTheSameTextInCfgIniWould) {
+  // Blanks around a cell and a pair of quotes inside it go as in Cfg.ini.
+  Files f(kConfig,
+          "SN,SOCKA,SOCKASL,HEARTTM,APN,STMSG\r\n"
+          "A1,\"UDP,10.0.0.9,6000\",LONG, 61 ,\"CMNET,,\",{IMEI} row\r\n"
+          "B2,\"TCP,10.0.0.8,6001\",SHORT,62,,'{{B2}}'\r\n");
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  EXPECT_EQ(values.NeededIdentity(), (std::vector<TCmd>{TCmd::SN, TCmd::IMEI}));
+
+  const TUnitSettings a = values.Compose(values.File()->Find("A1"), kIdentity, TModuleFamily{});
+  EXPECT_EQ(a.Problems, Lines{});
+  EXPECT_EQ(a.Settings,
+            f.SettingsOf("[System]\r\nShowMore=ON\r\n[WKMOD]\r\nWKMOD=NET\r\n"
+                         "[Socket]\r\nSOCKAEN=ON\r\nSOCKA=UDP,10.0.0.9,6000\r\nSOCKASL=LONG\r\n"
+                         "[Heart]\r\nHEARTEN=ON\r\nHEARTTM= 61 \r\n"
+                         "[Base]\r\nSTMSG=868323021234567 row\r\nAPN=CMNET,,\r\n"));
+  EXPECT_EQ(a.Settings[TCmd::HEARTTM], "61");
+
+  const TUnitSettings b = values.Compose(values.File()->Find("B2"), {"B2", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(b.Problems, Lines{});
+  EXPECT_EQ(b.Settings[TCmd::SOCKA], "TCP,10.0.0.8,6001");
+  EXPECT_EQ(b.Settings[TCmd::SOCKASL], "SHORT");
+  EXPECT_EQ(b.Settings[TCmd::HEARTTM], "62");
+  EXPECT_EQ(b.Settings[TCmd::APN], "") << "an empty cell is an empty value, as KEY= in Cfg.ini";
+  EXPECT_EQ(b.Settings[TCmd::STMSG], "{B2}");
+
+  // No row: the configuration, its placeholder filled in.
+  const TUnitSettings none = values.Compose(nullptr, kIdentity, TModuleFamily{});
+  EXPECT_EQ(none.Problems, Lines{});
+  EXPECT_EQ(none.Settings[TCmd::HEARTTM], "60");
+  EXPECT_EQ(none.Settings[TCmd::STMSG], "unit A1");
+}
+
+TEST(UnitValues, WhatWouldNotGoOutAsWrittenIsNamed) {
+  Files f(kConfig + "[Reg]\r\nREGDT=\r\n",
+          "SN,STMSG,WKMOD,HTPHD\r\n"
+          "BREAK,\"two\r\nlines\",NET,x\r\n"
+          "MODE,x,net,x\r\n"
+          "MISSING,{MEID},NET,x\r\n"
+          "IDBREAK,{SN},NET,x\r\n"
+          "NOGBK,{SN},NET,x\r\n"
+          "UNSENT,x,NET,{SN}\r\n");
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  const auto compose = [&](const std::string& sn) {
+    return values.Compose(values.File()->Find(sn), {sn, "", "", ""}, TModuleFamily{});
+  };
+
+  TUnitSettings unit = compose("BREAK");
+  EXPECT_EQ(unit.Problems, Lines{"the value of STMSG holds a line break"});
+  EXPECT_FALSE(unit.IdentityMissing);
+
+  unit = compose("MODE");
+  EXPECT_EQ(unit.Problems, Lines{"WKMOD: the file says \"net\", which is not a value of it; nothing would be sent for it"});
+
+  unit = compose("MISSING");
+  EXPECT_EQ(unit.Problems, Lines{"STMSG names {MEID}, which the module did not give"});
+  EXPECT_TRUE(unit.IdentityMissing);
+
+  // An identity the module gave may still not be fit to send.
+  unit = values.Compose(values.File()->Find("IDBREAK"), {"ID\r\nAT+Z", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(unit.Problems, Lines{"the value of STMSG holds a line break"});
+  unit = values.Compose(values.File()->Find("NOGBK"), {"\xFF", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(unit.Problems, Lines{"the value of STMSG is no GBK text"});
+
+  // HTTPD's header is not sent in NET mode: nothing to refuse.
+  unit = values.Compose(values.File()->Find("UNSENT"), {"\xFF", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(unit.Problems, Lines{});
+}
+
+TEST(UnitValues, BadPlaceholdersAreRefusedAtStartNamingKeyAndValue) {
+  Files f(
+      "[WKMOD]\r\nWKMOD=NET\r\n[Reg]\r\nREGDT=dtu-{IMEI\r\n[Base]\r\nSTMSG={{ok}}\r\nCMDPW=pa{ss\r\n",
+      "IMEI,HTPURL,STMSG\r\n86,http://x/{SERIAL},{SN}\r\n87,x,}\r\n");
+  TUnitValues values;
+  const Lines problems = values.Load(f.options, f.Config());
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_EQ(problems[0].rfind(f.options.ConfigPath + ": REGDT=\"dtu-{IMEI\": a \"{\" without its \"}\"", 0), 0u)
+      << problems[0];
+  EXPECT_EQ(problems[1], f.options.ConfigPath + ": CMDPW=***: a brace that is no placeholder ({{ and }} stand for { and })");
+  EXPECT_EQ(problems[2].rfind(f.options.ValuesPath + " line 2: HTPURL=\"http://x/{SERIAL}\": {SERIAL} names no identity", 0),
+            0u)
+      << problems[2];
+  EXPECT_EQ(problems[3].rfind(f.options.ValuesPath + " line 3: STMSG=\"}\": a \"}\" without its \"{\"", 0), 0u)
+      << problems[3];
+}
+
+TEST(UnitValues, WithoutIdentityTheConfigurationIsCheckedAtStart) {
+  // Nothing depends on the unit: a value that is no GBK is refused at once.
+  Files bad("[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xFF\r\n[System]\r\nShowMore=ON\r\n", "");
+  TUnitValues values;
+  EXPECT_EQ(values.Load(bad.options, bad.Config()), Lines{bad.options.ConfigPath + ": the value of STMSG is no GBK text"});
+  EXPECT_EQ(values.File(), nullptr);
+  EXPECT_TRUE(values.NeededIdentity().empty());
+
+  Files good(kConfig, "");
+  TUnitValues placeholders;
+  EXPECT_EQ(placeholders.Load(good.options, good.Config()), Lines{});
+  EXPECT_EQ(placeholders.NeededIdentity(), std::vector<TCmd>{TCmd::SN});
+}
+
+// A record line as a station wrote it.
+std::string LogLine(int unit, const std::string& start, const std::string& sn, const std::string& result) {
+  return R"({"unit":)" + std::to_string(unit) + R"(,"start":")" + start + R"(","sn":)" +
+         (sn.empty() ? "null" : "\"" + sn + "\"") + R"(,"imei":"86)" + sn + R"(","result":")" + result + "\"}\n";
+}
+
+TEST(ProvisionedUnits, PassesInTheLogCountTheFirstOfEachIdentity) {
+  const std::string log = LogLine(1, "2026-12-13T10:00:00.000+00:00", "A", "fail") +
+                          LogLine(3, "2026-12-13T10:05:00.000+00:00", "A", "pass") +
+                          LogLine(4, "2026-12-13T10:06:00.000+00:00", "", "pass") +
+                          R"({"unit":5,"start":"2026-12-13T10:07:00.000+00:00","sn":"B","result":"pass")" + "\n" +
+                          LogLine(1, "2026-12-14T09:00:00.000+00:00", "A", "pass") +
+                          LogLine(2, "2026-12-14T09:01:00.000+00:00", "C", "error") +
+                          R"({"unit":7,"start":"2026-12-14T09:02:00.000+00:00","sn":"D","result":"pass"})";
+  TProvisionedUnits bySn(TCmd::SN);
+  EXPECT_EQ(bySn.TakeLog(log, "units.jsonl"), std::vector<int>{4});
+  EXPECT_EQ(bySn.Provisioned("A"), "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl");
+  EXPECT_EQ(bySn.Provisioned("B"), "") << "a line cut short is no record";
+  EXPECT_EQ(bySn.Provisioned("C"), "") << "an error is no pass";
+  EXPECT_EQ(bySn.Provisioned("D"), "") << "the last line without its line end is no record";
+
+  TProvisionedUnits byImei(TCmd::IMEI);
+  byImei.TakeLog(log, "units.jsonl");
+  EXPECT_EQ(byImei.Provisioned("86A"), "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl");
+  EXPECT_EQ(byImei.Provisioned("86"), "already provisioned: unit 4 at 2026-12-13T10:06:00.000+00:00 in units.jsonl");
+  EXPECT_EQ(byImei.Provisioned("A"), "");
+
+  // The identity is the module's GBK; the record's is UTF-8.
+  TUnitRecord record;
+  record.Unit = 9;
+  record.Sn = Gbk("单元");
+  record.Result = TUnitResult::Pass;
+  bySn.Passed(record, "standard output");
+  EXPECT_EQ(bySn.Provisioned(Gbk("单元")), "already provisioned: unit 9 at " + LocalTimeText(record.Start) +
+                                                " in standard output");
+}
+
+TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
+  Files f(kConfig, "SN,HEARTTM,CMDPW\r\nA1,61,Secret1\r\nB2,62,Secret2\r\n");
+  WriteFileBytes(f.dir.File("units.jsonl"), LogLine(3, "2026-12-13T10:05:00.000+00:00", "B2", "pass"));
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  TStationValues station(values);
+  Lines notes;
+  ASSERT_EQ(station.ReadLog(f.dir.File("units.jsonl"), "units.jsonl", notes), "");
+  EXPECT_EQ(notes, Lines{});
+
+  const auto unitWith = [](const std::string& sn) { return TUnitIdentity{sn, "", "", ""}; };
+  TStationValues::TSettled first = station.Settle(1, unitWith("A1"), TModuleFamily{});
+  EXPECT_EQ(first.Failure, "");
+  EXPECT_EQ(first.Settings[TCmd::HEARTTM], "61");
+  EXPECT_EQ(first.Settings[TCmd::STMSG], "unit A1");
+  using TRow = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(first.Row, (TRow{{"HEARTTM", "61"}, {"CMDPW", "Secret1"}}));
+
+  EXPECT_EQ(station.Settle(2, unitWith("A1"), TModuleFamily{}).Failure, "the row for SN A1 is held by unit 1, under way");
+  EXPECT_EQ(station.Settle(3, unitWith("Z9"), TModuleFamily{}).Failure, "no row for SN Z9 in " + f.options.ValuesPath);
+  EXPECT_EQ(station.Settle(4, unitWith(""), TModuleFamily{}).Failure,
+            "the module gave no SN to pick its row in " + f.options.ValuesPath);
+  const TStationValues::TSettled earlier = station.Settle(5, unitWith("B2"), TModuleFamily{});
+  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl");
+  EXPECT_FALSE(earlier.Row) << "a row not given is not recorded";
+
+  // Unit 1 failed: its row is free again. Unit 6 passes with it: used for good.
+  TUnitRecord record;
+  record.Unit = 1;
+  record.Sn = "A1";
+  record.Result = TUnitResult::Fail;
+  station.UnitDone(record);
+  ASSERT_EQ(station.Settle(6, unitWith("A1"), TModuleFamily{}).Failure, "");
+  record.Unit = 6;
+  record.Result = TUnitResult::Pass;
+  station.UnitDone(record);
+  EXPECT_EQ(station.Settle(7, unitWith("A1"), TModuleFamily{}).Failure,
+            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in units.jsonl");
+}
+
+TEST(StationValues, RecordsOfPassesThatAreNoWholeRecordAreNamed) {
+  Files f(kConfig, "SN,HEARTTM\r\nA1,61\r\n");
+  WriteFileBytes(f.dir.File("units.jsonl"),
+                 LogLine(1, "2026-12-13T10:05:00.000+00:00", "X", "pass") + R"({"unit":2,"result":"pass","sn":"A1")" +
+                     "\n" + R"({"unit":"three","start":"s","result":"pass","sn":"A1"})" + "\n" + "{\"unit\":4,\"re");
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  TStationValues station(values);
+  Lines notes;
+  ASSERT_EQ(station.ReadLog(f.dir.File("units.jsonl"), "LOG", notes), "");
+  EXPECT_EQ(notes, (Lines{"the log LOG line 2 tells of a pass but is no whole record; skipped",
+                          "the log LOG line 3 tells of a pass but is no whole record; skipped"}));
+  EXPECT_EQ(station.Settle(1, {"A1", "", "", ""}, TModuleFamily{}).Failure, "");
+  Lines none;
+  EXPECT_NE(station.ReadLog(f.dir.File("missing.jsonl"), "LOG", none), "");
+}
+
+TEST(StationRecordValues, TheRowIsListedInItsOrderWithoutSecrets) {
+  TUnitRecord record;
+  EXPECT_TRUE(json::parse(RecordLine(record))["values"].is_null());
+  EXPECT_TRUE(json::parse(RecordLine(record))["values_file"].is_null());
+
+  record.ValuesFile = "/line/values.csv";
+  record.Values.emplace();
+  EXPECT_EQ(json::parse(RecordLine(record))["values"], json::object()) << "a row of the key column alone";
+  record.Values = std::vector<std::pair<std::string, std::string>>{
+      {"STMSG", Gbk("中文")}, {"cmdpw", "Secret1"}, {"APN", "CMIOT,,"}};
+  const std::string line = RecordLine(record);
+  EXPECT_EQ(line.find("Secret1"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("values":{"STMSG":"中文","cmdpw":"***","APN":"CMIOT,,"},"values_file":"/line/values.csv"})"),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(line.back(), '\n');
+}
+
+}  // namespace
+}  // namespace dtu::cli
