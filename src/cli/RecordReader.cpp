@@ -1,10 +1,5 @@
 #include "cli/RecordReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <ctime>
 
@@ -109,21 +104,6 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
 
 TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
                          const std::function<void(std::size_t line)>& skipped) {
-  int fd;
-  // O_NONBLOCK: a FIFO is refused below, not waited on for a writer.
-  while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
-  }
-  if (fd < 0) return FailureOf(errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return FailureOf(error);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return S_ISDIR(info.st_mode) ? FailureOf(EISDIR) : TFileFailure{EINVAL, "not a regular file"};
-  }
   std::size_t number = 0;
   std::string pending;  // a line whose end has not been read yet
   TReadRecord read;
@@ -132,17 +112,7 @@ TFileFailure ReadRecords(const std::string& path, const std::function<void(const
     if (ParseRecordLine(line, read)) record(read);
     else skipped(number);
   };
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      const int error = errno;
-      ::close(fd);
-      return FailureOf(error);
-    }
-    std::string_view chunk(buffer, static_cast<std::size_t>(n));
+  const TFileFailure failure = ReadRegularFileInPieces(path, [&](std::string_view chunk) {
     for (std::size_t lf; (lf = chunk.find('\n')) != std::string_view::npos; chunk.remove_prefix(lf + 1)) {
       if (pending.empty()) {
         take(chunk.substr(0, lf));
@@ -153,8 +123,8 @@ TFileFailure ReadRecords(const std::string& path, const std::function<void(const
       }
     }
     pending.append(chunk);
-  }
-  ::close(fd);
+  });
+  if (failure) return failure;
   // Cut short: whatever it holds, the writer did not finish it.
   if (!pending.empty()) skipped(++number);
   return {};

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <cstring>
 
 namespace dtu {
@@ -35,8 +36,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 TFileFailure FailureOf(int error) { return {error, std::strerror(error)}; }
 
-TFileFailure ReadRegularFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
+TFileFailure ReadRegularFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& piece) {
   int fd;
   // Without O_NONBLOCK the open of a FIFO waits for a writer.
   while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
@@ -63,10 +63,15 @@ TFileFailure ReadRegularFile(const std::string& path, std::string& bytes) {
       ::close(fd);
       return FailureOf(error);
     }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    piece(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
   ::close(fd);
   return {};
+}
+
+TFileFailure ReadRegularFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  return ReadRegularFileInPieces(path, [&bytes](std::string_view piece) { bytes.append(piece); });
 }
 
 TFileFailure ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {

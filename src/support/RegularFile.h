@@ -4,6 +4,7 @@
 // leaves either the old file or the whole new one, never a part.
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ bool WriteAll(int fd, std::string_view bytes);
 // Reads the whole file. Anything but a regular file is refused (EISDIR for
 // a folder, EINVAL for a FIFO, socket or device) without waiting for it.
 TFileFailure ReadRegularFile(const std::string& path, std::string& bytes);
+// The same, handing the bytes over piece by piece as they are read.
+TFileFailure ReadRegularFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& piece);
 
 // Writes `bytes` to a new temporary file in the same folder, flushes it to
 // disk, gives it `mode` (or 0666 less the umask when none) and renames it
