@@ -184,11 +184,11 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --restart        then restart it (AT+Z)\n"
              "  --quiet          no bell on the terminal when a module fails\n"
              "  --firmware IMAGE  first bring every module to this firmware: the image\n"
-             "                   is read once at start; a boot loader that shows its\n"
-             "                   menu within the boot wait gets it at once, a module\n"
-             "                   whose application answers instead is flashed unless\n"
-             "                   it already runs version V (then the step is skipped);\n"
-             "                   after the transfer its version must be V\n"
+             "                    is read once at start; a boot loader that shows its\n"
+             "                    menu within the boot wait gets it at once, a module\n"
+             "                    whose application answers instead is flashed unless\n"
+             "                    it already runs version V (then the step is skipped);\n"
+             "                    after the transfer its version must be V\n"
              "  --firmware-version V  the version (AT+VER?) the image reports\n"
              "  --boot-wait S    how long a module plugged in may take to show its boot\n"
              "                   loader, and its application to start after a transfer\n"
@@ -217,8 +217,9 @@ std::string HelpText(std::optional<TCommand> command) {
              "  -h, --help       this text\n\n"
              "Exit status: 0 every module passed; 1 a module failed or was interrupted,\n"
              "or a record could not be written; 2 wrong usage, an unreadable or bad\n"
-             "configuration, an unreadable or empty image, a log that cannot be opened, a folder that cannot be\n"
-             "watched or that another station watches (before anything is watched).\n";
+             "configuration, values file or image, a log that cannot be opened, a\n"
+             "folder that cannot be watched or that another station watches (before\n"
+             "anything is watched).\n";
     case TCommand::Records:
       return "Usage: dtuctl records FILE.jsonl [--csv]\n"
              "Reads the records a station wrote (--log) and prints a summary: how many\n"

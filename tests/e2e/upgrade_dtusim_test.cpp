@@ -370,8 +370,10 @@ struct DtusimUpgrade {
 
 TEST(UpgradeWithDtusim, WholeFlowFromTheBootMenuToTheRestart) {
   DtusimUpgrade run;
-  // A short 'C' interval: the first request finds no image yet and the tool must wait for the next.
-  ASSERT_TRUE(run.Start({"--baud", "115200", "--c-interval", "300"}));
+  // The first request finds no image yet and the tool must wait for the next,
+  // 5 s later: far longer than a loaded machine takes to answer a request with
+  // block 1, so no request repeated meanwhile starts the transfer over.
+  ASSERT_TRUE(run.Start({"--baud", "115200", "--c-interval", "5000"}));
   ToolRig& tool = run.tool;
 
   // Menu and question answered by the tool; the request to send finds no image.
