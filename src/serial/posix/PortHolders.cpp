@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,8 +14,6 @@
 
 namespace dtu {
 namespace {
-
-constexpr std::string_view kRuleFile = "/etc/udev/rules.d/99-dtuconf-modemmanager.rules";
 
 int SelfPid(const TProcView& proc) { return proc.SelfPid != 0 ? proc.SelfPid : static_cast<int>(::getpid()); }
 
@@ -94,14 +91,6 @@ std::vector<int> LockHolders(const std::string& root, const struct stat& target)
   return pids;
 }
 
-// Only what the rule may hold between its quotes.
-std::string RuleValue(std::string_view text) {
-  std::string value;
-  for (char c : text)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') value += c;
-  return value;
-}
-
 bool HoldsModemManager(const std::vector<TPortHolder>& holders) {
   return std::any_of(holders.begin(), holders.end(), [](const TPortHolder& h) { return h.Name == kModemManager; });
 }
@@ -138,29 +127,6 @@ bool ProcessRuns(std::string_view name, const TProcView& proc) {
   for (const int pid : ProcessIds(proc.Root))
     if (CommandName(proc.Root, pid) == name) return true;
   return false;
-}
-
-std::string HolderList(const std::vector<TPortHolder>& holders) {
-  std::string text;
-  for (const TPortHolder& h : holders) {
-    if (!text.empty()) text += ", ";
-    text += h.Name + " (pid " + std::to_string(h.Pid) + ")";
-  }
-  return text;
-}
-
-std::string ModemManagerRuleLine(const TPortInfo& device) {
-  std::string match;
-  if (device.IsUsb()) {
-    match = "ATTRS{idVendor}==\"" + RuleValue(device.VendorId) + "\", ATTRS{idProduct}==\"" +
-            RuleValue(device.ProductId) + "\"";
-  } else {
-    const std::string name = device.Name.empty() ? device.Path.substr(device.Path.rfind('/') + 1) : device.Name;
-    match = "KERNEL==\"" + RuleValue(name) + "\"";
-  }
-  const std::string rule = match + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
-  return "To make ModemManager leave such devices alone, run: echo '" + rule + "' | sudo tee -a " +
-         std::string(kRuleFile) + " && sudo udevadm control --reload && sudo udevadm trigger";
 }
 
 std::vector<std::string> BusyNotes(const std::string& lead, const TPortInfo& device, const TProcView& proc) {

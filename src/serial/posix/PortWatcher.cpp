@@ -14,8 +14,10 @@
 #include <set>
 #include <thread>
 
-#include "serial/FdEvent.h"
 #include "serial/PortDiscovery.h"
+#include "serial/PortWatchWorker.h"
+#include "serial/WakeEvent.h"
+#include "serial/posix/WakeFd.h"
 
 namespace dtu {
 namespace {
@@ -94,37 +96,14 @@ std::string TargetPath(const TPortInfo& port) {
 
 }  // namespace
 
-std::vector<TPortInfo> ScanWatched(const TWatchSetup& setup) {
-  return setup.Folder.empty() ? DiscoverSerialPorts(setup.Roots) : ListFolderDevices(setup.Folder, setup.Roots);
-}
-
-std::vector<TPortEvent> DiffPorts(const std::vector<TPortInfo>& before, const std::vector<TPortInfo>& after,
-                                  const std::set<std::string>& replaced) {
-  std::map<std::string, const TPortInfo*> old, now;
-  for (const TPortInfo& p : before) old.emplace(p.Path, &p);
-  for (const TPortInfo& p : after) now.emplace(p.Path, &p);
-  std::vector<TPortEvent> events;
-  for (const TPortInfo& p : before)
-    if (!now.contains(p.Path) || replaced.contains(p.Path)) events.push_back({TPortChange::Gone, p});
-  for (const TPortInfo& p : after)
-    if (const auto it = old.find(p.Path);
-        it != old.end() && !replaced.contains(p.Path) && !(*it->second == p))
-      events.push_back({TPortChange::Changed, p});
-  for (const TPortInfo& p : after)
-    if (!old.contains(p.Path) || replaced.contains(p.Path)) events.push_back({TPortChange::Appeared, p});
-  return events;
-}
-
 // The helper thread: waits on inotify, lets a change settle, scans again and
 // posts what differs.
-class TPortWatcher::TWorker {
+class TInotifyWorker final : public TPortWatchWorker {
  public:
-  using TPost = std::function<void(std::vector<TPortInfo>, std::vector<TPortEvent>)>;
-
-  TWorker(TWatchSetup setup, std::vector<TPortInfo> known, TPost post)
+  TInotifyWorker(TWatchSetup setup, std::vector<TPortInfo> known, TPost post)
       : setup_(std::move(setup)), known_(std::move(known)), post_(std::move(post)) {}
 
-  ~TWorker() {
+  ~TInotifyWorker() override {
     stop_.Set();
     if (thread_.joinable()) thread_.join();
     if (inotify_ >= 0) ::close(inotify_);
@@ -176,7 +155,7 @@ class TPortWatcher::TWorker {
   // Waits up to `ms` (-1: for ever) for inotify and drains it. False on a
   // time-out or when stopped.
   bool WaitForEvents(int ms) {
-    pollfd fds[2] = {{inotify_, POLLIN, 0}, {stop_.Fd(), POLLIN, 0}};
+    pollfd fds[2] = {{inotify_, POLLIN, 0}, {FdOf(stop_), POLLIN, 0}};
     int r;
     while ((r = ::poll(fds, 2, ms)) < 0 && errno == EINTR) {
     }
@@ -251,45 +230,15 @@ class TPortWatcher::TWorker {
   std::set<std::string> touched_;        // names whose file was taken away since the last scan
   std::map<std::string, TFileIdentity> identities_;  // by path, as last scanned
   bool forgotten_ = false;
-  TFdEvent stop_;
+  TWakeEvent stop_;
   std::thread thread_;  // last: runs on everything above
 };
 
-TPortWatcher::TPortWatcher(IMainThread& mainThread, TWatchSetup setup)
-    : mainThread_(mainThread), setup_(std::move(setup)), self_(std::make_shared<TPortWatcher*>(this)) {}
-
-TPortWatcher::~TPortWatcher() {
-  Stop();
-  self_.reset();
-}
-
-bool TPortWatcher::Start() {
-  Stop();
-  error_.clear();
-  ports_ = ScanWatched(setup_);
-  const std::uint64_t generation = ++generation_;
-  auto post = [this, weak = std::weak_ptr<TPortWatcher*>(self_), generation](std::vector<TPortInfo> ports,
-                                                                                 std::vector<TPortEvent> changes) {
-    mainThread_.Post([weak, generation, ports = std::move(ports), changes = std::move(changes)]() mutable {
-      if (auto watcher = weak.lock()) (*watcher)->Deliver(generation, std::move(ports), changes);
-    });
-  };
-  auto worker = std::make_unique<TWorker>(setup_, ports_, std::move(post));
-  if (!worker->Begin(error_)) return false;
-  worker_ = std::move(worker);
-  return true;
-}
-
-void TPortWatcher::Stop() {
-  worker_.reset();
-  ++generation_;
-}
-
-void TPortWatcher::Deliver(std::uint64_t generation, std::vector<TPortInfo> ports,
-                           const std::vector<TPortEvent>& changes) {
-  if (generation != generation_ || !worker_) return;
-  ports_ = std::move(ports);
-  if (auto handler = OnChange) handler(changes);
+std::unique_ptr<TPortWatchWorker> StartPortWatchWorker(TWatchSetup setup, std::vector<TPortInfo> known,
+                                                       TPortWatchWorker::TPost post, std::string& error) {
+  auto worker = std::make_unique<TInotifyWorker>(std::move(setup), std::move(known), std::move(post));
+  if (!worker->Begin(error)) return nullptr;
+  return worker;
 }
 
 }  // namespace dtu
