@@ -3,7 +3,7 @@
 #include "serial/BlockFramer.h"
 #include "serial/CommError.h"
 #include "serial/LineSettings.h"
-#include "serial/win32/ReceiveTimeouts.h"
+#include "serial/win32/PortTimeouts.h"
 #include "serial/win32/Win32.h"
 
 namespace dtu {
@@ -41,10 +41,7 @@ TPortHandle OpenPortDevice(const std::string& path) {
     throw ECommsError(std::string(kMsgNoCommBuffer), SystemReason("setting up the port's queues", static_cast<int>(err)));
   }
   PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-  // The component's time-outs are the receive thread's framing, not the
-  // driver's: reads return what has come as soon as anything has, and writes
-  // have no driver time-out (the transmit thread keeps its own).
-  COMMTIMEOUTS timeouts = ReceiveTimeouts();
+  COMMTIMEOUTS timeouts = PortTimeouts();
   SetCommTimeouts(port, &timeouts);
   return reinterpret_cast<TPortHandle>(port);
 }

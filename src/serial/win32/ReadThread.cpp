@@ -89,8 +89,9 @@ void TReadThread::Body() {
   TBlockFramer framer(clock);
   std::uint64_t answerVersion = ~std::uint64_t{0};
   char raw[kBlockSize];
-  // The driver held nothing more when last asked.
-  bool drained = true;
+  // What the driver held when last asked: the next read takes exactly that
+  // much at once, or waits for one byte when it was nothing.
+  DWORD held = 0;
 
   auto deliver = [&] {
     if (framer.Empty()) return;
@@ -122,7 +123,7 @@ void TReadThread::Body() {
     framer.SetCompleteAnswerTest(answer.Test);
     framer.SetLastSent(answer.LastSent);
   };
-  // Reports the line errors the driver holds and learns whether more input
+  // Reports the line errors the driver holds and learns how much input
   // waits. False (the hang-up reported) when the driver cannot tell.
   auto askDriver = [&]() -> bool {
     DWORD errors = 0;
@@ -133,52 +134,59 @@ void TReadThread::Body() {
     }
     const std::uint32_t flags = LineErrorFlags(errors, live.ParityChecked.load(std::memory_order_relaxed));
     if (flags != 0) events_.ReceiveError(flags);
-    drained = status.cbInQue == 0;
+    held = status.cbInQue;
     return true;
+  };
+  // Bytes a read brought: into the block, then what the driver says.
+  auto took = [&](DWORD n) -> bool {
+    std::memcpy(framer.Tail(), raw, n);
+    framer.Added(n);
+    return askDriver();
   };
 
   if (!SetCommMask(port, EV_RXCHAR | EV_ERR | EV_BREAK)) {
     failed("choosing the line events", GetLastError());
     return;
   }
+  if (!askDriver()) return;
   TPendingIo read(port);
   TPendingIo lineEvent(port);
   DWORD eventMask = 0;
-
-  // Bytes a read brought: into the block, then what the driver says.
-  auto took = [&](DWORD n) -> bool {
-    if (n == 0) return true;  // the read's wait ran out with nothing: read again
-    std::memcpy(framer.Tail(), raw, n);
-    framer.Added(n);
-    return askDriver();
-  };
+  // Whether the driver can wait for line events. One that cannot (Wine's on
+  // a pseudo-terminal ends every such wait at once as aborted) still tells
+  // the errors through the ClearCommError after each read, and a lost device
+  // through the read itself, whose failure is the hang-up.
+  bool lineEvents = true;
 
   for (;;) {
     refresh();
-    if (framer.EndsNow(drained)) {
+    // A read in progress waits for a first byte: the driver held nothing.
+    if (framer.EndsNow(held == 0)) {
       deliver();
       continue;
     }
 
-    if (!lineEvent.Pending) {
+    if (lineEvents && !lineEvent.Pending) {
       lineEvent.Begin();
       eventMask = 0;
       if (WaitCommEvent(port, &eventMask, &lineEvent.Record)) {
-        if ((eventMask & (EV_ERR | EV_BREAK)) != 0 && !askDriver()) return;
-        continue;
+        // An event already there (input waiting, where a driver tells it
+        // for as long as there is any): told now, the wait is made again
+        // after the read, which must come first or nothing would take the input.
+        if (!askDriver()) return;
+      } else if (GetLastError() == ERROR_IO_PENDING) {
+        lineEvent.Pending = true;
+      } else {
+        if (link_.Stop.IsSet()) return;
+        lineEvents = false;
       }
-      if (const DWORD err = GetLastError(); err != ERROR_IO_PENDING) {
-        failed("waiting for line events", err);
-        return;
-      }
-      lineEvent.Pending = true;
     }
     if (!read.Pending) {
       // Never more than the block has room for: the read lands whole.
-      const DWORD room = static_cast<DWORD>(framer.Room());
+      const DWORD want = std::min<DWORD>(std::max<DWORD>(held, 1), static_cast<DWORD>(framer.Room()));
       read.Begin();
       DWORD got = 0;
-      if (ReadFile(port, raw, room, &got, &read.Record)) {
+      if (ReadFile(port, raw, want, &got, &read.Record)) {
         if (!took(got)) return;
         continue;
       }
@@ -196,7 +204,7 @@ void TReadThread::Body() {
 
     const HANDLE waits[4] = {HandleOf(link_.Stop), HandleOf(link_.SettingsChanged), read.Event.Get(),
                              lineEvent.Event.Get()};
-    const DWORD r = WaitForMultipleObjects(4, waits, FALSE, wait);
+    const DWORD r = WaitForMultipleObjects(lineEvent.Pending ? 4 : 3, waits, FALSE, wait);
     if (r == WAIT_OBJECT_0) return;  // stop: ClosePort discards what is pending
     if (r == WAIT_TIMEOUT) {         // quiet until the block's end
       deliver();
@@ -222,11 +230,13 @@ void TReadThread::Body() {
       lineEvent.Pending = false;
       DWORD ignored = 0;
       if (!GetOverlappedResult(port, &lineEvent.Record, &ignored, FALSE)) {
-        failed("waiting for line events", GetLastError());
-        return;
+        if (link_.Stop.IsSet()) return;
+        lineEvents = false;
+        continue;
       }
-      // Received bytes are the read's business; errors and breaks are told here.
-      if ((eventMask & (EV_ERR | EV_BREAK)) != 0 && !askDriver()) return;
+      // Errors and breaks are told now; received bytes (EV_RXCHAR) only
+      // bring the count of what waits up to date.
+      if (!askDriver()) return;
       continue;
     }
     failed("waiting for input", GetLastError());
