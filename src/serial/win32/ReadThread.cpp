@@ -72,8 +72,10 @@ void TReadThread::Join() {
 
 void TReadThread::Run() {
   // The end of a block is a wait of 1 ms or so: the system's default timer
-  // tick of 15.6 ms would be most of it.
+  // tick of 15.6 ms would be most of it, and a busy machine should not
+  // postpone it either.
   timeBeginPeriod(1);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   try {
     Body();
   } catch (const std::exception& e) {
@@ -151,6 +153,12 @@ void TReadThread::Body() {
   if (!askDriver()) return;
   TPendingIo read(port);
   TPendingIo lineEvent(port);
+  // A new mask ends a line-event wait in progress (some drivers, Wine's
+  // among them, do not cancel it otherwise); it goes before the records.
+  struct TMaskOnExit {
+    HANDLE Port;
+    ~TMaskOnExit() { SetCommMask(Port, 0); }
+  } maskOnExit{port};
   DWORD eventMask = 0;
   // Whether the driver can wait for line events. One that cannot (Wine's on
   // a pseudo-terminal ends every such wait at once as aborted) still tells

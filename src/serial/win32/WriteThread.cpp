@@ -32,6 +32,8 @@ void TWriteThread::Join() {
 }
 
 void TWriteThread::Run() {
+  // A block asked for by a reply goes out before the machine's other work.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   try {
     Body();
   } catch (const std::exception& e) {
