@@ -4,7 +4,8 @@
 // file therefore speaks to the driver by ioctl only.
 #include <sys/ioctl.h>
 
-#include "serial/TermiosMapping.h"
+#include "serial/posix/TermiosMapping.h"
+#include "serial/posix/TtyDevice.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -99,7 +100,8 @@ bool UsesHardwareFlow(const TLineSettings& s) {
   return s.Outx_CtsFlow || s.RtsControl == TRtsControl::RtsHandshake;
 }
 
-int WriteLineSettings(int fd, const TLineSettings& s) {
+int WriteLineSettings(TPortHandle port, const TLineSettings& s) {
+  const int fd = static_cast<int>(port);
   struct termios2 current {};
   if (int err = Ioctl(fd, TCGETS2, &current)) return err;
   struct termios2 t = MapLineSettings(s, current);
@@ -115,9 +117,9 @@ bool IsTerminalDevice(int fd) {
   return Ioctl(fd, TCGETS2, &t) == 0;
 }
 
-void FlushInput(int fd) { ::ioctl(fd, TCFLSH, TCIFLUSH); }
-void FlushOutput(int fd) { ::ioctl(fd, TCFLSH, TCOFLUSH); }
-void FlushBoth(int fd) { ::ioctl(fd, TCFLSH, TCIOFLUSH); }
+void FlushInput(TPortHandle port) { ::ioctl(static_cast<int>(port), TCFLSH, TCIFLUSH); }
+void FlushOutput(TPortHandle port) { ::ioctl(static_cast<int>(port), TCFLSH, TCOFLUSH); }
+void FlushBoth(TPortHandle port) { ::ioctl(static_cast<int>(port), TCFLSH, TCIOFLUSH); }
 
 void SetExclusive(int fd, bool exclusive) { ::ioctl(fd, exclusive ? TIOCEXCL : TIOCNXCL); }
 

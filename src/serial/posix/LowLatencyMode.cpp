@@ -18,7 +18,8 @@ bool Ioctl(int fd, unsigned long request, serial_struct* s) {
 
 }  // namespace
 
-std::optional<bool> SwitchLowLatencyMode(int fd, bool on) {
+std::optional<bool> SwitchLowLatencyMode(TPortHandle port, bool on) {
+  const int fd = static_cast<int>(port);
   serial_struct s{};
   if (fd < 0 || !Ioctl(fd, TIOCGSERIAL, &s)) return std::nullopt;
   const bool before = (s.flags & ASYNC_LOW_LATENCY) != 0;

@@ -158,24 +158,31 @@ bool IsCharDevice(const fs::path& p, bool followLink) {
   return r == 0 && S_ISCHR(st.st_mode);
 }
 
+// A port of the serial core with no UART behind it reports type 0.
+bool HasNoUart(const std::filesystem::path& tty) {
+  std::ifstream in(tty / "type");
+  int type = -1;
+  return in >> type && type == 0;
+}
+
 }  // namespace
 
-std::string PortDescription(const TPortInfo& info) {
-  if (info.IsUsb()) {
-    std::string text = info.Manufacturer;
-    if (!info.Product.empty()) {
-      // Many adapters repeat the maker in the product's name.
-      if (text.empty() || info.Product.starts_with(text)) text = info.Product;
-      else text += " " + info.Product;
-    }
-    if (text.empty()) text = "USB device";
-    text += " (" + info.VendorId + ":" + info.ProductId;
-    if (!info.SerialNumber.empty()) text += ", serial " + info.SerialNumber;
-    return text + ")";
+std::vector<std::string> EnumSerialPorts(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(root, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path tty = it->path();
+    // Virtual terminals, ptys and the console have no "device" link.
+    std::error_code probe;
+    if (!fs::exists(tty / "device", probe)) continue;
+    if (HasNoUart(tty)) continue;
+    names.push_back(tty.filename().string());
   }
-  if (!info.Driver.empty()) return info.Bus.empty() ? info.Driver : info.Driver + " (" + info.Bus + ")";
-  if (!info.Target.empty()) return "link to " + info.Target;
-  return {};
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+  return names;
 }
 
 TPortInfo DescribeTty(const std::string& name, const TDeviceRoots& roots) {

@@ -15,6 +15,7 @@
 
 #include "serial/BlockFramer.h"
 #include "serial/CommError.h"
+#include "serial/posix/WakeFd.h"
 
 namespace dtu {
 
@@ -76,7 +77,7 @@ void TReadThread::Run() {
 }
 
 void TReadThread::Body() {
-  const int fd = link_.Fd;
+  const int fd = static_cast<int>(link_.Port);
   TLiveSettings& live = link_.Live;
   TMarkedInput marks;
   TErrorCounters counters(fd);
@@ -128,7 +129,7 @@ void TReadThread::Body() {
       waitp = &wait;
     }
 
-    pollfd fds[3] = {{link_.Stop.Fd(), POLLIN, 0}, {link_.SettingsChanged.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    pollfd fds[3] = {{FdOf(link_.Stop), POLLIN, 0}, {FdOf(link_.SettingsChanged), POLLIN, 0}, {fd, POLLIN, 0}};
     const int r = ::ppoll(fds, 3, waitp, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "serial/CommError.h"
+#include "serial/posix/WakeFd.h"
 #include "serial/LineSettings.h"
 
 namespace dtu {
@@ -45,7 +46,7 @@ void TWriteThread::Run() {
   // Whatever ended the thread, later hand-overs must fail rather than wait
   // for a writer that is gone. What a drain put on the line stays there: on
   // a pseudo-terminal the flush would take back bytes the peer has not read.
-  if (!link_.Drained.load(std::memory_order_acquire)) FlushOutput(link_.Fd);
+  if (!link_.Drained.load(std::memory_order_acquire)) FlushOutput(link_.Port);
   link_.Queue.Close();
   link_.WriterEnded.Set();
 }
@@ -63,7 +64,7 @@ void TWriteThread::Body() {
         if (WaitLineEmpty()) link_.Drained.store(true, std::memory_order_release);
         return;
       }
-      pollfd fds[3] = {{link_.Stop.Fd(), POLLIN, 0}, {queue.WakeFd(), POLLIN, 0}, {link_.Drain.Fd(), POLLIN, 0}};
+      pollfd fds[3] = {{FdOf(link_.Stop), POLLIN, 0}, {FdOf(queue.Wake()), POLLIN, 0}, {FdOf(link_.Drain), POLLIN, 0}};
       if (::poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
         events_.RequestHangup(SystemReason("waiting for data to send", errno));
@@ -83,8 +84,8 @@ bool TWriteThread::WaitLineEmpty() {
   for (;;) {
     int pending = 0;
     // A driver that cannot tell (or a device that is gone) has nothing left to wait for.
-    if (::ioctl(link_.Fd, TIOCOUTQ, &pending) != 0 || pending <= 0) return true;
-    pollfd stop{link_.Stop.Fd(), POLLIN, 0};
+    if (::ioctl(static_cast<int>(link_.Port), TIOCOUTQ, &pending) != 0 || pending <= 0) return true;
+    pollfd stop{FdOf(link_.Stop), POLLIN, 0};
     const int r = ::poll(&stop, 1, kLineEmptyCheckMs);
     if (r < 0 && errno != EINTR) return true;
     if (r > 0) return false;
@@ -92,7 +93,7 @@ bool TWriteThread::WaitLineEmpty() {
 }
 
 bool TWriteThread::WriteBlock(const std::string& block) {
-  const int fd = link_.Fd;
+  const int fd = static_cast<int>(link_.Port);
   const TLiveSettings& live = link_.Live;
   const std::uint64_t limitMs = std::min(
       std::uint64_t{live.WriteTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * block.size() +
@@ -129,7 +130,7 @@ bool TWriteThread::WriteBlock(const std::string& block) {
       }
       timeoutMs = static_cast<int>(left > 1000000 ? 1000000 : left);
     }
-    pollfd fds[2] = {{link_.Stop.Fd(), POLLIN, 0}, {fd, POLLOUT, 0}};
+    pollfd fds[2] = {{FdOf(link_.Stop), POLLIN, 0}, {fd, POLLOUT, 0}};
     const int r = ::poll(fds, 2, timeoutMs);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
