@@ -1,6 +1,7 @@
+#include "cli/StationTrace.h"
+
 #include <windows.h>
 
-#include "cli/StationTrace.h"
 #include "cli/win32/WindowsText.h"
 
 namespace dtu::cli {
