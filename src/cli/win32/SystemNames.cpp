@@ -27,8 +27,9 @@ std::string_view ReconnectOptionHelp() {
 
 std::string_view PortsTableHelp() {
   return "Lists the serial ports the window's port list would show: a table of each\n"
-         "port's name (COM5), its stable name (\"-\" when the system gives none) and\n"
-         "what it is (USB adapters: maker, product, vendor:product ids, serial number).\n";
+         "port's path (\\\\.\\COM5, which --port takes as COM5), its stable name\n"
+         "(\"-\": Windows gives none) and what it is (USB adapters: maker, product,\n"
+         "vendor:product ids, serial number).\n";
 }
 
 std::string_view OutputOptionHelp() {
