@@ -26,11 +26,11 @@ std::string HolderOf(int fd) {
 }  // namespace
 
 TStationLock::~TStationLock() {
-  if (fd_ < 0) return;
+  if (file_ < 0) return;
   // Removed while still held: a station that opened it meanwhile finds it
   // gone once it holds it, and makes a new one.
   (void)::unlink(path_.c_str());
-  ::close(fd_);
+  ::close(static_cast<int>(file_));
 }
 
 std::string TStationLock::DefaultLockFolder() {
@@ -97,11 +97,11 @@ std::string TStationLock::TakeFile(const std::string& folder, bool& current) {
     return {};
   }
   current = true;
-  fd_ = fd;
+  file_ = fd;
   // The number is only for a second station's message: without it the lock holds all the same.
-  if (writable && ::ftruncate(fd_, 0) == 0) {
+  if (writable && ::ftruncate(fd, 0) == 0) {
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::pwrite(fd_, pid.data(), pid.size(), 0) < 0) return {};
+    if (::pwrite(fd, pid.data(), pid.size(), 0) < 0) return {};
   }
   return {};
 }

@@ -60,15 +60,15 @@ bool LastLineOpen(int fd, off_t size) {
 }  // namespace
 
 TRecordLog::~TRecordLog() {
-  if (owned_ && fd_ >= 0) ::close(fd_);
+  if (owned_ && file_ >= 0) ::close(static_cast<int>(file_));
 }
 
 std::string TRecordLog::Open(const std::string& path) {
   if (path.empty()) {
-    fd_ = STDOUT_FILENO;
+    file_ = STDOUT_FILENO;
     name_ = "standard output";
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) return std::strerror(errno);
+    if (::fstat(STDOUT_FILENO, &info) != 0) return std::strerror(errno);
     regular_ = S_ISREG(info.st_mode);
     return {};
   }
@@ -97,49 +97,50 @@ std::string TRecordLog::Open(const std::string& path) {
     if (errno == ELOOP) return "a symbolic link appeared in place of the file";
     return std::strerror(errno);
   }
-  fd_ = fd;
+  file_ = fd;
   owned_ = true;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return std::strerror(errno);
+  if (::fstat(fd, &info) != 0) return std::strerror(errno);
   if (S_ISDIR(info.st_mode)) return "is a folder";
   if (!S_ISREG(info.st_mode)) return kNotRegular;
   regular_ = true;
-  (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (readable) {
     // Not in the middle of another station's record.
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (::fstat(fd_, &info) == 0) cutShort_ = LastLineOpen(fd_, info.st_size);
-    (void)::flock(fd_, LOCK_UN);
+    if (::fstat(fd, &info) == 0) cutShort_ = LastLineOpen(fd, info.st_size);
+    (void)::flock(fd, LOCK_UN);
   }
   return {};
 }
 
 std::string TRecordLog::Append(const std::string& line) {
-  if (fd_ < 0) return "not open";
+  if (file_ < 0) return "not open";
+  const int fd = static_cast<int>(file_);
   const std::string bytes = cutShort_ ? "\n" + line : line;
-  if (!regular_) return WriteAll(fd_, bytes) ? std::string() : std::strerror(errno);
+  if (!regular_) return WriteAll(fd, bytes) ? std::string() : std::strerror(errno);
 
   // Stations on other folders may share this log: the length before, the
   // write and a cut back are one step among them.
-  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   std::string why;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     why = std::strerror(errno);
-  } else if (!WriteAll(fd_, bytes) || ::fdatasync(fd_) != 0) {
+  } else if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
     why = std::strerror(errno);
     // What part of the line reached the file goes again: the next run
     // would otherwise find a record cut short.
-    if (::ftruncate(fd_, info.st_size) != 0)
+    if (::ftruncate(fd, info.st_size) != 0)
       why += std::string("; the part written could not be removed: ") + std::strerror(errno);
     else
-      (void)::fdatasync(fd_);
+      (void)::fdatasync(fd);
   } else {
     cutShort_ = false;
   }
-  (void)::flock(fd_, LOCK_UN);
+  (void)::flock(fd, LOCK_UN);
   return why;
 }
 
