@@ -7,9 +7,13 @@
 namespace dtu {
 namespace {
 
-// GBK is Windows' code page 936, less the single byte 0x80 (the euro sign
-// Microsoft added), which GBK leaves undefined as iconv does.
+// GBK is Windows' code page 936 (0x80 the euro sign, as iconv has it too),
+// less the user-defined areas that Windows maps to the private use area of
+// Unicode: iconv's GBK leaves those undefined, and so does this one.
 constexpr UINT kGbk = 936;
+constexpr unsigned char kEuro = 0x80;
+
+bool IsPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
@@ -43,7 +47,7 @@ wchar_t DoubleByteAt(std::string_view gbk, std::size_t at) {
   }
   wchar_t wide[2] = {};
   const int n = ::MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data() + at, 2, wide, 2);
-  return n == 1 ? wide[0] : 0;
+  return n == 1 && !IsPrivateUse(wide[0]) ? wide[0] : 0;
 }
 
 // One UTF-8 character from `at`, strictly (no overlong forms, surrogates or
@@ -81,6 +85,7 @@ std::size_t DecodeUtf8(std::string_view in, std::size_t at, char32_t& c) {
 
 // The GBK bytes of one character beyond ASCII; empty when GBK lacks it.
 std::string EncodeGbk(char32_t c) {
+  if (IsPrivateUse(c)) return {};
   wchar_t wide[2];
   int units = 1;
   if (c >= 0x10000) {
@@ -94,8 +99,8 @@ std::string EncodeGbk(char32_t c) {
   BOOL usedDefault = FALSE;
   const int n = ::WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide, units, bytes, sizeof bytes, nullptr,
                                       &usedDefault);
-  if (n != 2 || usedDefault) return {};
-  return std::string(bytes, 2);
+  if (usedDefault || n < 1 || n > 2 || (n == 1 && static_cast<unsigned char>(bytes[0]) != kEuro)) return {};
+  return std::string(bytes, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -137,6 +142,9 @@ std::string GbkToUtf8(std::string_view gbk) {
     if (byte < 0x80) {
       out += static_cast<char>(byte);
       ++at;
+    } else if (byte == kEuro) {
+      AppendUtf8(out, 0x20AC);
+      ++at;
     } else if (const wchar_t c = DoubleByteAt(gbk, at); c != 0) {
       AppendUtf8(out, c);
       at += 2;
@@ -152,7 +160,8 @@ std::string GbkToUtf8(std::string_view gbk) {
 bool IsGbk(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte <= kEuro) {
       ++at;
     } else if (DoubleByteAt(bytes, at) != 0) {
       at += 2;
