@@ -9,6 +9,7 @@
 
 #include "UpgradeTestImages.h"
 #include "common/TempDir.h"
+#include "support/FilePath.h"
 
 namespace dtu::test {
 namespace {
@@ -37,12 +38,19 @@ TEST(UpgradeImage, OpeningLogsNameSizeAndHintWithTheFullPath) {
   const std::string path = dir.File("fw 1.bin");
   WriteFileBytes(path, ImageBytes(300));
   UpgradeHarness h;
-  const std::string relative = std::filesystem::relative(path).string();
-  ASSERT_TRUE(h.upgrade->OpenImage(relative));
+  // Named from the working folder (the temporary folder may lie on another
+  // drive than the test's own).
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(PathOf(dir.Path()));
+  const std::string relative = "fw 1.bin";
+  const bool opened = h.upgrade->OpenImage(relative);
+  const std::string absolute = TextOf(std::filesystem::absolute(PathOf(relative)));
+  std::filesystem::current_path(working);
+  ASSERT_TRUE(opened);
   EXPECT_TRUE(h.upgrade->HasImage());
   ASSERT_EQ(h.log.lines.size(), 4u);
   EXPECT_EQ(h.log.lines[0].second, "");
-  EXPECT_EQ(h.log.lines[1].second, "[ File name ]: " + std::filesystem::absolute(relative).string());
+  EXPECT_EQ(h.log.lines[1].second, "[ File name ]: " + absolute);
   EXPECT_EQ(h.log.lines[2].second, "[ File size ]: 300 Bytes");
   EXPECT_EQ(h.log.lines[3].second, "info_ReloadRepower");
   for (const auto& line : h.log.lines) EXPECT_EQ(line.first, LogColour::Info);

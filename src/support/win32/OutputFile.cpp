@@ -1,6 +1,8 @@
 #include "support/OutputFile.h"
 
 #include <windows.h>
+// The A/W macro of the Win32 function would rename the core's own ReplaceFile.
+#undef ReplaceFile
 
 #include <cerrno>
 
@@ -38,6 +40,9 @@ TOutputFileResult WriteOutputFile(const std::string& path, std::string_view byte
   const std::wstring wide = win32::Wide(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Failed(EISDIR);
+  // Windows replaces no read-only file; said here, it holds for an
+  // administrator too.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return Failed(EACCES);
   const HANDLE target = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (target != INVALID_HANDLE_VALUE) {

@@ -2,6 +2,8 @@
 
 #include <io.h>
 #include <windows.h>
+// The A/W macro of the Win32 function would rename the core's own ReplaceFile.
+#undef ReplaceFile
 
 #include <atomic>
 #include <cerrno>

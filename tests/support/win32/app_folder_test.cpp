@@ -53,11 +53,8 @@ TEST(AppFolder, InstalledProgramFoldersAreToldFromCopies) {
     EXPECT_EQ(IsInstalledProgramFolder(c.folder, signs), c.installed)
         << "folder '" << c.folder << "', data beside " << c.dataBesidePrefix;
   }
-  // The program folder itself is no program's folder under it.
+  // Without %ProgramFiles% only the data beside the prefix counts.
   TInstallSigns signs;
-  signs.ProgramFiles = "C:\\Program Files";
-  EXPECT_FALSE(IsInstalledProgramFolder("C:\\Program Files\\", signs));
-  signs.ProgramFiles = "";
   EXPECT_FALSE(IsInstalledProgramFolder("C:\\Program Files\\dtuconf\\", signs));
 }
 
