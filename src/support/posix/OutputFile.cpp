@@ -85,14 +85,14 @@ TOutputFileResult WriteInto(const std::string& path, std::string_view bytes) {
   return error == 0 ? TOutputFileResult{} : Failed(error);
 }
 
-TOutputFileResult Replace(const std::string& target, std::string_view bytes, std::optional<mode_t> keepMode) {
+TOutputFileResult Replace(const std::string& target, std::string_view bytes, std::optional<std::uint32_t> keepMode) {
   const TFileFailure failure = ReplaceFile(target, bytes, keepMode);
   return failure ? Failed(failure.error) : TOutputFileResult{};
 }
 
 }  // namespace
 
-TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes, std::optional<mode_t> newMode) {
+TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes, std::optional<std::uint32_t> newMode) {
   if (path.empty()) return Failed(ENOENT);
   const TResolved resolved = Resolve(path);
   if (resolved.error != 0) return Failed(resolved.error);
@@ -104,7 +104,7 @@ TOutputFileResult WriteOutputFile(const std::string& path, std::string_view byte
     return Replace(resolved.path, bytes, newMode);
   }
   if (!S_ISREG(info.st_mode)) return WriteInto(resolved.path, bytes);
-  return Replace(resolved.path, bytes, info.st_mode & 07777);
+  return Replace(resolved.path, bytes, static_cast<std::uint32_t>(info.st_mode & 07777));
 }
 
 }  // namespace dtu
