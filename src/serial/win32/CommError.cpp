@@ -1,21 +1,15 @@
 #include "serial/CommError.h"
 
 #include "serial/win32/Win32.h"
+#include "support/win32/WideText.h"
 
 namespace dtu {
 
 namespace {
 
 std::string SystemText(DWORD err) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err,
-      0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return "system error " + std::to_string(err);
-  return Narrow(text);
+  const std::string text = win32::SystemMessage(err);
+  return text.empty() ? "system error " + std::to_string(err) : text;
 }
 
 }  // namespace

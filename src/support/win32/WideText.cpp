@@ -75,4 +75,15 @@ int ErrnoOf(unsigned long win32Error) {
 
 int LastErrno() { return ErrnoOf(::GetLastError()); }
 
+std::string SystemMessage(unsigned long win32Error) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(win32Error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = n > 0 && buffer != nullptr ? Utf8(std::wstring_view(buffer, n)) : std::string();
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 }  // namespace dtu::win32

@@ -15,4 +15,8 @@ int ErrnoOf(unsigned long win32Error);
 // ErrnoOf(GetLastError()).
 int LastErrno();
 
+// The system's message for a Win32 error code, without its line end; empty
+// when the system has none.
+std::string SystemMessage(unsigned long win32Error);
+
 }  // namespace dtu::win32
