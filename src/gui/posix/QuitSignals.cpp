@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <stdexcept>
 
-#include "form/MainForm.h"
-
 namespace dtu {
 namespace {
+
+static_assert(SIGHUP == kQuitHangUp && SIGINT == kQuitInterrupt && SIGTERM == kQuitTerminate);
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int pipeFds[2] = {-1, -1};
@@ -28,12 +27,21 @@ extern "C" void OnQuitSignal(int signal) {
 
 }  // namespace
 
+struct TQuitSignals::TReceiver {
+  QSocketNotifier* notifier = nullptr;
+};
+
 TQuitSignals::TQuitSignals(std::function<void(int signal)> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal)) {
+    : QObject(parent), onSignal_(std::move(onSignal)), receiver_(std::make_unique<TReceiver>()) {
   if (pipeFds[0] >= 0) throw std::logic_error("TQuitSignals: only one at a time");
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("TQuitSignals: pipe2 failed");
-  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] { Drain(); });
+  receiver_->notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+  connect(receiver_->notifier, &QSocketNotifier::activated, this, [this] {
+    char buffer[64];
+    int last = 0;
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) last = buffer[n - 1];
+    if (last != 0 && onSignal_) onSignal_(last);
+  });
   struct sigaction action = {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
@@ -46,29 +54,10 @@ TQuitSignals::~TQuitSignals() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaction(sig, &action, nullptr);
-  delete notifier_;
+  delete receiver_->notifier;
   close(pipeFds[0]);
   close(pipeFds[1]);
   pipeFds[0] = pipeFds[1] = -1;
-}
-
-void TQuitSignals::Drain() {
-  char buffer[64];
-  int last = 0;
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) last = buffer[n - 1];
-  if (last != 0 && onSignal_) onSignal_(last);
-}
-
-void CloseForQuitSignal(QWidget& window, TWindowServices& services, int signal,
-                        const std::function<void(const std::string& message)>& report) {
-  if (signal != SIGTERM && signal != SIGHUP) {
-    window.close();
-    return;
-  }
-  const auto shown = services.ShowMessage;
-  services.ShowMessage = report;
-  window.close();
-  services.ShowMessage = shown;
 }
 
 }  // namespace dtu
