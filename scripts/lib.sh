@@ -114,6 +114,13 @@ build_windows() {
     -DDTUCONF_GUI=OFF -DDTUCONF_WERROR=ON
 }
 
+# dtuctl-<version>-win64.zip in the Windows tree (packaging/WindowsZip.cmake).
+# Sets WINDOWS_ZIP.
+make_windows_zip() {
+  BUILD_WHAT="the Windows zip" BUILD_TARGET=dtuctl_zip build_windows
+  WINDOWS_ZIP="$(ls "$WIN_DIR"/dtuctl-*-win64.zip)"
+}
+
 # The Wine prefix inside the Windows tree, made once, quietly and without a
 # display (no Mono or Gecko installer), and exported for what runs next:
 # ctest's emulator and the end-to-end tests use the same prefix.
