@@ -14,7 +14,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 ASAN_DIR="${ASAN_DIR:-$ROOT/build-asan}"
 TSAN_DIR="$ROOT/build-tsan"
-WIN_DIR="$ROOT/build-win64"
+WIN_DIR="${WIN_DIR:-$ROOT/build-win64}"
 # Debian's wine64 installs no `wine` on PATH; its loader lives here.
 WINE="/usr/lib/wine/wine64"
 
