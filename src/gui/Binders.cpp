@@ -1,5 +1,9 @@
 #include "gui/Binders.h"
 
+#include <iterator>
+#include <map>
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -28,6 +32,9 @@ constexpr TAspect kAllAspects[] = {
     TAspect::MaxLength, TAspect::Progress, TAspect::PageIndex, TAspect::Picture, TAspect::ImageIndex,
     TAspect::ShortCut,  TAspect::ShowHint,
 };
+// Every aspect is in the list once, and each has a bit of a held binder's pending set.
+static_assert(std::size(kAllAspects) == static_cast<std::size_t>(TAspect::ShowHint) + 1);
+static_assert(std::size(kAllAspects) <= 32);
 
 // The label whose buddy is `edit`, in the edit's window.
 QLabel* BuddyLabelOf(QLineEdit* edit) {
@@ -37,12 +44,31 @@ QLabel* BuddyLabelOf(QLineEdit* edit) {
   return nullptr;
 }
 
+// The objects below a window by name, and its labels by buddy: found in one
+// walk, where a search per control would walk the whole window each time.
+struct TWindowIndex {
+  explicit TWindowIndex(QWidget* root) {
+    for (QObject* object : root->findChildren<QObject*>()) {
+      if (!object->objectName().isEmpty()) byName.try_emplace(object->objectName(), object);
+      if (auto* label = qobject_cast<QLabel*>(object); label != nullptr && label->buddy() != nullptr) {
+        buddyLabels.try_emplace(label->buddy(), label);
+      }
+    }
+  }
+  QObject* Named(const QString& name) const {
+    const auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+  }
+  std::map<QString, QObject*> byName;
+  std::map<const QWidget*, QLabel*> buddyLabels;
+};
+
 template <typename Model>
 Model* As(TControl& control) {
   return dynamic_cast<Model*>(&control);
 }
 
-std::unique_ptr<TBinder> MakeWidgetBinder(TControl& control, QWidget* widget) {
+std::unique_ptr<TBinder> MakeWidgetBinder(TControl& control, QWidget* widget, const TWindowIndex* index) {
   switch (control.Kind()) {
     case TControlKind::Label:
       if (auto* label = qobject_cast<QLabel*>(widget)) return std::make_unique<TLabelBinder>(control, label);
@@ -70,7 +96,14 @@ std::unique_ptr<TBinder> MakeWidgetBinder(TControl& control, QWidget* widget) {
     case TControlKind::Edit:
     case TControlKind::LabeledEdit:
       if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && As<TEdit>(control)) {
-        QLabel* label = control.Kind() == TControlKind::LabeledEdit ? BuddyLabelOf(edit) : nullptr;
+        QLabel* label = nullptr;
+        if (control.Kind() == TControlKind::LabeledEdit) {
+          if (index == nullptr) {
+            label = BuddyLabelOf(edit);
+          } else if (const auto it = index->buddyLabels.find(edit); it != index->buddyLabels.end()) {
+            label = it->second;
+          }
+        }
         if (control.Kind() == TControlKind::LabeledEdit && label == nullptr) break;
         return std::make_unique<TEditBinder>(*As<TEdit>(control), edit, label);
       }
@@ -139,8 +172,20 @@ void TBinder::Refresh() {
   for (TAspect aspect : kAllAspects) Apply(aspect);
 }
 
+void TBinder::Release() {
+  held_ = false;
+  const std::uint32_t pending = std::exchange(pending_, 0);
+  for (TAspect aspect : kAllAspects) {
+    if ((pending & (1u << static_cast<unsigned>(aspect))) != 0) Apply(aspect);
+  }
+}
+
 void TBinder::Apply(TAspect aspect) {
   if (target_ == nullptr) return;
+  if (held_) {
+    pending_ |= 1u << static_cast<unsigned>(aspect);
+    return;
+  }
   ++updating_;
   Update(aspect);
   --updating_;
@@ -170,11 +215,14 @@ QString PictureResource(std::string_view pictureName) {
   return QStringLiteral(":/banners/") + ToQString(pictureName).toLower() + QStringLiteral(".png");
 }
 
-std::unique_ptr<TBinder> MakeBinder(TControl& control, QObject* target, QWidget* mainWindow) {
+namespace {
+
+std::unique_ptr<TBinder> MakeBinderFor(TControl& control, QObject* target, QWidget* mainWindow,
+                                       const TWindowIndex* index) {
   if (target == nullptr) return nullptr;
   std::unique_ptr<TBinder> binder;
   if (auto* widget = qobject_cast<QWidget*>(target)) {
-    binder = MakeWidgetBinder(control, widget);
+    binder = MakeWidgetBinder(control, widget, index);
   } else if (auto* action = qobject_cast<QAction*>(target)) {
     if (auto* item = As<TMenuItem>(control)) binder = std::make_unique<TMenuItemBinder>(*item, action, nullptr);
     if (auto* act = As<TAction>(control)) binder = std::make_unique<TActionBinder>(*act, action);
@@ -187,6 +235,12 @@ std::unique_ptr<TBinder> MakeBinder(TControl& control, QObject* target, QWidget*
   return binder;
 }
 
+}  // namespace
+
+std::unique_ptr<TBinder> MakeBinder(TControl& control, QObject* target, QWidget* mainWindow) {
+  return MakeBinderFor(control, target, mainWindow, nullptr);
+}
+
 void SetComboHooks(TBinder& binder, TComboHooks hooks) {
   if (auto* combo = qobject_cast<TComboBoxBinder*>(&binder)) combo->SetHooks(std::move(hooks));
 }
@@ -196,6 +250,7 @@ void SetButtonImages(TBinder& binder, std::function<QIcon(int)> images) {
 }
 
 TFormBinding::TFormBinding(const std::vector<TControl*>& controls, QWidget* root) {
+  const TWindowIndex index(root);
   for (TControl* control : controls) {
     const QString name = QString::fromStdString(control->Name());
     QObject* target = nullptr;
@@ -204,9 +259,9 @@ TFormBinding::TFormBinding(const std::vector<TControl*>& controls, QWidget* root
     } else if (root->objectName() == name) {
       target = root;
     } else {
-      target = root->findChild<QObject*>(name);
+      target = index.Named(name);
     }
-    std::unique_ptr<TBinder> binder = MakeBinder(*control, target, root);
+    std::unique_ptr<TBinder> binder = MakeBinderFor(*control, target, root, &index);
     if (binder) {
       binders_.push_back(std::move(binder));
     } else {
@@ -216,6 +271,14 @@ TFormBinding::TFormBinding(const std::vector<TControl*>& controls, QWidget* root
 }
 
 TFormBinding::~TFormBinding() = default;
+
+void TFormBinding::HoldUpdates() {
+  for (const auto& binder : binders_) binder->Hold();
+}
+
+void TFormBinding::ReleaseUpdates() {
+  for (const auto& binder : binders_) binder->Release();
+}
 
 TBinder* TFormBinding::Find(std::string_view name) const {
   for (const auto& binder : binders_) {

@@ -6,6 +6,7 @@
 // reach the object at once through the control's observer; while a binder
 // writes into its object, the object's signals come from the model and are
 // not reported back (no feedback loops).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ class TBinder : public QObject {
 
   // Writes every aspect of the control into the object.
   void Refresh();
+  // While held, the control's changes are only noted; Release writes each
+  // changed aspect once, in Refresh's order. For a start-up that changes
+  // many controls, some several times, before the window is seen.
+  void Hold() { held_ = true; }
+  void Release();
 
  protected:
   // Writes one aspect into the object; aspects the kind does not show are ignored.
@@ -64,6 +70,8 @@ class TBinder : public QObject {
   QPointer<QObject> target_;
   int subscription_ = 0;
   int updating_ = 0;
+  bool held_ = false;
+  std::uint32_t pending_ = 0;  // one bit per aspect changed while held
 };
 
 // Makes the binder for `control` on `target`, or nullptr when the object is
@@ -102,6 +110,9 @@ class TFormBinding {
   TBinder* Find(std::string_view name) const;
   // Controls without an object of that name, or with one that cannot show them.
   const std::vector<TControl*>& Unbound() const { return unbound_; }
+  // Hold and Release of every binder.
+  void HoldUpdates();
+  void ReleaseUpdates();
 
  private:
   std::vector<std::unique_ptr<TBinder>> binders_;

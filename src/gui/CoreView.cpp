@@ -37,6 +37,13 @@ void ConnectWindowToCore(TMainWindow& window, TAppCore& core) {
   window.OnFormClose = [&core] { core.FormClose(); };
 }
 
+bool CreateForm(TMainWindow& window, TAppCore& core) {
+  window.HoldViewUpdates();
+  const bool created = core.FormCreate();
+  window.ReleaseViewUpdates();
+  return created;
+}
+
 TAboutDialog* MakeAboutWindow(TMainWindow& window, TAppCore& core) {
   auto* about = window.findChild<TAboutDialog*>(QString(), Qt::FindDirectChildrenOnly);
   if (about != nullptr) return about;

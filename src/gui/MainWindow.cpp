@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -31,6 +32,7 @@
 #include "gui/ParamWheelScroll.h"
 #include "gui/ScrollAreaWidth.h"
 #include "gui/ShortCutKeys.h"
+#include "gui/WhenOnScreen.h"
 #include "gui/WindowShortCuts.h"
 #include "form/ClsMenu.h"
 #include "form/MainForm.h"
@@ -60,6 +62,16 @@ QIcon PortStateIcon(int imageIndex) {
   return QIcon(dot);
 }
 
+// The combo boxes marked fitsItems in the forms widen to their items again
+// whenever those change. Given that policy at once, each would build its
+// drop-down list while the window is made; until then Qt's default policy
+// sizes them by their items at their first show, to the same width.
+void FitCombosToItems(QWidget* window) {
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    if (combo->property("fitsItems").toBool()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  }
+}
+
 }  // namespace
 
 TMainWindow::TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent)
@@ -80,6 +92,7 @@ TMainWindow::TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent)
 
   new TWindowShortCuts(form_, this, [this](const QWidget* w) { return ControlOf(w); });
   wheel_ = new TParamWheelScroll(form_, this, ui_->advscrlbxPara, ui_->advscrlbxBase);
+  WhenOnScreen(this, [this] { FitCombosToItems(this); });
 }
 
 TMainWindow::~TMainWindow() {

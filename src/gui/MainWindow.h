@@ -46,6 +46,12 @@ class TMainWindow : public QMainWindow {
   TClsPopupMenu* ClsMenu() const { return pmCls_; }
   TParamWheelScroll* WheelScroll() const { return wheel_; }
 
+  // While held, the widgets keep their state and the form's changes wait;
+  // released, each changed property is written once. The window's start
+  // holds them while the form loads its settings and language.
+  void HoldViewUpdates() { binding_->HoldUpdates(); }
+  void ReleaseViewUpdates() { binding_->ReleaseUpdates(); }
+
   // What the port box does when it drops down, closes up and takes a typed
   // device path (the port handlers).
   void SetPortBoxHooks(TComboHooks hooks);

@@ -19,6 +19,7 @@
 
 #include "gui/BinderKinds.h"
 #include "gui/DropDownComboBox.h"
+#include "gui/FitPictureLabel.h"
 #include "gui/ItemDetailDelegate.h"
 #include "gui/GbkQString.h"
 #include "form/Controls.h"
@@ -444,6 +445,10 @@ void TImageBinder::Update(TAspect aspect) {
   TWidgetBinder::Update(aspect);
   if (aspect != TAspect::Picture) return;
   // A picture that is not there shows nothing rather than the previous one.
+  if (auto* fitting = qobject_cast<TFitPictureLabel*>(label_)) {
+    fitting->SetPicturePath(model_.PictureName().empty() ? QString() : PictureResource(model_.PictureName()));
+    return;
+  }
   const QPixmap picture =
       model_.PictureName().empty() ? QPixmap() : QPixmap(PictureResource(model_.PictureName()));
   if (picture.isNull()) {

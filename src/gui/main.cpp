@@ -14,6 +14,7 @@
 #include "gui/QtMainThread.h"
 #include "gui/QtTimer.h"
 #include "gui/QuitSignals.h"
+#include "gui/WhenOnScreen.h"
 #include "support/Gbk.h"
 #include "support/StandardDescriptors.h"
 #include "support/Version.h"
@@ -43,7 +44,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("dtuconf"));
   QApplication::setApplicationVersion(QString::fromStdString(dtu::FileVersionText()));
-  QApplication::setWindowIcon(dtu::ApplicationIcon());
   dtu::UseDesktopFont();
 
   dtu::QtMainThread mainThread;
@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dtuconf: %s\n", dtu::GbkToUtf8(message).c_str());
       });
     });
-    core.FormCreate();
-    dtu::MakeAboutWindow(window, core);
+    dtu::CreateForm(window, core);  // the About window is made when first opened
     // The port named on the command line is offered and selected.
     if (!options.Port.empty()) {
       dtu::SelectPortName(core.Form(), dtu::FromQString(QString::fromLocal8Bit(options.Port)));
@@ -74,6 +73,9 @@ int main(int argc, char** argv) {
     core.WatchPorts();
 
     window.PlaceCentred();
+    // Reading the icon's pictures can wait until the window is on screen;
+    // window managers take a changed icon at any time.
+    dtu::WhenOnScreen(&window, [] { QApplication::setWindowIcon(dtu::ApplicationIcon()); });
     window.show();
     result = QApplication::exec();
   }

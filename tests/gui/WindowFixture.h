@@ -34,7 +34,7 @@ class WindowFixture {
     };
     window = std::make_unique<TMainWindow>(form, log);
     ConnectWindowToCore(*window, core);
-    core.FormCreate();
+    CreateForm(*window, core);
   }
   ~WindowFixture() { window.reset(); }
   WindowFixture(const WindowFixture&) = delete;

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "WindowFixture.h"
+#include "gui/FitPictureLabel.h"
 #include "gui/GbkQString.h"
 #include "gui/ShortCutKeys.h"
 #include "support/Gbk.h"
@@ -187,11 +188,12 @@ const std::map<QString, TCase>& ModelToWidgetCases() {
        }},
       {"Image",
        [](WindowFixture& f) {
-         auto* banner = f.Widget<QLabel>("imgWkMod");
+         auto* banner = f.Widget<TFitPictureLabel>("imgWkMod");
          f.form.imgWkMod.SetPictureName("SMS_EN");
-         QCOMPARE(banner->pixmap().toImage(), QPixmap(QStringLiteral(":/banners/sms_en.png")).toImage());
+         QCOMPARE(banner->sizeHint(), QSize(534, 92));  // from the file's header, before any decoding
+         QCOMPARE(banner->Picture().toImage(), QPixmap(QStringLiteral(":/banners/sms_en.png")).toImage());
          f.form.imgWkMod.SetPictureName("NO_SUCH_PICTURE");
-         QVERIFY(banner->pixmap().isNull());
+         QVERIFY(banner->Picture().isNull());
        }},
       {"Window",
        [](WindowFixture& f) {
@@ -605,6 +607,42 @@ class BindersTest : public QObject {
     WindowFixture f(false);
     QVERIFY(f.Show());
     AssistiveToolCases().at(kind)(f);
+  }
+
+  // Held, the widgets keep their state; released, each takes the model's
+  // last value of what changed meanwhile.
+  void HeldUpdatesWaitForTheRelease() {
+    WindowFixture f(false);
+    auto* label = f.Widget<QLabel>("lblHTPURL");
+    auto* combo = f.Widget<QComboBox>("cbbHTPTP");
+    const QString caption = label->text();
+    f.window->HoldViewUpdates();
+    f.form.lblHTPURL.SetCaption("first");
+    f.form.lblHTPURL.SetCaption("second");
+    f.form.cbbHTPTP.SetItems({"GET", "POST", "PUT"});
+    f.form.cbbHTPTP.SetItemIndex(2);
+    QCOMPARE(label->text(), caption);
+    QVERIFY(combo->count() != 3);
+    f.window->ReleaseViewUpdates();
+    QCOMPARE(label->text(), QStringLiteral("second"));
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentIndex(), 2);
+    f.form.lblHTPURL.SetCaption("third");  // no longer held
+    QCOMPARE(label->text(), QStringLiteral("third"));
+  }
+
+  // The combo boxes that fit their items do so at their first show and,
+  // once the window is on screen, again whenever their items change.
+  void CombosFitTheirItems() {
+    WindowFixture f(false);
+    auto* combo = f.Widget<QComboBox>("cbbProtocolA");
+    QVERIFY(combo->property("fitsItems").toBool());
+    ApplyWorkMode(f.form, "NET");  // the page that holds it
+    QVERIFY(f.Show());
+    QTRY_COMPARE(combo->sizeAdjustPolicy(), QComboBox::AdjustToContents);
+    const int width = combo->sizeHint().width();
+    f.form.cbbProtocolA.SetItems({"a much longer item than any protocol name"});
+    QVERIFY(combo->sizeHint().width() > width);
   }
 
   // The model's own changes are not reported back as the user's: a program

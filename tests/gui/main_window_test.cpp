@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "WindowFixture.h"
+#include "gui/FitPictureLabel.h"
 #include "gui/GbkQString.h"
 #include "support/Version.h"
 #include "form/StoreOps.h"
@@ -87,7 +88,7 @@ const std::function<void(WindowFixture&)> kModes[] = {
     [](WindowFixture& f) { ApplyWorkMode(f.form, "SMS"); },
 };
 
-QImage Banner(WindowFixture& f) { return f.Widget<QLabel>("imgWkMod")->pixmap().toImage(); }
+QImage Banner(WindowFixture& f) { return f.Widget<TFitPictureLabel>("imgWkMod")->Picture().toImage(); }
 QImage Resource(const char* name) { return QPixmap(QStringLiteral(":/banners/%1.png").arg(name)).toImage(); }
 
 void ChooseLanguage(WindowFixture& f, bool chinese) {
