@@ -37,6 +37,8 @@ if x86_64-w64-mingw32-objdump -p "$exe" | grep -iE 'DLL Name: (libstdc|libgcc|li
   fail "dtuctl.exe needs a MinGW runtime DLL"
 fi
 if [ -n "${WINEPREFIX:-}" ] && [ -f "$WINEPREFIX/system.reg" ]; then
+  # A Wine server of its own would hold the output pipe below open.
+  /usr/lib/wine/wineserver -p60 </dev/null >/dev/null 2>&1 || true
   shown="$(WINEDEBUG=-all timeout 120 /usr/lib/wine/wine64 "$exe" --version 2>&1 | tr -d '\r')"
   grep -q "$version" <<<"$shown" || fail "dtuctl.exe --version under Wine printed: $shown"
 fi
