@@ -109,7 +109,7 @@ build_main() {
 # MinGW-w64 (no window: Qt 6 for Windows is not on this machine).
 # BUILD_TARGET limits it to one target, as for the other trees.
 build_windows() {
-  BUILD_WHAT="dtuctl.exe and the core tests for Windows (MinGW-w64)" configure_and_build "$WIN_DIR" \
+  BUILD_WHAT="${BUILD_WHAT:-dtuctl.exe and the core tests for Windows (MinGW-w64)}" configure_and_build "$WIN_DIR" \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DDTUCONF_GUI=OFF -DDTUCONF_WERROR=ON
 }
