@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "cli/SystemNames.h"
+
 namespace dtu::cli {
 namespace {
 
@@ -17,10 +19,8 @@ const std::map<std::string, TCommand>& CommandNames() {
   return names;
 }
 
+// After --port's lines.
 const char kLineHelp[] =
-    "  --port P         serial port: a device path (/dev/ttyUSB0) or a name as\n"
-    "                   'dtuctl ports' lists it (ttyUSB0); repeat for several\n"
-    "                   modules, which are handled at the same time\n"
     "  --baud B         baud rate, one the window offers (default 115200)\n"
     "  --parity N|O|E   parity (default N)\n"
     "  --data 7|8       data bits (default 8)\n"
@@ -37,12 +37,6 @@ const char kLineHelp[] =
     "  --show-secrets   the command password (CMDPW) in messages, -v lines and\n"
     "                   JSON as it is, instead of ***\n"
     "  -h, --help       this text\n";
-
-const char kReconnectHelp[] =
-    "  --reconnect S    when the device goes away, wait up to S seconds for it to\n"
-    "                   come back (same /dev/serial/by-id name, else same USB ids\n"
-    "                   and serial number, else same path), open it again and run\n"
-    "                   the step under way again from its start, once per step\n";
 
 const char kValuesHelp[] =
     "  --values FILE.csv  per-unit values: a CSV file (GBK) whose header\n"
@@ -65,6 +59,8 @@ bool ParseInt(const std::string& text, int& value) {
 }  // namespace
 
 std::string HelpText(std::optional<TCommand> command) {
+  const std::string lineHelp = std::string(PortOptionHelp()) + kLineHelp;
+  const std::string reconnectHelp(ReconnectOptionHelp());
   if (!command) {
     return std::string(
                "Usage: dtuctl COMMAND [options]\n"
@@ -86,10 +82,8 @@ std::string HelpText(std::optional<TCommand> command) {
   }
   switch (*command) {
     case TCommand::Ports:
-      return "Usage: dtuctl ports [--json] [--watch] [--dir DIR]\n"
-             "Lists the serial ports the window's port list would show: a table of each\n"
-             "port's path, its stable /dev/serial/by-id name (\"-\" when udev made none) and\n"
-             "what it is (USB adapters: maker, product, vendor:product ids, serial number).\n\n"
+      return "Usage: dtuctl ports [--json] [--watch] [--dir DIR]\n" + std::string(PortsTableHelp()) +
+             "\n"
              "  --json           every field of every port as one JSON document; one\n"
              "                   JSON object a line with --watch\n"
              "  --watch          then follow the ports as they are plugged in and out:\n"
@@ -102,14 +96,8 @@ std::string HelpText(std::optional<TCommand> command) {
                  "Usage: dtuctl query --port P [line options] [-o FILE] [--reconnect S]\n"
                  "Enters the configuration state (\"+++\", \"a\"), then runs the version query and\n"
                  "the query script as \"Query all parameters\" does, and writes the parameters\n"
-                 "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n"
-                 "  -o FILE          write to FILE; with several ports FILE must hold {port},\n"
-                 "                   which becomes the port's name (pts_3, ttyUSB0). A regular\n"
-                 "                   file is replaced in one step, keeping its mode (a new one\n"
-                 "                   is its owner's alone: it holds the command password); a\n"
-                 "                   device, FIFO or /dev/stdout is written into. Nothing is\n"
-                 "                   written unless every query got its value\n") +
-             kReconnectHelp + kLineHelp + kExitHelp;
+                 "in the Cfg.ini format (GBK) to FILE, or to stdout.\n\n") +
+             std::string(OutputOptionHelp()) + reconnectHelp + lineHelp + kExitHelp;
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
@@ -125,17 +113,17 @@ std::string HelpText(std::optional<TCommand> command) {
                  "                   the query does not read are listed as not verified\n"
                  "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
                  "  --restart        then restart the module (AT+Z)\n") +
-             kReconnectHelp + kValuesHelp +
+             reconnectHelp + kValuesHelp +
              "                     one port only, whose identity is queried first\n"
              "                     when a row or a placeholder needs it\n" +
-             kLineHelp + kExitHelp;
+             lineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
                  "Usage: dtuctl send --port P [line options] TEXT...\n"
                  "Sends each TEXT as the console does with its automatic line end (CR LF is\n"
                  "added to texts starting with AT, so \"+++\" and \"a\" go out bare) and prints\n"
                  "each reply block. Stops at the first \"+ERR:\" or missing reply.\n") +
-             kLineHelp + kExitHelp;
+             lineHelp + kExitHelp;
     case TCommand::Upgrade:
       return std::string(
                  "Usage: dtuctl upgrade --port P [line options] IMAGE [--restart-first]\n"
@@ -152,7 +140,7 @@ std::string HelpText(std::optional<TCommand> command) {
                  "  --no-restart     do not send the restart command after the transfer\n"
                  "  --wait S         give up when the boot loader has not asked for the image\n"
                  "                   within S seconds (default 120; 0 waits for ever)\n") +
-             kReconnectHelp + kLineHelp + kExitHelp;
+             reconnectHelp + lineHelp + kExitHelp;
     case TCommand::Station:
       return std::string(
              "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
@@ -474,10 +462,12 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string PortFileTag(const std::string& port) {
-  std::string tag = port.rfind("/dev/", 0) == 0 ? port.substr(5) : port;
-  while (!tag.empty() && tag.front() == '/') tag.erase(0, 1);
+  const std::string_view prefix = DevicePrefix();
+  const auto separator = [](char c) { return PathSeparators().find(c) != std::string_view::npos; };
+  std::string tag = port.rfind(prefix, 0) == 0 ? port.substr(prefix.size()) : port;
+  while (!tag.empty() && separator(tag.front())) tag.erase(0, 1);
   for (char& c : tag)
-    if (c == '/') c = '_';
+    if (separator(c)) c = '_';
   return tag.empty() ? "port" : tag;
 }
 

@@ -1,9 +1,5 @@
 #include "cli/Dtuctl.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,6 +9,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConfigDrift.h"
+#include "cli/FileChecks.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
@@ -20,6 +17,7 @@
 #include "cli/Secrets.h"
 #include "cli/Station.h"
 #include "cli/StopSignals.h"
+#include "cli/Terminal.h"
 #include "cli/UnitValues.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
@@ -86,7 +84,7 @@ std::vector<std::string> ReplyLines(std::string_view gbk) {
 // the control characters of the module's values are shown escaped, in a file
 // or pipe the bytes stay as they are.
 std::string ConfigForStdout(const std::string& gbk) {
-  if (!isatty(STDOUT_FILENO)) return gbk;
+  if (!IsTerminal(TStdStream::Out)) return gbk;
   std::string out;
   for (char c : gbk) {
     const auto byte = static_cast<unsigned char>(c);
@@ -94,15 +92,6 @@ std::string ConfigForStdout(const std::string& gbk) {
     else out += c;
   }
   return out;
-}
-
-// Empty when `path` is a regular file that can be read, else why not.
-std::string UnreadableFile(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
-  return {};
 }
 
 class TProgressLine;
@@ -211,7 +200,7 @@ int TRun::Execute() {
     for (std::string line; std::getline(lines, line);) std::cerr << "dtuctl: " << Header(i) << line << '\n';
   }
 
-  if (isatty(STDERR_FILENO) && !options_.Verbose) {
+  if (IsTerminal(TStdStream::Err) && !options_.Verbose && FollowsEscapes(TStdStream::Err)) {
     progressTimer_ = loop_.CreateTimer();
     progressTimer_->SetInterval(200);
     progressTimer_->OnTimeout = [this] { DrawProgress(); };
@@ -582,8 +571,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
       return kExitUsage;
     }
     // The boot loader would take it, and the module be left without firmware.
-    struct stat info {};
-    if (::stat(options.Image.c_str(), &info) == 0 && info.st_size == 0) {
+    if (IsEmptyFile(options.Image)) {
       std::cerr << "dtuctl: " << options.Image << " is empty: no firmware to send\n";
       return kExitUsage;
     }

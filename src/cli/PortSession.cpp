@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/SystemNames.h"
 #include "serial/PortDiscovery.h"
 #include "vocab/ParameterTable.h"
 #include "vocab/SettingsFile.h"
@@ -10,16 +11,12 @@
 namespace dtu::cli {
 namespace {
 
-constexpr std::string_view kDevFolder = "/dev/";
-
 std::string_view TrimBlanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
-
-bool IsDevicePath(std::string_view name) { return name.find('/') != std::string_view::npos; }
 
 // The port as the window's port box shows a typed name: a listed port by its
 // bare name, anything else as a device path. Empty: nothing can be selected.
@@ -32,11 +29,11 @@ std::string PortBoxName(std::string_view typed) {
     return std::find(listed.begin(), listed.end(), n) != listed.end();
   };
   if (isListed(name)) return std::string(name);
-  if (name.starts_with(kDevFolder)) {
-    const std::string_view bare = name.substr(kDevFolder.size());
+  if (name.starts_with(DevicePrefix())) {
+    const std::string_view bare = name.substr(DevicePrefix().size());
     if (!IsDevicePath(bare) && isListed(bare)) return std::string(bare);
   }
-  return IsDevicePath(name) ? std::string(name) : std::string(kDevFolder) + std::string(name);
+  return IsDevicePath(name) ? std::string(name) : UnlistedPortPath(name);
 }
 
 TSessionOptions SessionOptions(const TCliOptions& options) {

@@ -108,7 +108,9 @@ int RunPorts(const TCliOptions& options, std::ostream& out, std::ostream& err) {
   if (options.Watch) return WatchPorts(options, out, err);
   if (!options.Folder.empty()) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(options.Folder, ec)) {
+    // The name is UTF-8 on every system (Windows would read a plain string in its ANSI code page).
+    const std::u8string folder(options.Folder.begin(), options.Folder.end());
+    if (!std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
       err << "dtuctl: " << options.Folder << " is not a folder\n";
       return kExitUsage;
     }

@@ -2,6 +2,7 @@
 // Where a station's records go: appended to a file, or written to stdout,
 // each one on disk before the unit it tells of is reported done. A record is
 // never left torn in the file: it is there whole or not at all.
+#include <cstdint>
 #include <string>
 
 namespace dtu::cli {
@@ -31,7 +32,7 @@ class TRecordLog {
   const std::string& Name() const { return name_; }
 
  private:
-  int fd_ = -1;
+  std::intptr_t file_ = -1;  // a descriptor (HANDLE on Windows)
   bool owned_ = false;
   bool regular_ = false;
   bool cutShort_ = false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "session/AwaitedAnswer.h"
+#include "support/CivilTime.h"
 
 namespace dtu::cli {
 namespace {
@@ -51,7 +52,7 @@ bool ParseRecordTime(std::string_view text, std::int64_t& ms) {
   utc.tm_min = minute;
   utc.tm_sec = second;
   const std::int64_t offset = (offsetHours * 60 + offsetMinutes) * 60 * (text[23] == '-' ? -1 : 1);
-  ms = (static_cast<std::int64_t>(::timegm(&utc)) - offset) * 1000 + millis;
+  ms = (UtcSecondsOf(utc) - offset) * 1000 + millis;
   return true;
 }
 

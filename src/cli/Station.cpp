@@ -1,8 +1,5 @@
 #include "cli/Station.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -22,6 +19,7 @@
 #include "cli/StationUnit.h"
 #include "cli/StationValues.h"
 #include "cli/StopSignals.h"
+#include "cli/Terminal.h"
 #include "cli/UnitValues.h"
 #include "support/IniFile.h"
 #include "support/RegularFile.h"
@@ -144,7 +142,7 @@ int TStation::Run() {
     for (const std::string& note : notes) std::cerr << "dtuctl: " << note << '\n';
   }
   // A reader of the records that went away is an error to report, not a signal to die of.
-  ::signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipes();
 
   source_ = MakeDeviceSource(loop_, options_.Folder);
   source_->OnAppeared = [this](const TDevice& device) { Appeared(device); };
@@ -243,7 +241,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
   if (record.Result == TUnitResult::Pass) ++passed_;
   Show([&](TStationView& view) { view.UnitDone(number, record); });
   // The view tells it on the terminal; a line per module still goes to stderr when that is a file.
-  if (!screen_ || (lines_ == &std::cerr && !::isatty(STDERR_FILENO))) Report(record);
+  if (!screen_ || (lines_ == &std::cerr && !IsTerminal(TStdStream::Err))) Report(record);
   if (options_.Count > 0 && finished_ >= options_.Count) Quit();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // One station per folder: two would open each module twice, and each would
 // record every unit the other took as an error. A station holds a lock
-// (flock on a file that names its process) for as long as it runs; a
-// second one on the same folder, or on the system's devices, is refused at
-// start with the first one's process number.
+// (flock, LockFileEx on Windows, on a file that names its process) for as
+// long as it runs; a second one on the same folder, or on the system's
+// devices, is refused at start with the first one's process number.
+#include <cstdint>
 #include <string>
 
 namespace dtu::cli {
@@ -24,13 +25,14 @@ class TStationLock {
   const std::string& Path() const { return path_; }
 
   // /run/lock when it can be written, else the temporary folder: shared by
-  // every user, so also stations of two users find each other.
+  // every user, so also stations of two users find each other. On Windows
+  // the user's temporary folder (%TEMP%).
   static std::string DefaultLockFolder();
 
  private:
   std::string TakeFile(const std::string& folder, bool& current);
 
-  int fd_ = -1;
+  std::intptr_t file_ = -1;  // the lock file's descriptor (HANDLE on Windows) while held
   std::string path_;
 };
 

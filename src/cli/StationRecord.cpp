@@ -5,6 +5,7 @@
 
 #include "cli/JsonText.h"
 #include "support/Gbk.h"
+#include "support/LocalTime.h"
 #include "vocab/ParameterTable.h"
 
 namespace dtu::cli {
@@ -56,11 +57,10 @@ std::string LocalTimeText(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = system_clock::to_time_t(when);
   auto millis = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;
   if (millis < 0) millis += 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const TLocalTime local = LocalTimeAt(seconds);
   char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  const long offset = local.tm_gmtoff / 60;
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local.Fields);
+  const long offset = local.OffsetSeconds / 60;
   const long hours = (offset < 0 ? -offset : offset) / 60;
   char text[64];
   std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", date, static_cast<int>(millis), offset < 0 ? '-' : '+',

@@ -1,11 +1,10 @@
 #include "cli/StationScreen.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include "cli/Terminal.h"
 
 namespace dtu::cli {
 namespace {
@@ -14,10 +13,9 @@ constexpr int kDefaultWidth = 80;
 
 // The terminal's size, read at each frame: a resized window is followed
 // at once. 0 lines when unknown.
-winsize TerminalSize() {
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
-  if (size.ws_col == 0) size.ws_col = kDefaultWidth;
+TTerminalSize FrameSize() {
+  TTerminalSize size = TerminalSize();
+  if (size.Columns == 0) size.Columns = kDefaultWidth;
   return size;
 }
 
@@ -26,10 +24,12 @@ void Write(const std::string& text) { std::cout << text << std::flush; }
 }  // namespace
 
 bool TStationScreen::Wanted(const TCliOptions& options) {
-  if (!::isatty(STDOUT_FILENO)) return false;
+  if (!IsTerminal(TStdStream::Out)) return false;
   const char* term = std::getenv("TERM");
   if (term && std::strcmp(term, "dumb") == 0) return false;
-  return !(options.Verbose && ::isatty(STDERR_FILENO));
+  if (options.Verbose && IsTerminal(TStdStream::Err)) return false;
+  // A console without them gets the line per module.
+  return FollowsEscapes(TStdStream::Out);
 }
 
 TStationScreen::TStationScreen(TEventLoop& loop, bool quiet)
@@ -42,8 +42,8 @@ TStationScreen::TStationScreen(TEventLoop& loop, bool quiet)
 TStationScreen::~TStationScreen() { Stop(); }
 
 void TStationScreen::Draw() {
-  const winsize size = TerminalSize();
-  Write(view_.Render(size.ws_col, TStationView::TClock::now(), size.ws_row));
+  const TTerminalSize size = FrameSize();
+  Write(view_.Render(size.Columns, TStationView::TClock::now(), size.Lines));
 }
 
 void TStationScreen::Erase() { Write(view_.Erase()); }

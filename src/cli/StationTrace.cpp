@@ -1,19 +1,10 @@
 #include "cli/StationTrace.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include "support/ControlEscape.h"
 #include "support/Sha256.h"
 #include "support/Version.h"
 
 namespace dtu::cli {
-
-std::string HostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
 
 TStationTrace StationTrace(const TCliOptions& options, std::string_view configBytes) {
   TStationTrace trace;

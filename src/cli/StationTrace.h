@@ -34,7 +34,7 @@ void Stamp(const TStationTrace& trace, TUnitRecord& record);
 // characters escaped; empty when neither was given.
 std::string StationLine(const TStationTrace& trace);
 
-// The host's name, empty when it has none.
+// The host's name, empty when it has none (posix/, win32/).
 std::string HostName();
 
 }  // namespace dtu::cli

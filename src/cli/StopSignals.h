@@ -1,13 +1,13 @@
 #pragma once
 // Ctrl+C (SIGINT) and SIGTERM as an ordinary end of a command that runs
-// until stopped: a helper thread takes them with sigwait and calls the given
-// function, so the event loop ends the usual way and the program cleans up.
-// Make it before any other thread, which then inherits the blocked signals.
-#include <signal.h>
-
-#include <atomic>
+// until stopped: the first one calls the given function from a helper
+// thread, so the event loop ends the usual way and the program cleans up;
+// later ones are ignored while this lives. On Windows the console's Ctrl+C,
+// Ctrl+Break and close events do the same (a closed console waits for the
+// cleanup until this is destroyed). Make it before any other thread, which
+// then inherits the blocked signals.
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace dtu::cli {
 
@@ -19,12 +19,10 @@ class TStopSignals {
   TStopSignals(const TStopSignals&) = delete;
   TStopSignals& operator=(const TStopSignals&) = delete;
 
+  struct TState;  // the system's part
+
  private:
-  std::function<void()> onStop_;
-  sigset_t set_{};
-  sigset_t before_{};
-  std::atomic<bool> ending_{false};
-  std::thread waiter_;
+  std::unique_ptr<TState> state_;
 };
 
 }  // namespace dtu::cli

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "cli/Dtuctl.h"
+#include "cli/ProgramStart.h"
 #include "support/StandardDescriptors.h"
 
 int main(int argc, char** argv) {
   dtu::OpenNullOnClosedStandardDescriptors();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return dtu::cli::RunDtuctl(args);
+  dtu::cli::PrepareStandardStreams();
+  return dtu::cli::RunDtuctl(dtu::cli::ProgramArguments(argc, argv));
 }

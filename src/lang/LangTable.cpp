@@ -1,15 +1,13 @@
 #include "lang/LangTable.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 #include "lang/Catalogue.h"
 #include "support/AppFolder.h"
+#include "support/FilePath.h"
 #include "support/Gbk.h"
 #include "support/RegularFile.h"
 
@@ -133,18 +131,6 @@ void TLangList::SaveToFile(const std::string& path) const {
 
 void TLangList::LoadFromFile(const std::string& path) {
   if (path.empty()) return;
-  int fd;
-  // Without O_NONBLOCK the open of a FIFO waits for a writer.
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return;
-  }
-
   auto addLine = [this](std::string_view line) {
     if (line.empty() || line.front() == ';') return;
     const size_t first = line.find('|');
@@ -164,20 +150,13 @@ void TLangList::LoadFromFile(const std::string& path) {
   };
 
   // Lines are handed on as soon as they are complete, so a read error keeps
-  // the rows before it; the unfinished line at the error is dropped.
+  // the rows before it; the unfinished line at the error is dropped. A
+  // FIFO or a device is not read at all.
   std::string pending;
-  char buffer[16384];
-  bool complete = false;
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      complete = got == 0;
-      break;
-    }
+  const TFileFailure failed = ReadRegularFileInPieces(path, [&](std::string_view piece) {
     // Only the new bytes are searched, so a very long line costs linear time.
     size_t searchFrom = pending.size();
-    pending.append(buffer, static_cast<size_t>(got));
+    pending.append(piece);
     size_t start = 0;
     size_t lf;
     while ((lf = pending.find('\n', searchFrom)) != std::string::npos) {
@@ -187,14 +166,14 @@ void TLangList::LoadFromFile(const std::string& path) {
       start = searchFrom = lf + 1;
     }
     pending.erase(0, start);
-  }
-  ::close(fd);
-  if (complete) addLine(pending);  // last line without LF
+  });
+  if (!failed) addLine(pending);  // last line without LF
 }
 
 void TLangList::Load(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) SaveToFile(path);
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(PathOf(path), ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) SaveToFile(path);
   IsChinese = SystemLanguageIsChinese();
   LoadFromFile(path);
 }
@@ -204,7 +183,7 @@ void InitLanguage(const std::string& folder) {
   LangTable = new TLangList;
   AddBuiltinTexts(*LangTable);
   std::string base = folder.empty() ? AppDataFolder() : folder;
-  if (!base.empty() && base.back() != '/') base += '/';
+  if (!base.empty()) base = AsFolder(base);
   // A folder that cannot be made is the reason the file cannot be.
   if (const int error = MakePrivateFolder(base); error != 0) {
     ThrowFileError(error, "cannot create language file", base + "lang.txt");

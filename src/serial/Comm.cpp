@@ -1,19 +1,11 @@
 #include "serial/Comm.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <system_error>
 
 #include "serial/LineSettings.h"
 #include "serial/LowLatencyMode.h"
+#include "serial/PortDevice.h"
 #include "serial/PortLink.h"
 #include "serial/ReadThread.h"
 #include "serial/WriteThread.h"
@@ -63,63 +55,28 @@ TComm::~TComm() {
   self_.reset();
 }
 
-std::string TComm::DevicePath() const {
-  if (commName_.find('/') != std::string::npos) return commName_;
-  return "/dev/" + commName_;
-}
-
-void TComm::ReleasePort(int fd) {
-  SetExclusive(fd, false);
-  ::close(fd);  // also drops the advisory lock
-}
+std::string TComm::DevicePath() const { return PortDevicePath(commName_); }
 
 void TComm::OpenPort() {
   if (link_) throw ECommsError(std::string(kMsgAlreadyOpen));
 
-  const std::string path = DevicePath();
-  int fd;
-  while ((fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
-  }
-  if (fd < 0) throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, errno, path));
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !IsTerminalDevice(fd)) {
-    ::close(fd);
-    throw ECommsError(std::string(kMsgNotCommHandle), path + ": not a serial device");
-  }
-  // Another program that honours the lock (or a second component here) has it.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw ECommsError(std::string(kMsgOpenFailed),
-                      err == EWOULDBLOCK ? BusyReason(path) : SystemReason(path, err, path));
-  }
-  SetExclusive(fd, true);
-  if (fd < 3) {  // keep ComHandle 0 meaning "closed"
-    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (high >= 0) {
-      ::close(fd);
-      fd = high;
-    }
-  }
-
-  FlushBoth(fd);
+  const TPortHandle port = OpenPortDevice(DevicePath());
 
   std::unique_ptr<TPortLink> link;
   try {
     link = std::make_unique<TPortLink>();
   } catch (const std::exception& e) {
-    ReleasePort(fd);
+    ReleasePortDevice(port);
     throw ECommsError(std::string(kMsgNoEvent), e.what());
   }
-  link->Fd = fd;
+  link->Port = port;
   link->Live.Store(timeouts_);
   link->Live.Store(line_);
   link->Live.LoneRepliesAtOnce.store(loneRepliesAtOnce_, std::memory_order_relaxed);
   link->Live.FastReplies.store(fastReplies_, std::memory_order_relaxed);
   link->Answer.Test = completeAnswer_;
   link->Answer.LastSent = lastSentText_;
-  WriteLineSettings(fd, line_);
+  WriteLineSettings(port, line_);
 
   // A new number even if this open fails: whatever a thread of a failed open
   // posted must not pass for the next open's.
@@ -130,7 +87,7 @@ void TComm::OpenPort() {
   try {
     reader->Start();
   } catch (const std::exception& e) {
-    ReleasePort(fd);
+    ReleasePortDevice(port);
     throw ECommsError(std::string(kMsgNoReadThread), e.what());
   }
   try {
@@ -138,11 +95,11 @@ void TComm::OpenPort() {
   } catch (const std::exception& e) {
     link->Stop.Set();
     reader->Join();
-    ReleasePort(fd);
+    ReleasePortDevice(port);
     throw ECommsError(std::string(kMsgNoWriteThread), e.what());
   }
 
-  fd_ = fd;
+  port_ = port;
   link_ = std::move(link);
   poster_ = std::move(poster);
   reader_ = std::move(reader);
@@ -154,9 +111,9 @@ void TComm::ClosePort(TPortClose how) {
   if (!link_) return;
   if (how == TPortClose::Drain) WaitForDrain();
   link_->Stop.Set();
-  FlushInput(fd_);
+  FlushInput(port_);
   reader_->Join();
-  if (!link_->Drained.load(std::memory_order_acquire)) FlushOutput(fd_);
+  if (!link_->Drained.load(std::memory_order_acquire)) FlushOutput(port_);
   link_->Queue.Close();
   writer_->Join();
   reader_.reset();
@@ -164,8 +121,8 @@ void TComm::ClosePort(TPortClose how) {
   poster_.reset();
   link_.reset();
   RestoreLowLatency();  // the mode belongs to the device and outlives this open
-  ReleasePort(fd_);
-  fd_ = -1;
+  ReleasePortDevice(port_);
+  port_ = kNoPort;
 }
 
 void TComm::WaitForDrain() {
@@ -175,9 +132,7 @@ void TComm::WaitForDrain() {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return;
-    pollfd ended{link_->WriterEnded.Fd(), POLLIN, 0};
-    const int r = ::poll(&ended, 1, static_cast<int>(std::min<long long>(left, 60000)));
-    if (r > 0 || (r < 0 && errno != EINTR)) return;
+    if (link_->WriterEnded.Wait(static_cast<std::uint32_t>(std::min<long long>(left, 60000)))) return;
   }
 }
 
@@ -227,13 +182,13 @@ void TComm::PublishAnswerContext() {
 }
 
 void TComm::ApplyLowLatency() {
-  if (!lowLatency_ || fd_ < 0 || lowLatencyBefore_) return;
-  lowLatencyBefore_ = SwitchLowLatencyMode(fd_, true);
+  if (!lowLatency_ || port_ == kNoPort || lowLatencyBefore_) return;
+  lowLatencyBefore_ = SwitchLowLatencyMode(port_, true);
 }
 
 void TComm::RestoreLowLatency() {
   if (!lowLatencyBefore_) return;
-  if (fd_ >= 0) SwitchLowLatencyMode(fd_, *lowLatencyBefore_);
+  if (port_ != kNoPort) SwitchLowLatencyMode(port_, *lowLatencyBefore_);
   lowLatencyBefore_.reset();
 }
 
@@ -269,7 +224,7 @@ void TComm::SetReadIntervalTimeout(std::uint32_t ms) {
 void TComm::ApplyLineSettings() {
   if (!link_) return;
   link_->Live.Store(line_);
-  WriteLineSettings(fd_, line_);
+  WriteLineSettings(port_, line_);
 }
 
 void TComm::ApplyTimeouts() {

@@ -1,6 +1,6 @@
 #pragma once
-// TComm: the serial port component. Opens one tty by name with the line
-// settings it was given and runs a receive and a transmit thread while
+// TComm: the serial port component. Opens one serial device by name (a tty
+// on Linux, a COM port on Windows) with the line settings it was given and runs a receive and a transmit thread while
 // the port is open. Every event is raised on the main thread, through the
 // injected IMainThread; the worker threads never call the handlers.
 //
@@ -15,6 +15,7 @@
 #include "serial/BlockFramer.h"
 #include "serial/CommError.h"
 #include "serial/CommTypes.h"
+#include "serial/PortHandle.h"
 #include "support/MainThread.h"
 
 namespace dtu {
@@ -40,7 +41,8 @@ class TComm {
   TComm(const TComm&) = delete;
   TComm& operator=(const TComm&) = delete;
 
-  // Opens CommName ("ttyUSB0" means /dev/ttyUSB0; a name with '/' is a path)
+  // Opens CommName ("ttyUSB0" means /dev/ttyUSB0, a name with '/' is a path;
+  // on Windows "COM5" means \\.\COM5, a name with '\' is used as given)
   // read/write, exclusive, applies the settings and starts both threads.
   // Throws ECommsError; the component is then as before the call.
   void OpenPort();
@@ -55,7 +57,8 @@ class TComm {
   bool WritePortData(const void* data, std::uint16_t length);
 
   bool SendQueueEmpty() const;
-  std::uint32_t ComHandle() const { return fd_ < 0 ? 0 : static_cast<std::uint32_t>(fd_); }
+  // 0 while closed; the descriptor or handle otherwise (never 0 then).
+  std::uint32_t ComHandle() const { return port_ == kNoPort ? 0 : static_cast<std::uint32_t>(port_); }
   // The device path the last OpenPort used or would use.
   std::string DevicePath() const;
   // What the system reported for the last OnRequestHangup.
@@ -64,7 +67,9 @@ class TComm {
   // Events; raised only when assigned.
   TReceiveDataEvent OnReceiveData;
   TReceiveErrorEvent OnReceiveError;
-  TModemStateChangeEvent OnModemStateChange;  // Linux offers no pollable source: never raised
+  // Never raised: Linux offers no pollable source, and the Windows receive
+  // thread waits for line errors and data only.
+  TModemStateChangeEvent OnModemStateChange;
   TNotifyEvent OnRequestHangup;
   TSendDataEmptyEvent OnSendDataEmpty;
 
@@ -85,7 +90,8 @@ class TComm {
   // The driver's low-latency mode while the port is open, for transfers
   // whose pace depends on how soon each reply is seen. The setting the
   // device had is restored when this is switched off and before the port
-  // closes. Drivers without the mode, and pseudo-terminals, are left alone.
+  // closes. Drivers without the mode, and pseudo-terminals, are left alone;
+  // on Windows there is nothing to switch (see LowLatencyMode.h).
   bool LowLatency() const { return lowLatency_; }
   void SetLowLatency(bool on);
 
@@ -117,7 +123,6 @@ class TComm {
   // Both do nothing while closed; the device's answer is not acted upon.
   void ApplyLineSettings();
   void ApplyTimeouts();
-  void ReleasePort(int fd);
   void WaitForDrain();
   void ApplyLowLatency();
   void RestoreLowLatency();
@@ -145,7 +150,7 @@ class TComm {
   std::string lastSentText_;
   std::optional<bool> lowLatencyBefore_;  // set while this component changed the driver's mode
 
-  int fd_ = -1;
+  TPortHandle port_ = kNoPort;
   std::uint64_t session_ = 0;  // counts opens; notifications of an older open are stale
   std::unique_ptr<TPortLink> link_;
   std::unique_ptr<TPoster> poster_;

@@ -14,7 +14,7 @@ namespace dtu {
 
 // The serial line a port is opened with.
 struct TLineOptions {
-  std::string Port;           // a name under /dev, or a device path
+  std::string Port;           // a name under /dev (Windows: a COM name), or a device path
   std::uint32_t Baud = 9600;  // 0: no valid rate; opening fails
   TParity Parity = TParity::None;
   TByteSize DataBits = TByteSize::_8;
@@ -48,7 +48,8 @@ class TCommControl {
   // Why the last OpenComPort failed, in the system's words; it may run over
   // several lines.
   const std::string& LastOpenFailure() const { return lastOpenFailure_; }
-  // The device the port name leads to: /dev/<name>, or the typed path.
+  // The device the port name leads to: /dev/<name> (Windows: \\.\<name>),
+  // or the typed path.
   std::string DevicePath() const { return cm1_.DevicePath(); }
 
   // (Re)opens with Line; returns the new PortIsOpen. An open port is closed

@@ -29,14 +29,17 @@ inline constexpr std::string_view kMsgNoEvent = "Unable to create event";
 inline constexpr std::string_view kMsgNoReadThread = "Unable to create read thread";
 inline constexpr std::string_view kMsgNoWriteThread = "Unable to create write thread";
 
-// "<what>: <strerror(err)>", plus a hint on the owning group when access was
-// denied to a device node (`path` names it; empty for no hint). A busy
-// device (EBUSY) is explained as BusyReason does.
+// "<what>: <the system's text for err>". Linux: err is an errno value, told
+// by strerror, plus a hint on the owning group when access was denied to a
+// device node (`path` names it; empty for no hint); a busy device (EBUSY) is
+// explained as BusyReason does. Windows: err is a Win32 error code, told by
+// FormatMessageW; a port another program holds (ERROR_ACCESS_DENIED or
+// ERROR_SHARING_VIOLATION on opening `path`) is explained as BusyReason does.
 std::string SystemReason(std::string_view what, int err, const std::string& path = {});
 
 // "<path>: in use by another program", with the programs that hold it where
-// the system shows them, and on a line of its own how to keep ModemManager
-// away when it is, or may be, one of them.
+// the system shows them (BusyNotes), and on a line of its own how to keep
+// ModemManager away when it is, or may be, one of them.
 std::string BusyReason(const std::string& path);
 
 // The hint on a device's group for a user who may not open it: the group,

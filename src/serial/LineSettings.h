@@ -1,24 +1,23 @@
 #pragma once
-// The component's line settings mapped onto a Linux tty (termios2).
+// The component's line settings applied to an open port: termios2 on Linux
+// (see posix/TermiosMapping.h), a DCB on Windows.
 #include "serial/CommTypes.h"
+#include "serial/PortHandle.h"
 
 namespace dtu {
 
-// Writes raw mode, speed, frame and flow control (see TermiosMapping.h) and
-// drives DTR and RTS. Returns 0 or the errno of the settings write. Failures
-// to drive DTR/RTS are ignored: pseudo-terminals and some adapters have no
-// modem lines.
-int WriteLineSettings(int fd, const TLineSettings& settings);
+// Linux: writes raw mode, speed, frame and flow control and drives DTR and
+// RTS; failures to drive DTR/RTS are ignored: pseudo-terminals and some
+// adapters have no modem lines. Windows: SetCommState with every DCB field
+// the settings name (DTR and RTS by fDtrControl and fRtsControl), the
+// driver's error character and null stripping included, fAbortOnError off.
+// Returns 0 or the system's error code of the settings write.
+int WriteLineSettings(TPortHandle port, const TLineSettings& settings);
 
-// True when fd is a terminal whose settings can be read.
-bool IsTerminalDevice(int fd);
-
-// Discard what the driver holds for reading, for writing, or both.
-void FlushInput(int fd);
-void FlushOutput(int fd);
-void FlushBoth(int fd);
-
-// TIOCEXCL / TIOCNXCL: refuse further opens of the device (except by root).
-void SetExclusive(int fd, bool exclusive);
+// Discard what the driver holds for reading, for writing, or both; on
+// Windows pending reads or writes are aborted too (PurgeComm).
+void FlushInput(TPortHandle port);
+void FlushOutput(TPortHandle port);
+void FlushBoth(TPortHandle port);
 
 }  // namespace dtu

@@ -4,6 +4,11 @@
 // fixture tree of folders stands in for both in the tests. When udev runs,
 // its /dev/serial/by-id links and its database add the stable names and
 // the ModemManager mark.
+//
+// On Windows the ports are the values of the registry key
+// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (COM names), described where SetupAPI
+// knows them (friendly name, maker, service, USB vendor and product ids and
+// serial number); TDeviceRoots is not used there, and a Path is \\.\COMn.
 #include <string>
 #include <vector>
 
@@ -27,7 +32,7 @@ TPortInfo DescribePath(const std::string& path, const TDeviceRoots& roots = {});
 
 // Every symbolic link to a character device and every character device node
 // directly in `folder`, described, in natural order of their names. Dangling
-// links are left out.
+// links are left out. Windows has no such folders: the list is empty there.
 std::vector<TPortInfo> ListFolderDevices(const std::string& folder, const TDeviceRoots& roots = {});
 
 }  // namespace dtu

@@ -1,7 +1,10 @@
 #pragma once
 // Which other programs have a serial device open, as far as /proc lets us
 // see (another user's descriptors are hidden from all but root; the lock
-// table is not), and how to keep ModemManager away from a device.
+// table is not), and how to keep ModemManager away from a device. Windows
+// tells none of it: there no process is ever found, a busy port's note says
+// who holds it is "not known on this system", and a port this program opened
+// is shared with none (the open is exclusive).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -15,12 +15,12 @@ struct TDeviceRoots {
 };
 
 struct TPortInfo {
-  std::string Path;    // what to open: /dev/ttyUSB0, or an entry of a watched folder
-  std::string Name;    // the kernel's tty name (ttyUSB0); empty when the path leads to none (a pty)
+  std::string Path;    // what to open: /dev/ttyUSB0, or an entry of a watched folder; Windows: \\.\COM5
+  std::string Name;    // the kernel's tty name (ttyUSB0); empty when the path leads to none (a pty); Windows: COM5
   std::string ById;    // the /dev/serial/by-id link that leads to it; empty when there is none
   std::string Target;  // where Path leads when it is a link (/dev/pts/3); empty otherwise
-  std::string Driver;  // ftdi_sio, cdc_acm, serial8250...
-  std::string Bus;     // the device's bus: usb-serial, usb, pnp, platform...
+  std::string Driver;  // ftdi_sio, cdc_acm, serial8250...; Windows: the driver's service (usbser, FTSER2K)
+  std::string Bus;     // the device's bus: usb-serial, usb, pnp, platform...; Windows: the enumerator (usb, acpi, ftdibus)
   std::string DevNumber;  // major:minor
   // USB adapters only (the USB device above the tty).
   std::string VendorId;   // four hex digits as the device reports them

@@ -9,9 +9,10 @@
 
 #include "serial/BlockFramer.h"
 #include "serial/CommTypes.h"
-#include "serial/FdEvent.h"
 #include "serial/MarkedInput.h"
+#include "serial/PortHandle.h"
 #include "serial/TransmitQueue.h"
+#include "serial/WakeEvent.h"
 
 namespace dtu {
 
@@ -64,13 +65,13 @@ struct TAnswerContext {
 };
 
 struct TPortLink {
-  int Fd = -1;            // owned by the component; valid while the workers run
-  TFdEvent Stop;          // set once: both workers end
-  TFdEvent SettingsChanged;  // the receive thread looks at Live again at once
+  TPortHandle Port = kNoPort;  // owned by the component; valid while the workers run
+  TWakeEvent Stop;             // set once: both workers end
+  TWakeEvent SettingsChanged;  // the receive thread looks at Live again at once
   // A normal close: the transmit thread writes what is queued, waits until
   // the driver has sent it, and ends.
-  TFdEvent Drain;
-  TFdEvent WriterEnded;          // set by the transmit thread as it ends, for whatever reason
+  TWakeEvent Drain;
+  TWakeEvent WriterEnded;            // set by the transmit thread as it ends, for whatever reason
   std::atomic<bool> Drained{false};  // it ended because everything had gone out
   TTransmitQueue Queue;
   TLiveSettings Live;

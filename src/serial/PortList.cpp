@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 
+#include "serial/PortDevice.h"
 #include "serial/PortDiscovery.h"
 
 namespace dtu {
@@ -12,13 +11,6 @@ namespace dtu {
 namespace {
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-// A port of the serial core with no UART behind it reports type 0.
-bool HasNoUart(const std::filesystem::path& tty) {
-  std::ifstream in(tty / "type");
-  int type = -1;
-  return in >> type && type == 0;
-}
 
 }  // namespace
 
@@ -48,24 +40,6 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
-std::vector<std::string> EnumSerialPorts(const std::string& root) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(root, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const fs::path tty = it->path();
-    // Virtual terminals, ptys and the console have no "device" link.
-    std::error_code probe;
-    if (!fs::exists(tty / "device", probe)) continue;
-    if (HasNoUart(tty)) continue;
-    names.push_back(tty.filename().string());
-  }
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
-  return names;
-}
-
 std::vector<TPortInfo> ListPorts(const TPortLister& lister) { return lister ? lister() : DiscoverSerialPorts(); }
 
 std::vector<TPortInfo> NamedPorts(const std::vector<std::string>& names) {
@@ -73,7 +47,7 @@ std::vector<TPortInfo> NamedPorts(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     TPortInfo& port = ports.emplace_back();
     port.Name = name;
-    port.Path = "/dev/" + name;
+    port.Path = PortDevicePath(name);
   }
   return ports;
 }

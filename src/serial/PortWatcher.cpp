@@ -1,98 +1,11 @@
 #include "serial/PortWatcher.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
 #include <map>
-#include <set>
-#include <thread>
 
-#include "serial/FdEvent.h"
 #include "serial/PortDiscovery.h"
+#include "serial/PortWatchWorker.h"
 
 namespace dtu {
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr std::uint32_t kWatchMask =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// Events this close together are one change (a node, then its by-id link
-// and permissions); a change is reported at most this long after it began.
-constexpr int kSettleMs = 30;
-constexpr int kMaxSettleMs = 250;
-
-bool IsFolder(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-// The folders to watch for the setup as things are now.
-std::set<std::string> FoldersToWatch(const TWatchSetup& setup) {
-  std::set<std::string> folders;
-  if (setup.Folder.empty()) {
-    folders.insert(setup.Roots.Dev);
-    // Until udev has made /dev/serial/by-id, its nearest existing parent
-    // tells when it comes.
-    fs::path byId(setup.Roots.ById);
-    while (!byId.empty() && !IsFolder(byId) && byId.has_relative_path()) byId = byId.parent_path();
-    if (!byId.empty() && IsFolder(byId)) folders.insert(byId.string());
-    return folders;
-  }
-  folders.insert(setup.Folder);
-  std::error_code ec;
-  for (fs::directory_iterator it(setup.Folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code link;
-    if (!it->is_symlink(link)) continue;
-    fs::path target = fs::read_symlink(it->path(), link);
-    if (link) continue;
-    if (target.is_relative()) target = it->path().parent_path() / target;
-    const fs::path where = fs::weakly_canonical(target, link).parent_path();
-    if (!link && IsFolder(where)) folders.insert(where.string());
-  }
-  return folders;
-}
-
-std::string Lexical(const std::string& path) { return fs::path(path).lexically_normal().string(); }
-
-// Which file a port's path is now: the entry itself (a link's inode and
-// change time, a node's inode) and the device it leads to. Made again under
-// the same name, an entry is another file even where the scan reads the
-// same.
-struct TFileIdentity {
-  ino_t Entry = 0;
-  std::int64_t LinkChanged = 0;
-  dev_t Device = 0;
-  bool operator==(const TFileIdentity&) const = default;
-};
-
-TFileIdentity IdentityOf(const std::string& path) {
-  TFileIdentity id;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    id.Entry = st.st_ino;
-    if (S_ISLNK(st.st_mode)) id.LinkChanged = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-  }
-  if (::stat(path.c_str(), &st) == 0) id.Device = st.st_rdev;
-  return id;
-}
-
-// Where a link leads, as a path to compare with the names inotify reports.
-std::string TargetPath(const TPortInfo& port) {
-  if (port.Target.empty()) return {};
-  fs::path target(port.Target);
-  if (target.is_relative()) target = fs::path(port.Path).parent_path() / target;
-  return target.lexically_normal().string();
-}
-
-}  // namespace
 
 std::vector<TPortInfo> ScanWatched(const TWatchSetup& setup) {
   return setup.Folder.empty() ? DiscoverSerialPorts(setup.Roots) : ListFolderDevices(setup.Folder, setup.Roots);
@@ -115,146 +28,6 @@ std::vector<TPortEvent> DiffPorts(const std::vector<TPortInfo>& before, const st
   return events;
 }
 
-// The helper thread: waits on inotify, lets a change settle, scans again and
-// posts what differs.
-class TPortWatcher::TWorker {
- public:
-  using TPost = std::function<void(std::vector<TPortInfo>, std::vector<TPortEvent>)>;
-
-  TWorker(TWatchSetup setup, std::vector<TPortInfo> known, TPost post)
-      : setup_(std::move(setup)), known_(std::move(known)), post_(std::move(post)) {}
-
-  ~TWorker() {
-    stop_.Set();
-    if (thread_.joinable()) thread_.join();
-    if (inotify_ >= 0) ::close(inotify_);
-  }
-
-  // False with `error` when inotify cannot watch the setup's main folder.
-  bool Begin(std::string& error) {
-    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0) {
-      error = std::string("inotify: ") + std::strerror(errno);
-      return false;
-    }
-    const std::string& main = setup_.Folder.empty() ? setup_.Roots.Dev : setup_.Folder;
-    const int wd = ::inotify_add_watch(inotify_, main.c_str(), kWatchMask);
-    if (wd < 0) {
-      error = "cannot watch " + main + ": " + std::strerror(errno);
-      return false;
-    }
-    watched_.insert(main);
-    folderOf_[wd] = main;
-    for (const TPortInfo& port : known_) identities_[port.Path] = IdentityOf(port.Path);
-    UpdateWatches();
-    // The scan the caller made may predate the watches: one more settles it.
-    thread_ = std::thread([this] { Run(); });
-    return true;
-  }
-
- private:
-  void Run() {
-    pthread_setname_np(pthread_self(), "dtu-portwatch");
-    Rescan();
-    while (WaitForEvents(-1)) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxSettleMs);
-      while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        const int wait = static_cast<int>(std::min<long long>(kSettleMs, left.count()));
-        if (stop_.IsSet()) return;
-        if (!WaitForEvents(wait)) {
-          if (stop_.IsSet()) return;
-          break;  // quiet for the settle time
-        }
-      }
-      UpdateWatches();
-      Rescan();
-    }
-  }
-
-  // Waits up to `ms` (-1: for ever) for inotify and drains it. False on a
-  // time-out or when stopped.
-  bool WaitForEvents(int ms) {
-    pollfd fds[2] = {{inotify_, POLLIN, 0}, {stop_.Fd(), POLLIN, 0}};
-    int r;
-    while ((r = ::poll(fds, 2, ms)) < 0 && errno == EINTR) {
-    }
-    if (r <= 0 || (fds[1].revents & POLLIN) != 0) return false;
-    Drain();
-    return true;
-  }
-
-  void Drain() {
-    alignas(inotify_event) char buffer[4096];
-    while (true) {
-      const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        // A folder that went away loses its watch; it is added again when it comes back.
-        if ((event->mask & IN_IGNORED) != 0) forgotten_ = true;
-        // A file taken away under a name counts, also when the name is back
-        // by the time of the scan: what is there now is another file. (A
-        // name made only says what the scan sees anyway.)
-        if (event->len > 0 && (event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
-          if (const auto folder = folderOf_.find(event->wd); folder != folderOf_.end())
-            touched_.insert(Lexical(folder->second + "/" + event->name));
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
-  void UpdateWatches() {
-    if (forgotten_) {
-      watched_.clear();  // adding a watch again on a watched folder only gives its number back
-      forgotten_ = false;
-    }
-    for (const std::string& folder : FoldersToWatch(setup_)) {
-      if (watched_.contains(folder)) continue;
-      if (const int wd = ::inotify_add_watch(inotify_, folder.c_str(), kWatchMask); wd >= 0) {
-        watched_.insert(folder);
-        folderOf_[wd] = folder;
-      }
-    }
-  }
-
-  void Rescan() {
-    // What happened up to the scan belongs to it, not to the next one.
-    Drain();
-    std::vector<TPortInfo> now = ScanWatched(setup_);
-    std::map<std::string, TFileIdentity> identities;
-    std::set<std::string> replaced;
-    for (const TPortInfo& port : now) {
-      const TFileIdentity id = IdentityOf(port.Path);
-      identities[port.Path] = id;
-      const auto before = identities_.find(port.Path);
-      if ((before != identities_.end() && !(before->second == id)) || touched_.contains(Lexical(port.Path)) ||
-          touched_.contains(TargetPath(port)))
-        replaced.insert(port.Path);
-    }
-    touched_.clear();
-    identities_ = std::move(identities);
-    std::vector<TPortEvent> changes = DiffPorts(known_, now, replaced);
-    if (changes.empty()) return;
-    known_ = now;
-    post_(std::move(now), std::move(changes));
-  }
-
-  const TWatchSetup setup_;
-  std::vector<TPortInfo> known_;
-  TPost post_;
-  int inotify_ = -1;
-  std::set<std::string> watched_;
-  std::map<int, std::string> folderOf_;  // watch descriptor -> folder
-  std::set<std::string> touched_;        // names whose file was taken away since the last scan
-  std::map<std::string, TFileIdentity> identities_;  // by path, as last scanned
-  bool forgotten_ = false;
-  TFdEvent stop_;
-  std::thread thread_;  // last: runs on everything above
-};
-
 TPortWatcher::TPortWatcher(IMainThread& mainThread, TWatchSetup setup)
     : mainThread_(mainThread), setup_(std::move(setup)), self_(std::make_shared<TPortWatcher*>(this)) {}
 
@@ -274,10 +47,8 @@ bool TPortWatcher::Start() {
       if (auto watcher = weak.lock()) (*watcher)->Deliver(generation, std::move(ports), changes);
     });
   };
-  auto worker = std::make_unique<TWorker>(setup_, ports_, std::move(post));
-  if (!worker->Begin(error_)) return false;
-  worker_ = std::move(worker);
-  return true;
+  worker_ = StartPortWatchWorker(setup_, ports_, std::move(post), error_);
+  return worker_ != nullptr;
 }
 
 void TPortWatcher::Stop() {

@@ -12,6 +12,10 @@
 // fixed links, the tests' links to dtusim terminals). The folders where the
 // links lead (/dev/pts) are watched too, so a link whose device went away
 // counts as gone.
+//
+// Windows offers a program without a window no such notice: there the helper
+// thread reads the registry's port list at most once a second and describes
+// the ports again when the list changed. A folder cannot be watched there.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +27,8 @@
 #include "support/MainThread.h"
 
 namespace dtu {
+
+class TPortWatchWorker;
 
 struct TWatchSetup {
   std::string Folder;  // empty: the system's serial devices, as DiscoverSerialPorts lists them
@@ -72,8 +78,6 @@ class TPortWatcher {
   std::function<void(const std::vector<TPortEvent>& changes)> OnChange;
 
  private:
-  class TWorker;
-
   void Deliver(std::uint64_t generation, std::vector<TPortInfo> ports, const std::vector<TPortEvent>& changes);
 
   IMainThread& mainThread_;
@@ -82,7 +86,7 @@ class TPortWatcher {
   std::uint64_t generation_ = 0;        // counts starts; a task of an earlier one is stale
   std::vector<TPortInfo> ports_;
   std::string error_;
-  std::unique_ptr<TWorker> worker_;
+  std::unique_ptr<TPortWatchWorker> worker_;
 };
 
 }  // namespace dtu

@@ -1,5 +1,6 @@
 #pragma once
-// The receive thread: waits in one poll for data and the stop signal, cuts the
+// The receive thread: waits in one poll (Linux) or one WaitForMultipleObjects
+// (Windows) for data, line events, new settings and the stop signal, cuts the
 // input into blocks and reports blocks, line errors and a lost device.
 //
 // Where a block ends is TBlockFramer's decision, with the rules of the link's

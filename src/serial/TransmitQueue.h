@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "serial/FdEvent.h"
+#include "serial/WakeEvent.h"
 
 namespace dtu {
 
@@ -22,8 +22,8 @@ class TTransmitQueue {
   // Either thread: no further blocks are taken; queued ones are dropped.
   void Close();
 
-  // Readable while blocks may be waiting; ClearWake before each Pop round.
-  int WakeFd() const { return wake_.Fd(); }
+  // Set while blocks may be waiting; ClearWake before each Pop round.
+  const TWakeEvent& Wake() const { return wake_; }
   void ClearWake() { wake_.Clear(); }
 
   // False from a Push until the transmit thread has written that block.
@@ -34,7 +34,7 @@ class TTransmitQueue {
   std::deque<std::string> blocks_;
   bool closed_ = false;
   std::atomic<bool> empty_{true};
-  TFdEvent wake_;
+  TWakeEvent wake_;
 };
 
 }  // namespace dtu

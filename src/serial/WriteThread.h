@@ -1,6 +1,7 @@
 #pragma once
 // The transmit thread: takes blocks from its queue in order and writes each
-// one whole, waiting in one poll for room on the port or the stop signal.
+// one whole, waiting in one poll for room on the port (Linux), or for its
+// overlapped write (Windows), together with the stop signal.
 // Reports each run of writes that empties the queue (and the first empty
 // queue after the start), and a failed or timed-out write as a hang-up.
 // Asked to drain, it ends once the queue is empty and the driver has sent

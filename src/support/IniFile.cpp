@@ -1,17 +1,14 @@
 #include "support/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "support/AppFolder.h"
+#include "support/FilePath.h"
 #include "support/RegularFile.h"
+#include "support/SaveTarget.h"
 
 namespace dtu {
 namespace {
@@ -146,21 +143,10 @@ bool ParseHex(std::string_view digits, std::int32_t& out) {
   return true;
 }
 
-// The system lets root write any file; the save still honours the
-// permission bits for root, as the owner, group or others, whichever class
-// it falls in. Everyone else the system checks.
-bool WritableByBits(const struct stat& st) {
-  const uid_t uid = ::geteuid();
-  if (uid != 0) return true;
-  if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == ::getegid()) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
-}
-
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.string();
+  const std::filesystem::path abs = std::filesystem::absolute(PathOf(path), ec);
+  return ec ? path : TextOf(abs);
 }
 
 }  // namespace
@@ -345,34 +331,16 @@ TIniSaveResult TIniFile::UpdateFile() {
     return TIniSaveResult{false, "Unable to write to " + path_, why.error, why.reason};
   };
 
-  // A symbolic link is followed only when it and the file it names are the
-  // user's own: a link that another user planted must not redirect the save.
-  std::string target = path_;
-  struct stat st {};
-  bool exists = ::lstat(path_.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    const uid_t uid = ::geteuid();
-    if (st.st_uid != uid) return fail({EPERM, "a symbolic link that another user owns"});
-    char* real = ::realpath(path_.c_str(), nullptr);
-    if (real == nullptr) return fail(FailureOf(errno));
-    target = real;
-    std::free(real);
-    if (::stat(target.c_str(), &st) != 0) return fail(FailureOf(errno));
-    if (!S_ISREG(st.st_mode) || st.st_uid != uid) {
-      return fail({EPERM, "a symbolic link to a file that is not the user's own regular file"});
-    }
-  }
-  if (exists && !S_ISREG(st.st_mode)) {
-    return fail(S_ISDIR(st.st_mode) ? FailureOf(EISDIR) : TFileFailure{EINVAL, "not a regular file"});
-  }
+  TSaveTarget target;
+  if (const TFileFailure refused = FindSaveTarget(path_, target)) return fail(refused);
 
   // What the file holds now, with this object's writes set into it: keys and
   // sections that another program added meanwhile are kept.
   bool changed = modified_;
   if (!startEmpty_) {
     std::string onDisk;
-    if (exists) {
-      if (const TFileFailure read = ReadRegularFile(target, onDisk)) return fail(read);
+    if (target.Exists) {
+      if (const TFileFailure read = ReadRegularFile(target.Path, onDisk)) return fail(read);
     }
     changed = Rebase(onDisk);
   }
@@ -380,19 +348,17 @@ TIniSaveResult TIniFile::UpdateFile() {
     Forget();
     return {};
   }
-  // The rename would replace a file that its permissions protect.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(FailureOf(errno));
-  if (exists && !WritableByBits(st)) return fail(FailureOf(EACCES));
+  if (const TFileFailure refused = CheckReplaceable(target)) return fail(refused);
 
   if (createFolder_) {
-    const std::size_t slash = target.rfind('/');
+    const std::size_t slash = LastSeparator(target.Path);
     if (slash != std::string::npos && slash > 0) {
-      if (const int error = MakePrivateFolder(target.substr(0, slash)); error != 0) return fail(FailureOf(error));
+      if (const int error = MakePrivateFolder(target.Path.substr(0, slash)); error != 0) return fail(FailureOf(error));
     }
   }
   // A new file holds the module's command password: for the user alone.
-  const std::optional<mode_t> mode = exists ? static_cast<mode_t>(st.st_mode & 07777) : static_cast<mode_t>(0600);
-  if (const TFileFailure written = ReplaceFile(target, Content(), mode)) return fail(written);
+  const std::uint32_t mode = target.Exists ? target.Mode : 0600;
+  if (const TFileFailure written = ReplaceFile(target.Path, Content(), mode)) return fail(written);
   Forget();
   return {};
 }

@@ -9,8 +9,7 @@
 // link to one of the program's own descriptors (/dev/stdout, /dev/fd/1)
 // writes through that descriptor, after what the program wrote there so far.
 // A missing file is created, through a dangling link at the link's target.
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +23,9 @@ struct TOutputFileResult {
 
 // Never waits for a FIFO without a reader: that is ENXIO. `newMode`: the
 // mode of a file that is created (an existing one keeps its own); none gives
-// 0666 less the umask.
+// 0666 less the umask. A system without permission bits creates the file
+// with the access its folder passes on.
 TOutputFileResult WriteOutputFile(const std::string& path, std::string_view bytes,
-                                  std::optional<mode_t> newMode = std::nullopt);
+                                  std::optional<std::uint32_t> newMode = std::nullopt);
 
 }  // namespace dtu

@@ -1,111 +1,29 @@
 #include "support/RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <functional>
 #include <cstring>
+#include <memory>
 
 namespace dtu {
-namespace {
-
-// Makes a rename in `dir` durable; a failure here cannot undo it, so it is ignored.
-void SyncFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 TFileFailure FailureOf(int error) { return {error, std::strerror(error)}; }
 
 TFileFailure ReadRegularFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& piece) {
-  int fd;
-  // Without O_NONBLOCK the open of a FIFO waits for a writer.
-  while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
-  }
-  if (fd < 0) return FailureOf(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return FailureOf(error);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) return FailureOf(EISDIR);
-    return {EINVAL, "not a regular file"};
-  }
-  char buffer[65536];
+  TRegularFileReader reader;
+  if (TFileFailure failure = reader.Open(path)) return failure;
+  static constexpr std::size_t kPiece = 65536;
+  const auto buffer = std::make_unique<char[]>(kPiece);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      const int error = errno;
-      ::close(fd);
-      return FailureOf(error);
-    }
-    piece(std::string_view(buffer, static_cast<std::size_t>(n)));
+    TFileFailure failure;
+    const std::ptrdiff_t n = reader.Read(buffer.get(), kPiece, failure);
+    if (n < 0) return failure;
+    if (n == 0) return {};
+    piece(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
   }
-  ::close(fd);
-  return {};
 }
 
 TFileFailure ReadRegularFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   return ReadRegularFileInPieces(path, [&bytes](std::string_view piece) { bytes.append(piece); });
-}
-
-TFileFailure ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
-  // Never a device, FIFO or folder: the rename would put a file in its place.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    return {EINVAL, "not a regular file"};
-  }
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? *mode : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return FailureOf(errno);
-
-  int error = 0;
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
-  // The umask does not narrow a mode that was asked for.
-  if (error == 0 && mode && ::fchmod(fd, *mode) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return FailureOf(error);
-  }
-  SyncFolder(dir);
-  return {};
 }
 
 }  // namespace dtu

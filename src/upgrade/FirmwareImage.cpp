@@ -4,36 +4,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace dtu {
 
 TFirmwareImage::~TFirmwareImage() { Close(); }
 
 bool TFirmwareImage::Open(const std::string& path, std::string& error) {
   Close();
-  // Non-blocking so that a pipe chosen by mistake cannot hang the window in open().
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
+  // The reader never waits in its open, so a pipe chosen by mistake cannot
+  // hang the window.
+  if (const TFileFailure failure = file_.Open(path)) {
+    // A folder is one more thing without a fixed size.
+    error = failure.error == EISDIR ? "not a regular file" : failure.reason;
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  fd_ = fd;
   return true;
 }
 
@@ -44,26 +27,18 @@ void TFirmwareImage::OpenBytes(std::shared_ptr<const std::string> bytes) {
 }
 
 void TFirmwareImage::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   bytes_.reset();
   at_ = 0;
 }
 
-std::int64_t TFirmwareImage::Size() const {
-  if (bytes_ != nullptr) return static_cast<std::int64_t>(bytes_->size());
-  if (fd_ < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size);
-}
+std::int64_t TFirmwareImage::Size() const { return Stamp().Size; }
 
 TImageStamp TFirmwareImage::Stamp() const {
   if (bytes_ != nullptr) return {static_cast<std::int64_t>(bytes_->size()), 0, 0};
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
-  return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+  TImageStamp stamp;
+  if (!file_.Stat(stamp.Size, stamp.ModifiedSec, stamp.ModifiedNsec)) return {};
+  return stamp;
 }
 
 bool TFirmwareImage::Rewind() {
@@ -71,7 +46,7 @@ bool TFirmwareImage::Rewind() {
     at_ = 0;
     return true;
   }
-  return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+  return file_.Rewind();
 }
 
 std::ptrdiff_t TFirmwareImage::ReadPiece(std::uint8_t* buffer, std::size_t capacity, std::string& error) {
@@ -81,22 +56,14 @@ std::ptrdiff_t TFirmwareImage::ReadPiece(std::uint8_t* buffer, std::size_t capac
     at_ += n;
     return static_cast<std::ptrdiff_t>(n);
   }
-  if (fd_ < 0) {
+  if (!file_.IsOpen()) {
     error = "no file open";
     return -1;
   }
-  std::size_t got = 0;
-  while (got < capacity) {
-    const ssize_t n = ::read(fd_, buffer + got, capacity - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return -1;
-    }
-    if (n == 0) break;  // end of file
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::ptrdiff_t>(got);
+  TFileFailure failure;
+  const std::ptrdiff_t got = file_.Read(reinterpret_cast<char*>(buffer), capacity, failure);
+  if (got < 0) error = failure.reason;
+  return got;
 }
 
 }  // namespace dtu

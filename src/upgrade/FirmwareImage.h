@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "support/RegularFile.h"
+
 namespace dtu {
 
 // Size and modification time: what tells that the file was changed.
@@ -31,7 +33,7 @@ class TFirmwareImage {
   // The image is these bytes; they do not change while it is open.
   void OpenBytes(std::shared_ptr<const std::string> bytes);
   void Close();
-  bool IsOpen() const { return fd_ >= 0 || bytes_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen() || bytes_ != nullptr; }
 
   // Size in bytes now; -1 when closed or the size cannot be read.
   std::int64_t Size() const;
@@ -44,7 +46,7 @@ class TFirmwareImage {
   std::ptrdiff_t ReadPiece(std::uint8_t* buffer, std::size_t capacity, std::string& error);
 
  private:
-  int fd_ = -1;
+  TRegularFileReader file_;
   std::shared_ptr<const std::string> bytes_;
   std::size_t at_ = 0;  // the next byte of bytes_ to read
 };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "support/FilePath.h"
 #include "support/Gbk.h"
 #include "support/TextHelpers.h"
 #include "upgrade/BootLoaderTexts.h"
@@ -110,8 +111,8 @@ FirmwareDialogTexts TFirmwareUpgrade::DialogTexts() const {
 bool TFirmwareUpgrade::OpenImage(const std::string& path) {
   ReleaseImage();
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  const std::string shown = Utf8ToGbk(ec ? path : full.string());
+  std::filesystem::path full = std::filesystem::absolute(PathOf(path), ec);
+  const std::string shown = Utf8ToGbk(ec ? path : TextOf(full));
   std::string error;
   if (!image_.Open(path, error)) {
     log_.LogError("Cannot open " + shown + ": " + error);

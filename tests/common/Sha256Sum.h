@@ -1,5 +1,6 @@
 #pragma once
-// The system's sha256sum as the reference the tool's own hashes are checked against.
+// The system's sha256sum (on Windows its cryptographic provider) as the
+// reference the tool's own hashes are checked against.
 #include <string>
 
 namespace dtu::test {

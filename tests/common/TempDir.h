@@ -11,7 +11,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The folder's path, ending in '/'.
+  // The folder's path, ending in the separator ('/'; '\\' on Windows).
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + name; }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Sets the locale variables for one test and restores them afterwards.
-#include <stdlib.h>
-
 #include <array>
 #include <optional>
 #include <string>
+
+#include "common/Environment.h"
 
 namespace dtu::test {
 
@@ -14,7 +14,7 @@ class LocaleGuard {
 
   LocaleGuard() {
     for (size_t i = 0; i < kNames.size(); ++i) {
-      if (const char* value = getenv(kNames[i])) saved_[i] = value;
+      saved_[i] = Environment(kNames[i]);
     }
   }
   ~LocaleGuard() {
@@ -24,13 +24,7 @@ class LocaleGuard {
   LocaleGuard& operator=(const LocaleGuard&) = delete;
 
   // No value unsets the variable.
-  static void Set(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
+  static void Set(const char* name, const std::optional<std::string>& value) { SetEnvironment(name, value); }
 
  private:
   std::array<std::optional<std::string>, kNames.size()> saved_;

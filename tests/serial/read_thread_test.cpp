@@ -73,7 +73,7 @@ class ReadThreadOnPipe : public ::testing::Test {
     readEnd_ = fds[0];
     writeEnd_ = fds[1];
     ASSERT_EQ(::fcntl(readEnd_, F_SETFL, O_NONBLOCK), 0);
-    link_.Fd = readEnd_;
+    link_.Port = readEnd_;
     link_.Live.ReadIntervalTimeout = 30;
   }
   void TearDown() override {

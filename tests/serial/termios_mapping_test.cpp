@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "serial/TermiosMapping.h"
+#include "serial/posix/TermiosMapping.h"
 
 namespace dtu {
 namespace {
