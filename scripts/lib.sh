@@ -7,11 +7,16 @@
 #                what `cmake --install` and the Debian package take
 #   build-asan/  the whole test suite under AddressSanitizer + UBSan
 #   build-tsan/  the threaded serial tests under ThreadSanitizer
+#   build-win64/ dtuctl.exe and the core tests cross-built for Windows
+#                (MinGW-w64, Release), and the Wine prefix they run in
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 ASAN_DIR="${ASAN_DIR:-$ROOT/build-asan}"
 TSAN_DIR="$ROOT/build-tsan"
+WIN_DIR="${WIN_DIR:-$ROOT/build-win64}"
+# Debian's wine64 installs no `wine` on PATH; its loader lives here.
+WINE="/usr/lib/wine/wine64"
 
 # Debian packages the project builds, tests, packages and runs with.
 DTUCONF_PACKAGES=(
@@ -20,6 +25,7 @@ DTUCONF_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   lrzsz fonts-noto-cjk xvfb xauth x11-utils
   dpkg-dev help2man man-db lintian desktop-file-utils
+  g++-mingw-w64-x86-64-posix wine64 googletest zip
 )
 
 install_packages() {
@@ -97,6 +103,43 @@ show_build_progress() {
 build_main() {
   BUILD_WHAT="the programs users run (optimized)" configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDTUCONF_SANITIZE= -DDTUCONF_WERROR=ON \
     -DDTUCONF_TESTS=OFF -DDTUCONF_BENCH=ON
+}
+
+# The Windows tree: dtuctl.exe and core_tests.exe cross-built with
+# MinGW-w64 (no window: Qt 6 for Windows is not on this machine).
+# BUILD_TARGET limits it to one target, as for the other trees.
+build_windows() {
+  BUILD_WHAT="${BUILD_WHAT:-dtuctl.exe and the core tests for Windows (MinGW-w64)}" configure_and_build "$WIN_DIR" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DDTUCONF_GUI=OFF -DDTUCONF_WERROR=ON
+}
+
+# dtuctl-<version>-win64.zip in the Windows tree (packaging/WindowsZip.cmake).
+# Sets WINDOWS_ZIP.
+make_windows_zip() {
+  BUILD_WHAT="the Windows zip" BUILD_TARGET=dtuctl_zip build_windows
+  WINDOWS_ZIP="$(ls "$WIN_DIR"/dtuctl-*-win64.zip)"
+}
+
+# The Wine prefix inside the Windows tree, made once, quietly and without a
+# display (no Mono or Gecko installer), and exported for what runs next:
+# ctest's emulator and the end-to-end tests use the same prefix.
+use_wine_prefix() {
+  export WINEPREFIX="$WIN_DIR/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making the Wine prefix in ${WINEPREFIX#"$ROOT"/}/" >&2
+    mkdir -p "$WIN_DIR"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" wineboot -i </dev/null >"$WIN_DIR/wineboot.log" 2>&1 || {
+      cat "$WIN_DIR/wineboot.log" >&2
+      echo "wineboot failed for $WINEPREFIX" >&2
+      return 1
+    }
+    # The registry reaches system.reg when the server ends: wait for that.
+    /usr/lib/wine/wineserver -w
+  fi
+  # One server for the whole stage, its output kept off the tests' files;
+  # it ends by itself a minute after its last client.
+  env -u DISPLAY -u WAYLAND_DISPLAY /usr/lib/wine/wineserver -p60 </dev/null >/dev/null 2>&1 || true
 }
 
 # Fails when a program in build/bin carries a sanitizer runtime: linked

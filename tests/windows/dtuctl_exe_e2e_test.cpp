@@ -1,0 +1,209 @@
+// dtuctl.exe end to end: the Windows program run under Wine on a COM port
+// that the Wine prefix links to a dtusim terminal; its exit status, its
+// files and what the module holds or received are checked from Linux.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WineCtl.h"
+#include "cli/CtlProcess.h"
+#include "support/Gbk.h"
+#include "support/IniFile.h"
+
+namespace dtu::windows::test {
+namespace {
+
+using dtu::cli::test::Module;
+using dtu::test::ReadFileBytes;
+using dtu::test::TempDir;
+using dtu::test::WriteFileBytes;
+using Lines = std::vector<std::string>;
+
+class DtuctlExe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(WineReady(why)) << why << " (scripts/test makes it)";
+    PrepareWine();
+  }
+};
+
+bool AllOk(const Lines& answers) {
+  for (const std::string& a : answers)
+    if (!a.ends_with("\r\nOK\r\n\r\n")) return false;
+  return !answers.empty();
+}
+
+// Every byte the module read, in order.
+std::string ReceivedBytes(const std::string& transcript) {
+  std::string bytes;
+  for (const simpeer::TranscriptChunk& chunk : simpeer::ReadTranscript(transcript))
+    if (chunk.direction == "RX") bytes += chunk.bytes;
+  return bytes;
+}
+
+// What an XModem receiver stores of `image`: whole blocks of 128 bytes, the
+// last one filled up with SUB (0x1A).
+std::string Padded(std::string image) {
+  if (image.size() % 128 != 0) image.append(128 - image.size() % 128, '\x1A');
+  return image;
+}
+
+std::string Image(std::size_t size) {
+  std::string image;
+  for (std::size_t i = 0; i < size; ++i) image += static_cast<char>(i * 7 + i / 256 + 3);
+  return image;
+}
+
+TEST_F(DtuctlExe, QueryWritesWhatTheModuleHolds) {
+  TempDir dir;
+  Module module({});
+  ASSERT_TRUE(module.Ok());
+  const std::string message = Gbk("模块已上线");
+  ASSERT_TRUE(AllOk(module.Talk({"AT+SOCKA=UDP,10.1.2.3,4059\r\n", "AT+HEARTTM=77\r\n", "AT+HEARTDT=414243\r\n",
+                                 "AT+UARTFT=120\r\n", "AT+STMSG=" + message + "\r\n", "AT+APN=CMIOT,user,pw\r\n"})));
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+
+  const std::string file = dir.File("unit.ini");
+  const ExeResult run = RunExe(dir, {"query", "--port", com.Name(), "-o", WinPath(file)});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+  struct Key {
+    const char* section;
+    const char* key;
+  };
+  const Key keys[] = {{"WKMOD", "WKMOD"}, {"Socket", "SOCKA"}, {"Socket", "SOCKAEN"}, {"Heart", "HEARTTM"},
+                      {"Heart", "HEARTDT"}, {"Base", "UARTFT"}, {"Base", "STMSG"},    {"Base", "APN"},
+                      {"Base", "UART"}};
+  Lines names;
+  for (const Key& k : keys) names.push_back(k.key);
+  const Lines held = module.Values(names);
+  const TIniFile ini(file);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(ini.ReadString(keys[i].section, keys[i].key, "(missing)"), held[i]) << names[i];
+  EXPECT_EQ(ini.ReadString("Base", "STMSG", ""), message);  // the module's GBK bytes, as they came
+  EXPECT_EQ(ini.ReadString("OpenUart", "ComName", ""), com.Name());
+}
+
+TEST_F(DtuctlExe, ApplyVerifySetsTheFileAndReadsItBack) {
+  TempDir dir;
+  const std::string transcript = dir.File("t.txt");
+  Module module({"--transcript", transcript});
+  ASSERT_TRUE(module.Ok());
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+  const std::string file = dir.File("cfg.ini");
+  WriteFileBytes(file, "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTTM=45\r\n[Base]\r\nUARTFT=120\r\n");
+
+  const ExeResult run = RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(file), "--verify"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(module.Values({"HEARTTM", "UARTFT"}), (Lines{"45", "120"}));
+  // Verified: the query of each value came after its set line.
+  const std::string received = ReceivedBytes(transcript);
+  const std::size_t set = received.find("AT+HEARTTM=45\r\n");
+  ASSERT_NE(set, std::string::npos) << received;
+  EXPECT_NE(received.find("AT+HEARTTM?\r\n", set), std::string::npos) << received;
+}
+
+TEST_F(DtuctlExe, SendPrintsTheReplyToAnAtLine) {
+  TempDir dir;
+  const std::string transcript = dir.File("t.txt");
+  Module module({"--transcript", transcript});
+  ASSERT_TRUE(module.Ok());
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+
+  const ExeResult run = RunExe(dir, {"send", "--port", com.Name(), "+++", "a", "AT+VER?"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, "> AT+VER?\n")) << run.out;
+  EXPECT_TRUE(Has(run.out, "+VER:V2.2.6\n")) << run.out;
+  // The console's line end: "+++" bare, the AT text with CR LF.
+  EXPECT_TRUE(Has(ReadFileBytes(transcript), " RX +++\n")) << ReadFileBytes(transcript);
+  EXPECT_TRUE(Has(ReceivedBytes(transcript), "AT+VER?\r\n"));
+}
+
+// The module emulates the line's rate, so each transfer takes its real time
+// at that rate (the image at 9600 baud is smaller for it).
+TEST_F(DtuctlExe, UpgradeDeliversTheImageAtEachRate) {
+  struct Case {
+    const char* baud;
+    std::size_t size;
+  };
+  for (const Case c : {Case{"115200", 16 * 1024}, Case{"9600", 2000}}) {
+    SCOPED_TRACE(c.baud);
+    TempDir dir;
+    const std::string transcript = dir.File("t.txt");
+    Module module({"--boot", "--baud", c.baud, "--image", dir.File("saved.bin"), "--transcript", transcript});
+    ASSERT_TRUE(module.Ok());
+    ComPortLink com(module.Path());
+    ASSERT_TRUE(com.Ok());
+    const std::string image = Image(c.size);
+    WriteFileBytes(dir.File("fw.bin"), image);
+
+    const ExeResult run =
+        RunExe(dir, {"upgrade", "--port", com.Name(), "--baud", c.baud, "--no-restart", WinPath(dir.File("fw.bin"))});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, "firmware upgraded in ")) << run.out;
+    EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), Padded(image));
+    EXPECT_FALSE(Has(ReceivedBytes(transcript), "\x18\x18")) << "a successful transfer was cancelled";
+  }
+}
+
+TEST_F(DtuctlExe, ASilentModuleEndsTheRunWithinItsBound) {
+  TempDir dir;
+  Module module({"--silent", "VER:1000000"});
+  ASSERT_TRUE(module.Ok());
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+
+  const ExeResult run = RunExe(dir, {"query", "--port", com.Name(), "--reply-timeout", "400"});
+  EXPECT_EQ(run.exitCode, 1) << "-1: it did not end; " << run.err;
+  EXPECT_TRUE(Has(run.err, "no reply to AT+VER?")) << run.err;
+}
+
+// The module vanishes under way, in the AT dialogue (dtusim closes its
+// terminal and exits) and in a transfer (dtusim killed): the run ends with
+// the loss named, it does not wait for a module that is gone.
+TEST_F(DtuctlExe, AModulePulledAwayEndsTheRunWithAnError) {
+  {
+    SCOPED_TRACE("gone in the AT dialogue");
+    TempDir dir;
+    Module module({"--unplug-at", "HEARTTM"});
+    ASSERT_TRUE(module.Ok());
+    ComPortLink com(module.Path());
+    ASSERT_TRUE(com.Ok());
+    WriteFileBytes(dir.File("cfg.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTTM=45\r\n");
+    const ExeResult run = RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(dir.File("cfg.ini"))});
+    EXPECT_EQ(run.exitCode, 1) << "-1: it did not end; " << run.err;
+    EXPECT_TRUE(Has(run.err, "connection lost")) << run.err;
+  }
+  {
+    SCOPED_TRACE("gone in a transfer");
+    TempDir dir;
+    const std::string transcript = dir.File("t.txt");
+    simpeer::SimProcess sim;
+    ASSERT_TRUE(sim.Start(dtu::cli::test::kSimProgram, {"--boot", "--baud", "115200", "--transcript", transcript},
+                          kWaitMs));
+    ComPortLink com(sim.Path());
+    ASSERT_TRUE(com.Ok());
+    WriteFileBytes(dir.File("fw.bin"), Image(64 * 1024));
+    ExeBackground upgrade(dir, {"upgrade", "--port", com.Name(), "--no-restart", WinPath(dir.File("fw.bin"))});
+    ASSERT_TRUE(upgrade.Started());
+    // Under way once the module has read block 3.
+    const std::int64_t end = simpeer::NowMs() + kRunMs;
+    while (!Has(ReceivedBytes(transcript), "\x01\x03\xFC") && simpeer::NowMs() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Has(ReceivedBytes(transcript), "\x01\x03\xFC")) << upgrade.Err();
+    sim.Stop(SIGKILL);
+    EXPECT_EQ(upgrade.Wait(), 1) << "-1: it did not end; " << upgrade.Err();
+    EXPECT_TRUE(Has(upgrade.Err(), "connection lost")) << upgrade.Err();
+    EXPECT_FALSE(Has(upgrade.Out(), "upgraded")) << upgrade.Out();
+  }
+}
+
+}  // namespace
+}  // namespace dtu::windows::test
