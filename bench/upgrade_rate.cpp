@@ -280,8 +280,8 @@ SxResult RunSx(const std::string& dtusim, const std::string& sx, int baud, const
     result.error = "cannot open the terminal";
     return result;
   }
-  bool handshake = ReadUntilContains(fd, "module\r\n>", 20000).ends_with("module\r\n>") && WriteAll(fd, "F") &&
-                   ReadUntilContains(fd, "'N'\r\n>", 20000).ends_with("'N'\r\n>") && WriteAll(fd, "Y") &&
+  bool handshake = ReadUntilContains(fd, "module\r\n>", 20000).ends_with("module\r\n>") && simpeer::WriteAll(fd, "F") &&
+                   ReadUntilContains(fd, "'N'\r\n>", 20000).ends_with("'N'\r\n>") && simpeer::WriteAll(fd, "Y") &&
                    ReadUntilContains(fd, "Y\r\n", 20000) == "Y\r\n";
   if (!handshake) {
     close(fd);
