@@ -140,6 +140,10 @@ use_wine_prefix() {
   # One server for the whole stage, its output kept off the tests' files;
   # it ends by itself a minute after its last client.
   env -u DISPLAY -u WAYLAND_DISPLAY /usr/lib/wine/wineserver -p60 </dev/null >/dev/null 2>&1 || true
+  # Wine's own services start with the server's first program and live as
+  # long as the server. Started here, they hold /dev/null; started by a test,
+  # they would hold its output open and ctest would wait the server's minute.
+  env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 # Fails when a program in build/bin carries a sanitizer runtime: linked
