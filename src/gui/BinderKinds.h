@@ -119,12 +119,16 @@ class TComboBoxBinder : public TWidgetBinder {
  private:
   void WriteItems();
   void WriteItemDetails();
+  void PrepareList();
+  void FitList();
   void UserTyped(const QString& text);
   void TypingFinished();
 
   TComboBox& model_;
   QComboBox* combo_;
   TComboHooks hooks_;
+  bool listPrepared_ = false;
+  bool hasDetails_ = false;  // once an item had a detail, the list keeps its painter
 };
 
 // Edits and labelled edits; a labelled edit's caption goes to the label

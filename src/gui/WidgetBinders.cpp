@@ -219,16 +219,6 @@ TComboBoxBinder::TComboBoxBinder(TComboBox& control, QComboBox* combo)
     if (index >= 0 && index < model_.ItemCount()) model_.UserSelect(index);
     Refresh();
   });
-  // An assistive tool chooses by selecting an item of the closed list; while
-  // the list is open its selection only follows the pointer, and the box
-  // takes the item the user then picks.
-  connect(combo_->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (Updating() || combo_->view()->isVisible()) return;
-    const QModelIndexList chosen = combo_->view()->selectionModel()->selectedIndexes();
-    if (chosen.size() == 1 && chosen.front().row() != combo_->currentIndex()) {
-      combo_->setCurrentIndex(chosen.front().row());
-    }
-  });
   if (QLineEdit* line = combo_->lineEdit()) {
     connect(line, &QLineEdit::textChanged, this, [this](const QString& text) {
       // The text of a newly selected item is the selection's, handled above.
@@ -237,7 +227,12 @@ TComboBoxBinder::TComboBoxBinder(TComboBox& control, QComboBox* combo)
     });
     connect(line, &QLineEdit::editingFinished, this, &TComboBoxBinder::TypingFinished);
   }
-  if (auto* dropDown = qobject_cast<TDropDownComboBox*>(combo_)) {
+  auto* dropDown = qobject_cast<TDropDownComboBox*>(combo_);
+  if (dropDown == nullptr || dropDown->ListPrepared()) {
+    PrepareList();
+  }
+  if (dropDown != nullptr) {
+    connect(dropDown, &TDropDownComboBox::ListNeeded, this, &TComboBoxBinder::PrepareList);
     connect(dropDown, &TDropDownComboBox::DroppingDown, this, [this] {
       if (Updating()) return;
       TypingFinished();  // a typed path counts before the list is refilled
@@ -293,27 +288,48 @@ void TComboBoxBinder::WriteItems() {
     if (line->text() != shown) line->setText(shown);
     line->setCursorPosition(std::min(cursor, static_cast<int>(line->text().size())));
   }
-  // The open list is as wide as its longest item, however narrow the box.
+  if (listPrepared_) FitList();
+}
+
+// The list is made when first needed; a plain combo box's at once.
+void TComboBoxBinder::PrepareList() {
+  if (listPrepared_) return;
+  listPrepared_ = true;
   QAbstractItemView* view = combo_->view();
+  // An assistive tool chooses by selecting an item of the closed list; while
+  // the list is open its selection only follows the pointer, and the box
+  // takes the item the user then picks.
+  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (Updating() || combo_->view()->isVisible()) return;
+    const QModelIndexList chosen = combo_->view()->selectionModel()->selectedIndexes();
+    if (chosen.size() == 1 && chosen.front().row() != combo_->currentIndex()) {
+      combo_->setCurrentIndex(chosen.front().row());
+    }
+  });
+  FitList();
+}
+
+// The list gets its detail painter with the first detail, so lists without
+// any keep the style's own; the open list is as wide as its longest item,
+// however narrow the box.
+void TComboBoxBinder::FitList() {
+  QAbstractItemView* view = combo_->view();
+  if (hasDetails_ && qobject_cast<TItemDetailDelegate*>(view->itemDelegate()) == nullptr)
+    view->setItemDelegate(new TItemDetailDelegate(view));
   view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
                         view->verticalScrollBar()->sizeHint().width());
 }
 
 // Details show beside their items in the open list and as their tool tips.
-// The list gets its detail painter with the first detail, so lists without
-// any keep the style's own.
 void TComboBoxBinder::WriteItemDetails() {
-  bool any = false;
   for (int i = 0; i < model_.ItemCount(); ++i) {
     const QString detail = ToQString(model_.ItemDetail(i));
-    any = any || !detail.isEmpty();
+    hasDetails_ = hasDetails_ || !detail.isEmpty();
     if (combo_->itemData(i, kItemDetailRole).toString() != detail) {
       combo_->setItemData(i, detail, kItemDetailRole);
       combo_->setItemData(i, detail.isEmpty() ? QVariant() : QVariant(detail), Qt::ToolTipRole);
     }
   }
-  if (any && qobject_cast<TItemDetailDelegate*>(combo_->view()->itemDelegate()) == nullptr)
-    combo_->view()->setItemDelegate(new TItemDetailDelegate(combo_->view()));
 }
 
 void TComboBoxBinder::UserTyped(const QString& text) {

@@ -1,5 +1,6 @@
 // The binders: every control kind mirrors the model on its widget and reports
 // the user's actions back, with no feedback from the model's own changes.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <map>
 
 #include "WindowFixture.h"
+#include "gui/DropDownComboBox.h"
 #include "gui/FitPictureLabel.h"
 #include "gui/GbkQString.h"
 #include "gui/ShortCutKeys.h"
@@ -643,6 +645,52 @@ class BindersTest : public QObject {
     const int width = combo->sizeHint().width();
     f.form.cbbProtocolA.SetItems({"a much longer item than any protocol name"});
     QVERIFY(combo->sizeHint().width() > width);
+  }
+
+  // Each box's list is made when it first opens (or an assistive tool reaches
+  // it), not while the window is made; opened, it has its items and is as
+  // wide as the longest.
+  void ListsAreMadeWhenFirstOpened() {
+    WindowFixture f(false);
+    const QList<TDropDownComboBox*> boxes = f.window->findChildren<TDropDownComboBox*>();
+    QVERIFY(boxes.size() > 20);
+    for (TDropDownComboBox* box : boxes) {
+      if (box->isEditable()) continue;  // Qt makes an editable box's list with its line edit
+      QVERIFY2(box->findChild<QAbstractItemView*>() == nullptr, qPrintable(box->objectName()));
+    }
+    QVERIFY(f.Show());
+    auto* baud = f.Widget<TDropDownComboBox>("cbbOpenBaud");
+    f.form.cbbOpenBaud.SetItems({"9600", "a list item much wider than the box itself"});
+    baud->showPopup();
+    QAbstractItemView* list = baud->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->model()->rowCount(), 2);
+    QVERIFY(list->width() >= list->sizeHintForColumn(0));
+    QVERIFY(list->sizeHintForColumn(0) > baud->width());
+    baud->hidePopup();
+  }
+
+  // A box given a contents length is as wide (and high) as Qt's own policy
+  // for such boxes makes it, whatever its items.
+  void ContentsLengthBoxesKeepQtsSize() {
+    WindowFixture f(false);
+    int checked = 0;
+    for (TDropDownComboBox* box : f.window->findChildren<TDropDownComboBox*>()) {
+      if (box->minimumContentsLength() == 0) continue;
+      QComboBox qt;
+      qt.setFont(box->font());
+      qt.setEditable(box->isEditable());
+      qt.setMinimumContentsLength(box->minimumContentsLength());
+      qt.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      QCOMPARE(box->sizeHint(), qt.sizeHint());
+      QCOMPARE(box->minimumSizeHint(), qt.minimumSizeHint());
+      ++checked;
+    }
+    QVERIFY(checked >= 10);
+    auto* port = f.Widget<TDropDownComboBox>("cbbOpenCom");
+    const QSize size = port->sizeHint();
+    f.form.cbbOpenCom.SetItems({"/dev/serial/by-id/usb-a-very-long-device-name-port0"});
+    QCOMPARE(port->sizeHint(), size);
   }
 
   // The model's own changes are not reported back as the user's: a program

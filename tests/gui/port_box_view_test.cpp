@@ -38,6 +38,11 @@ class PortBoxViewTest : public QObject {
     QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(), description);
     QVERIFY(!combo->itemData(0, Qt::ToolTipRole).isValid());
 
+    // The list as the user opens it.
+    QVERIFY(f.Show());
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->model()->rowCount(), 2);
     auto* delegate = qobject_cast<TItemDetailDelegate*>(combo->view()->itemDelegate());
     QVERIFY(delegate != nullptr);
     QCOMPARE(TItemDetailDelegate::RowText(QStringLiteral("ttyUSB0"), description),
@@ -46,6 +51,7 @@ class PortBoxViewTest : public QObject {
     // The row with a description is laid out wider than its name alone needs.
     const int described = combo->view()->sizeHintForIndex(combo->model()->index(1, 0)).width();
     QVERIFY2(described > combo->fontMetrics().horizontalAdvance(description), qPrintable(QString::number(described)));
+    combo->hidePopup();
 
     f.form.cbbOpenCom.UserSelect(1);
     QCOMPARE(combo->currentText(), QStringLiteral("ttyUSB0"));
@@ -58,7 +64,11 @@ class PortBoxViewTest : public QObject {
     WindowFixture f(false);
     auto* baud = f.Widget<QComboBox>("cbbOpenBaud");
     QVERIFY(baud != nullptr);
+    QVERIFY(f.Show());
+    baud->showPopup();
+    QTRY_VERIFY(baud->view()->isVisible());
     QVERIFY(qobject_cast<TItemDetailDelegate*>(baud->view()->itemDelegate()) == nullptr);
+    baud->hidePopup();
   }
 };
 
