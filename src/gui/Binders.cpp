@@ -218,7 +218,7 @@ QString PictureResource(std::string_view pictureName) {
 namespace {
 
 std::unique_ptr<TBinder> MakeBinderFor(TControl& control, QObject* target, QWidget* mainWindow,
-                                       const TWindowIndex* index) {
+                                       const TWindowIndex* index, bool held) {
   if (target == nullptr) return nullptr;
   std::unique_ptr<TBinder> binder;
   if (auto* widget = qobject_cast<QWidget*>(target)) {
@@ -231,14 +231,16 @@ std::unique_ptr<TBinder> MakeBinderFor(TControl& control, QObject* target, QWidg
       binder = std::make_unique<TApplicationBinder>(*app, application, mainWindow);
     }
   }
-  if (binder) binder->Refresh();
+  if (!binder) return nullptr;
+  if (held) binder->Hold();
+  binder->Refresh();
   return binder;
 }
 
 }  // namespace
 
 std::unique_ptr<TBinder> MakeBinder(TControl& control, QObject* target, QWidget* mainWindow) {
-  return MakeBinderFor(control, target, mainWindow, nullptr);
+  return MakeBinderFor(control, target, mainWindow, nullptr, /*held=*/false);
 }
 
 void SetComboHooks(TBinder& binder, TComboHooks hooks) {
@@ -249,7 +251,7 @@ void SetButtonImages(TBinder& binder, std::function<QIcon(int)> images) {
   if (auto* button = qobject_cast<TButtonBinder*>(&binder)) button->SetImages(std::move(images));
 }
 
-TFormBinding::TFormBinding(const std::vector<TControl*>& controls, QWidget* root) {
+TFormBinding::TFormBinding(const std::vector<TControl*>& controls, QWidget* root, bool held) {
   const TWindowIndex index(root);
   for (TControl* control : controls) {
     const QString name = QString::fromStdString(control->Name());
@@ -261,7 +263,7 @@ TFormBinding::TFormBinding(const std::vector<TControl*>& controls, QWidget* root
     } else {
       target = index.Named(name);
     }
-    std::unique_ptr<TBinder> binder = MakeBinderFor(*control, target, root, &index);
+    std::unique_ptr<TBinder> binder = MakeBinderFor(*control, target, root, &index, held);
     if (binder) {
       binders_.push_back(std::move(binder));
     } else {

@@ -98,10 +98,11 @@ QString PictureResource(std::string_view pictureName);
 
 // Binds every control of a form to the object under `root` whose objectName
 // is the control's name ("Frm_Main" is the root window itself, "Application"
-// the QApplication).
+// the QApplication). Made `held`, the widgets take the controls' state at
+// the first ReleaseUpdates.
 class TFormBinding {
  public:
-  TFormBinding(const std::vector<TControl*>& controls, QWidget* root);
+  TFormBinding(const std::vector<TControl*>& controls, QWidget* root, bool held = false);
   ~TFormBinding();
   TFormBinding(const TFormBinding&) = delete;
   TFormBinding& operator=(const TFormBinding&) = delete;

@@ -87,7 +87,7 @@ TMainWindow::TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent)
   InstallServices();
   InstallTextBoxActions();
 
-  binding_ = std::make_unique<TFormBinding>(form_.Controls(), this);
+  binding_ = std::make_unique<TFormBinding>(form_.Controls(), this, /*held=*/true);
   if (TBinder* openClose = binding_->Find("btnOpenClose")) SetButtonImages(*openClose, PortStateIcon);
 
   new TWindowShortCuts(form_, this, [this](const QWidget* w) { return ControlOf(w); });

@@ -36,7 +36,8 @@ class TMainWindow : public QMainWindow {
   // closing the window), gives the clipboard actions (Ctrl+A/C/V) their work
   // on the focused box when they have none, and shows the firmware buttons in
   // the port tool bar. The clear action (Ctrl+Delete) is the console's, which
-  // asks FocusedControl.
+  // asks FocusedControl. The widgets take the form's state at the first
+  // ReleaseViewUpdates (CreateForm), once the form has its settings.
   TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent = nullptr);
   ~TMainWindow() override;
 
@@ -47,8 +48,9 @@ class TMainWindow : public QMainWindow {
   TParamWheelScroll* WheelScroll() const { return wheel_; }
 
   // While held, the widgets keep their state and the form's changes wait;
-  // released, each changed property is written once. The window's start
-  // holds them while the form loads its settings and language.
+  // released, each changed property is written once. The window is made
+  // with them held, and its start keeps them so while the form loads its
+  // settings and language.
   void HoldViewUpdates() { binding_->HoldUpdates(); }
   void ReleaseViewUpdates() { binding_->ReleaseUpdates(); }
 
