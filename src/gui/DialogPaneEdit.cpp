@@ -1,7 +1,6 @@
 #include "gui/DialogPaneEdit.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -23,11 +22,10 @@ QString WithLineFeeds(QString text) {
 }  // namespace
 
 QFont LogFont(const QFont& base) {
-  // Asking for the one family spares reading the styles of every installed
-  // family (QFontDatabase::families), a good part of the start-up time.
-  const QString cjkMono = QStringLiteral("Noto Sans Mono CJK SC");
-  QFont font(cjkMono);
-  if (QFontInfo(font).family() != cjkMono) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // The desktop's fixed-pitch font at the window's size; the characters it
+  // lacks (Chinese) come from the fonts the system falls back to. A CJK
+  // fixed-pitch face of its own would be read whole at every start.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSizeF(base.pointSizeF());
   return font;
 }

@@ -17,8 +17,7 @@
 namespace dtu {
 
 // The monospaced font of the dialog log and the console at the size of
-// `base`: the CJK one when it is installed, so Chinese and Latin keep one
-// width, else the system's fixed font.
+// `base`: the system's fixed font, Chinese from its fall-back fonts.
 QFont LogFont(const QFont& base);
 
 class TDialogPaneEdit : public QPlainTextEdit {

@@ -2,14 +2,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <string>
 
 #include "gui/ClsPopupMenu.h"
+#include "gui/DialogPaneEdit.h"
 #include "gui/DialogPanesView.h"
 #include "gui/GbkQString.h"
 #include "lang/LangTable.h"
@@ -219,6 +224,24 @@ class DialogPanesTest : public QObject {
       QScrollBar* bar = view.edtDialog()->verticalScrollBar();
       QCOMPARE(bar->value(), bar->maximum());
     }
+  }
+
+  // The log's fixed-pitch font shows Chinese through the system's fall-back
+  // fonts, not as empty boxes.
+  void LogFontShowsChinese() {
+    QTextLayout layout(QString::fromUtf8("串口已打开 OK"), LogFont(QApplication::font()));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes()) {
+        QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName()));
+        ++glyphs;
+      }
+    }
+    QCOMPARE(glyphs, 8);
+    QVERIFY(QFontInfo(LogFont(QApplication::font())).fixedPitch());
   }
 
   void PopupMenuActsOnThePaneItWasOpenedOn() {
