@@ -27,6 +27,9 @@ class TReadThread {
 
  private:
   void Run();
+  // The system's part: names the thread or raises its priority, and takes
+  // the finer timer the end of a block needs.
+  void PrepareThread();
   void Body();
 
   TPortLink& link_;

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 
 #include "serial/BlockFramer.h"
 #include "serial/CommError.h"
@@ -58,22 +57,11 @@ timespec ToTimespec(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
-void TReadThread::Start() { thread_ = std::thread([this] { Run(); }); }
-
-void TReadThread::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void TReadThread::Run() {
+void TReadThread::PrepareThread() {
   pthread_setname_np(pthread_self(), "dtu-rx");
   // The end of a block is a wait of 1 ms or so: the kernel's default slack
   // of 50 us on each wake-up would be a noticeable part of it.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  try {
-    Body();
-  } catch (const std::exception& e) {
-    events_.RequestHangup(std::string("receive: ") + e.what());
-  }
 }
 
 void TReadThread::Body() {

@@ -5,24 +5,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <exception>
+#include <string>
 
 #include "serial/CommError.h"
 #include "serial/posix/WakeFd.h"
-#include "serial/LineSettings.h"
 
 namespace dtu {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// 2^32-1 ms times a block's length exceeds what the clock can add; beyond
-// about 34 years a wait is as good as endless.
-constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;
 
 // How often a drain looks whether the driver has sent its last byte: the
 // kernel offers no wait for that which the stop signal could cut short.
@@ -30,54 +21,16 @@ constexpr int kLineEmptyCheckMs = 5;
 
 }  // namespace
 
-void TWriteThread::Start() { thread_ = std::thread([this] { Run(); }); }
+void TWriteThread::PrepareThread() { pthread_setname_np(pthread_self(), "dtu-tx"); }
 
-void TWriteThread::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void TWriteThread::Run() {
-  pthread_setname_np(pthread_self(), "dtu-tx");
-  try {
-    Body();
-  } catch (const std::exception& e) {
-    events_.RequestHangup(std::string("transmit: ") + e.what());
+bool TWriteThread::WaitForWork() {
+  pollfd fds[3] = {{FdOf(link_.Stop), POLLIN, 0}, {FdOf(link_.Queue.Wake()), POLLIN, 0}, {FdOf(link_.Drain), POLLIN, 0}};
+  if (::poll(fds, 3, -1) < 0) {
+    if (errno == EINTR) return true;
+    events_.RequestHangup(SystemReason("waiting for data to send", errno));
+    return false;
   }
-  // Whatever ended the thread, later hand-overs must fail rather than wait
-  // for a writer that is gone. What a drain put on the line stays there: on
-  // a pseudo-terminal the flush would take back bytes the peer has not read.
-  if (!link_.Drained.load(std::memory_order_acquire)) FlushOutput(link_.Port);
-  link_.Queue.Close();
-  link_.WriterEnded.Set();
-}
-
-void TWriteThread::Body() {
-  TTransmitQueue& queue = link_.Queue;
-  bool justWrote = true;  // the first empty queue after the start is reported too
-  std::string block;
-  for (;;) {
-    queue.ClearWake();
-    if (!queue.Pop(block)) {
-      if (justWrote) events_.SendDataEmpty();
-      justWrote = false;
-      if (link_.Drain.IsSet()) {
-        if (WaitLineEmpty()) link_.Drained.store(true, std::memory_order_release);
-        return;
-      }
-      pollfd fds[3] = {{FdOf(link_.Stop), POLLIN, 0}, {FdOf(queue.Wake()), POLLIN, 0}, {FdOf(link_.Drain), POLLIN, 0}};
-      if (::poll(fds, 3, -1) < 0) {
-        if (errno == EINTR) continue;
-        events_.RequestHangup(SystemReason("waiting for data to send", errno));
-        return;
-      }
-      if (fds[0].revents != 0) return;
-      continue;
-    }
-    if (link_.Stop.IsSet()) return;
-    if (!WriteBlock(block)) return;
-    justWrote = true;
-    queue.MarkWritten();
-  }
+  return fds[0].revents == 0;
 }
 
 bool TWriteThread::WaitLineEmpty() {
@@ -94,12 +47,7 @@ bool TWriteThread::WaitLineEmpty() {
 
 bool TWriteThread::WriteBlock(const std::string& block) {
   const int fd = static_cast<int>(link_.Port);
-  const TLiveSettings& live = link_.Live;
-  const std::uint64_t limitMs = std::min(
-      std::uint64_t{live.WriteTotalTimeoutMultiplier.load(std::memory_order_relaxed)} * block.size() +
-          live.WriteTotalTimeoutConstant.load(std::memory_order_relaxed),
-      kLongestWaitMs);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const TWriteDeadline deadline(link_.Live, block.size());
 
   std::size_t done = 0;
   bool lineDown = false;
@@ -121,14 +69,13 @@ bool TWriteThread::WriteBlock(const std::string& block) {
       return false;
     }
     int timeoutMs = -1;
-    if (limitMs > 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
+    if (deadline.Limited()) {
+      timeoutMs = static_cast<int>(deadline.LeftMs());
+      if (timeoutMs == 0) {
         events_.RequestHangup("write time-out: " + std::to_string(done) + " of " +
                               std::to_string(block.size()) + " bytes sent");
         return false;
       }
-      timeoutMs = static_cast<int>(left > 1000000 ? 1000000 : left);
     }
     pollfd fds[2] = {{FdOf(link_.Stop), POLLIN, 0}, {fd, POLLOUT, 0}};
     const int r = ::poll(fds, 2, timeoutMs);

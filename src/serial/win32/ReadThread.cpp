@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <exception>
 
 #include "serial/BlockFramer.h"
 #include "serial/CommError.h"
@@ -55,6 +54,18 @@ struct TPendingIo {
   bool Pending = false;
 };
 
+// A finer system timer while it lives.
+class TTimerPeriod {
+ public:
+  explicit TTimerPeriod(UINT ms) : ms_(ms) { timeBeginPeriod(ms_); }
+  ~TTimerPeriod() { timeEndPeriod(ms_); }
+  TTimerPeriod(const TTimerPeriod&) = delete;
+  TTimerPeriod& operator=(const TTimerPeriod&) = delete;
+
+ private:
+  UINT ms_;
+};
+
 // The milliseconds from now to `end`, rounded up; never INFINITE.
 DWORD MillisecondsUntil(std::chrono::steady_clock::time_point end) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
@@ -64,27 +75,15 @@ DWORD MillisecondsUntil(std::chrono::steady_clock::time_point end) {
 
 }  // namespace
 
-void TReadThread::Start() { thread_ = std::thread([this] { Run(); }); }
-
-void TReadThread::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void TReadThread::Run() {
-  // The end of a block is a wait of 1 ms or so: the system's default timer
-  // tick of 15.6 ms would be most of it, and a busy machine should not
-  // postpone it either.
-  timeBeginPeriod(1);
+void TReadThread::PrepareThread() {
+  // A busy machine should not postpone the end of a block.
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-  try {
-    Body();
-  } catch (const std::exception& e) {
-    events_.RequestHangup(std::string("receive: ") + e.what());
-  }
-  timeEndPeriod(1);
 }
 
 void TReadThread::Body() {
+  // The end of a block is a wait of 1 ms or so: the system's default timer
+  // tick of 15.6 ms would be most of it. Asked for while the thread runs.
+  const TTimerPeriod fineTimer(1);
   const HANDLE port = HandleOf(link_.Port);
   TLiveSettings& live = link_.Live;
   const TSteadyFramerClock clock;
