@@ -14,6 +14,7 @@
 #include "form/ConfigFile.h"
 #include "support/AppFolder.h"
 #include "support/Gbk.h"
+#include "form/ConfigFileFixture.h"
 #include "form/FormFixture.h"
 #include "vocab/ParameterTable.h"
 #include "form/StoreOps.h"
@@ -30,29 +31,6 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
   }
   return out;
 }
-
-class ConfigFileTest : public FormTest {
- protected:
-  void SetUp() override {
-    form.Services.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
-  }
-
-  TConfigFileSetup Setup(const std::string& folder) {
-    return {folder, [this] { return NamedPorts(ports); }};
-  }
-  std::unique_ptr<TIniFile> Load(TFrm_Main& target, const std::string& folder) {
-    return LoadConfigFile(target, Setup(folder));
-  }
-  // Writes `text` as Cfg.ini and loads it into `form`.
-  std::unique_ptr<TIniFile> LoadText(const std::string& text) {
-    WriteFileBytes(dir.File("Cfg.ini"), text);
-    return Load(form, dir.Path());
-  }
-
-  TempDir dir;
-  std::vector<std::string> ports{"ttyS0", "ttyUSB0"};
-  std::vector<std::string> messages;
-};
 
 TEST_F(ConfigFileTest, NoFileGivesTheDefaultsAndSavingWritesEveryKeyInOrder) {
   const auto ini = Load(form, dir.Path());

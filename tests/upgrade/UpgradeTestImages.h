@@ -1,10 +1,13 @@
 #pragma once
-// Image files for the upgrade tests and a driver that runs a whole transfer
-// against the receiver model.
+// Image files for the upgrade tests, a driver that runs a whole transfer
+// against the receiver model, and the check of a refused image choice.
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "common/TempDir.h"
 #include "XModemReceiverModel.h"
 #include "UpgradeHarness.h"
 
@@ -28,6 +31,25 @@ inline void RunTransfer(UpgradeHarness& h, XModemReceiverModel& rx, int maxTicks
     h.Tick();
     while (answered < h.writes.size() && h.Timer().IsActive()) h.Feed(rx.Take(h.writes[answered++]));
   }
+}
+
+// Choosing `path` after a good image (`good`, a file it may write) is
+// refused with one error line, releases the earlier image, and the boot
+// loader's 'C' then finds none.
+inline void ExpectChoiceRefused(const std::string& good, const std::string& path) {
+  UpgradeHarness h;
+  WriteFileBytes(good, "abc");
+  ASSERT_TRUE(h.upgrade->OpenImage(good));
+  h.log.lines.clear();
+
+  EXPECT_FALSE(h.upgrade->OpenImage(path));
+  EXPECT_FALSE(h.upgrade->HasImage());
+  ASSERT_EQ(h.log.lines.size(), 1u);
+  EXPECT_EQ(h.log.lines[0].first, LogColour::Error);
+  h.upgrade->StartAwaitingTransfer();
+  h.Feed("C");
+  EXPECT_TRUE(h.log.Has(LogColour::Error, "info_AbsentFwFlie"));
+  EXPECT_EQ(h.TickWrites(), "");
 }
 
 }  // namespace dtu::test

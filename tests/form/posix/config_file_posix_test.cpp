@@ -16,6 +16,7 @@
 #include "form/ConfigFile.h"
 #include "support/AppFolder.h"
 #include "support/Gbk.h"
+#include "form/ConfigFileFixture.h"
 #include "form/FormFixture.h"
 #include "vocab/ParameterTable.h"
 #include "form/StoreOps.h"
@@ -30,28 +31,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-class ConfigFilePosixTest : public FormTest {
- protected:
-  void SetUp() override {
-    form.Services.ShowMessage = [this](const std::string& m) { messages.push_back(m); };
-  }
-
-  TConfigFileSetup Setup(const std::string& folder) {
-    return {folder, [this] { return NamedPorts(ports); }};
-  }
-  std::unique_ptr<TIniFile> Load(TFrm_Main& target, const std::string& folder) {
-    return LoadConfigFile(target, Setup(folder));
-  }
-  // Writes `text` as Cfg.ini and loads it into `form`.
-  std::unique_ptr<TIniFile> LoadText(const std::string& text) {
-    WriteFileBytes(dir.File("Cfg.ini"), text);
-    return Load(form, dir.Path());
-  }
-
-  TempDir dir;
-  std::vector<std::string> ports{"ttyS0", "ttyUSB0"};
-  std::vector<std::string> messages;
-};
+// The same fixture, for the tests of POSIX files.
+class ConfigFilePosixTest : public ConfigFileTest {};
 
 // A refused save shows the message with the full path, leaves the previous
 // file as it was and can be retried.

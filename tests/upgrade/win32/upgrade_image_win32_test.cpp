@@ -26,19 +26,7 @@ TEST(UpgradeImage, UnusableChoicesAreRefusedAndLeaveNoImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UpgradeHarness h;
-    WriteFileBytes(dir.File("good.bin"), "abc");
-    ASSERT_TRUE(h.upgrade->OpenImage(dir.File("good.bin")));
-    h.log.lines.clear();
-
-    EXPECT_FALSE(h.upgrade->OpenImage(c.path));
-    EXPECT_FALSE(h.upgrade->HasImage());  // the earlier image was released first
-    ASSERT_EQ(h.log.lines.size(), 1u);
-    EXPECT_EQ(h.log.lines[0].first, LogColour::Error);
-    h.upgrade->StartAwaitingTransfer();
-    h.Feed("C");
-    EXPECT_TRUE(h.log.Has(LogColour::Error, "info_AbsentFwFlie"));
-    EXPECT_EQ(h.TickWrites(), "");
+    ExpectChoiceRefused(dir.File("good.bin"), c.path);
   }
 }
 
