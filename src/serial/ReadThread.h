@@ -7,6 +7,7 @@
 // live settings: after ReadIntervalTimeout ms of quiet, at 4096 bytes, when
 // the read total time-out has passed, and with fast replies after a short
 // gap behind a complete answer.
+#include <cstdint>
 #include <thread>
 
 #include "serial/PortLink.h"
@@ -31,6 +32,12 @@ class TReadThread {
   // the finer timer the end of a block needs.
   void PrepareThread();
   void Body();
+
+  // Hands the gathered block, if any, to the events and starts a new one.
+  void Deliver(TBlockFramer& framer);
+  // Gives the framer what the main thread may have changed since it last
+  // looked: the time-outs, the fast replies and the text sent last.
+  void RefreshRules(TBlockFramer& framer, std::uint64_t& answerVersion);
 
   TPortLink& link_;
   IPortEvents& events_;

@@ -94,15 +94,7 @@ void TReadThread::Body() {
   // much at once, or waits for one byte when it was nothing.
   DWORD held = 0;
 
-  auto deliver = [&] {
-    if (framer.Empty()) return;
-    const std::string_view block = framer.Block();
-    std::shared_ptr<char[]> copy(new char[block.size() + 1]);
-    std::memcpy(copy.get(), block.data(), block.size());
-    copy[block.size()] = 0;
-    events_.ReceivedData(std::move(copy), static_cast<std::uint16_t>(block.size()));
-    framer.Clear();
-  };
+  auto deliver = [&] { Deliver(framer); };
   auto hangup = [&](std::string reason) {
     deliver();  // what came before the loss is still the module's output
     events_.RequestHangup(std::move(reason));
@@ -113,17 +105,7 @@ void TReadThread::Body() {
     if (link_.Stop.IsSet()) return;
     hangup(SystemReason(what, static_cast<int>(err)));
   };
-  // The main thread may have changed the time-outs, the fast replies or the
-  // text sent last since the framer last looked.
-  auto refresh = [&] {
-    framer.SetRules(live.FramingRules());
-    TAnswerContext& answer = link_.Answer;
-    if (answer.Version.load(std::memory_order_acquire) == answerVersion) return;
-    std::lock_guard<std::mutex> lock(answer.Lock);
-    answerVersion = answer.Version.load(std::memory_order_relaxed);
-    framer.SetCompleteAnswerTest(answer.Test);
-    framer.SetLastSent(answer.LastSent);
-  };
+  auto refresh = [&] { RefreshRules(framer, answerVersion); };
   // Reports the line errors the driver holds and learns how much input
   // waits. False (the hang-up reported) when the driver cannot tell.
   auto askDriver = [&]() -> bool {
