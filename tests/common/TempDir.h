@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with its contents.
 #include <string>
+#include <vector>
 
 namespace dtu::test {
 
@@ -22,6 +23,8 @@ class TempDir {
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Waits until the file holds `text` at least `times` times (a line of a
 // transcript, say), looking again every few milliseconds; false when

@@ -13,6 +13,7 @@
 #include "common/FileSystemTraps.h"
 #include "common/TempDir.h"
 #include "lang/Catalogue.h"
+#include "lang/LangFileFixture.h"
 #include "lang/LangTable.h"
 #include "lang/LocaleGuard.h"
 #include "support/Gbk.h"
@@ -215,18 +216,7 @@ TEST(LangFileLoad, AppendsAfterEarlierFileRows) {
   EXPECT_EQ(FileRows(table), (std::vector<Row>{{"a", "1", "one"}, {"b", "2", "two"}}));
 }
 
-class LangFileStart : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::LocaleGuard::Set("LC_ALL", std::nullopt);
-    test::LocaleGuard::Set("LC_MESSAGES", std::nullopt);
-    test::LocaleGuard::Set("LANG", "zh_CN.UTF-8");
-  }
-  void TearDown() override { FreeLanguage(); }
-
-  test::LocaleGuard locale_;
-  TempDir dir_;
-};
+using test::LangFileStart;
 
 TEST_F(LangFileStart, MissingFileIsWrittenFromTheCatalogueAndRead) {
   InitLanguage(dir_.Path());

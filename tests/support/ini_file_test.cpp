@@ -16,6 +16,7 @@
 namespace dtu {
 namespace {
 
+using test::FolderEntries;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
@@ -24,13 +25,6 @@ using test::WriteFileBytes;
 TIniFile Loaded(const TempDir& dir, const std::string& bytes) {
   WriteFileBytes(dir.File("Cfg.ini"), bytes);
   return TIniFile(dir.File("Cfg.ini"));
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(IniFile, ReadStringFollowsTheClassicLookupRules) {

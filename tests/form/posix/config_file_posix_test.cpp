@@ -24,13 +24,6 @@
 namespace dtu::test {
 namespace {
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The same fixture, for the tests of POSIX files.
 class ConfigFilePosixTest : public ConfigFileTest {};
 

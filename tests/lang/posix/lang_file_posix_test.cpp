@@ -17,6 +17,7 @@
 #include "common/FileSystemTraps.h"
 #include "common/TempDir.h"
 #include "lang/Catalogue.h"
+#include "lang/LangFileFixture.h"
 #include "lang/LangTable.h"
 #include "lang/LocaleGuard.h"
 #include "support/Gbk.h"
@@ -37,18 +38,8 @@ const std::string kHeader =
     "Comments\xA3\xAC///is newline\xA3\xAC" "Empty lines automatically ignored\r\n"
     " \r\n";
 
-class LangFilePosixStart : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::LocaleGuard::Set("LC_ALL", std::nullopt);
-    test::LocaleGuard::Set("LC_MESSAGES", std::nullopt);
-    test::LocaleGuard::Set("LANG", "zh_CN.UTF-8");
-  }
-  void TearDown() override { FreeLanguage(); }
-
-  test::LocaleGuard locale_;
-  TempDir dir_;
-};
+// The same start, for the tests of POSIX folders and files.
+class LangFilePosixStart : public test::LangFileStart {};
 
 struct UnwritableCase {
   const char* what;
