@@ -21,6 +21,8 @@
 namespace dtu {
 namespace {
 
+using test::kHeader;
+using test::LangFileStart;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
@@ -47,15 +49,6 @@ std::vector<Row> BuiltinRows(const TLangList& table) {
   for (size_t i = 0; i < table.Names.size(); ++i) rows.push_back({table.Names[i], table.CnTexts[i], table.EnTexts[i]});
   return rows;
 }
-
-// The head of every written lang.txt, as GBK bytes.
-const std::string kHeader =
-    ";\xD3\xEF\xD1\xD4\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xCE\xAA: \xC3\xFB\xB3\xC6|\xD6\xD0\xCE\xC4|\xD3\xA2\xCE\xC4"
-    "\xA3\xAC\xCA\xFA\xCF\xDF\xB7\xD6\xB8\xEE\xA3\xAC\xB6\xBA\xBA\xC5\xD3\xEB\xB7\xD6\xBA\xC5\xCE\xAA\xD7\xA2\xCA\xCD"
-    "\xA3\xAC///\xCE\xAA\xBB\xBB\xD0\xD0\xA3\xAC\xBF\xD5\xD0\xD0\xD7\xD4\xB6\xAF\xBA\xF6\xC2\xD4\r\n"
-    ";Language file format: Name|Chinese|English\xA3\xACvertical is delimiter\xA3\xAC comma or semicolon is "
-    "Comments\xA3\xAC///is newline\xA3\xAC" "Empty lines automatically ignored\r\n"
-    " \r\n";
 
 TEST(LangFileSave, WritesHeaderAndRowsAsCrLfLines) {
   TempDir dir;
@@ -215,8 +208,6 @@ TEST(LangFileLoad, AppendsAfterEarlierFileRows) {
   table.LoadFromFile(dir.File("b.txt"));
   EXPECT_EQ(FileRows(table), (std::vector<Row>{{"a", "1", "one"}, {"b", "2", "two"}}));
 }
-
-using test::LangFileStart;
 
 TEST_F(LangFileStart, MissingFileIsWrittenFromTheCatalogueAndRead) {
   InitLanguage(dir_.Path());
