@@ -145,7 +145,7 @@ std::string HelpText(std::optional<TCommand> command) {
       return std::string(
              "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
              "                      [--count N] [--save-default] [--restart] [--quiet]\n"
-             "                      [--values FILE.csv]\n"
+             "                      [--values FILE.csv [--retest]] [--transcripts DIR]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
@@ -187,10 +187,23 @@ std::string HelpText(std::optional<TCommand> command) {
              "                     a module without a row fails at the step values,\n"
              "                     before anything is written to it; so does one\n"
              "                     whose row went to a unit that passed (in this run\n"
-             "                     or in the --log)\n"
-             "Each record also holds the tool's version, the host name and the SHA-256\n"
-             "of the configuration file, the values file and the image, to tell later\n"
-             "what a unit got and where.\n"
+             "                     or in the --log), naming that unit's record\n"
+             "  --retest         provision such a unit again; its record says\n"
+             "                   \"retest\": true\n"
+             "  --transcripts DIR  keep each unit's dialogue with the module in\n"
+             "                   DIR/RECORD_ID.log (DIR is made when missing): a line\n"
+             "                   per line sent (->), received (<-), an error (!!) or a\n"
+             "                   note, each with its local time in milliseconds,\n"
+             "                   control characters escaped, the command password\n"
+             "                   as *** unless --show-secrets; the record's\n"
+             "                   \"transcript\" names the file. A file that cannot be\n"
+             "                   written fails nothing: \"transcript\" is null and\n"
+             "                   \"transcript_error\" says why\n"
+             "Each record has a \"record_id\", a random UUID unique across runs and\n"
+             "stations (the \"unit\" number counts from 1 in each run). It also holds\n"
+             "the tool's version, the host name and the SHA-256 of the configuration\n"
+             "file, the values file and the image, to tell later what a unit got and\n"
+             "where.\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
              "interrupted and exits. The command password is never recorded. One station\n"
@@ -202,12 +215,14 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --stop 1|2       stop bits (default 1)\n"
              "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
              "  -v, --verbose    every line sent and received on stderr\n"
+             "  --show-secrets   the command password in -v lines and transcripts\n"
+             "                   (never in the records)\n"
              "  -h, --help       this text\n\n"
              "Exit status: 0 every module passed; 1 a module failed or was interrupted,\n"
              "or a record could not be written; 2 wrong usage, an unreadable or bad\n"
              "configuration, values file or image, a log that cannot be opened, a\n"
-             "folder that cannot be watched or that another station watches (before\n"
-             "anything is watched).\n";
+             "folder that cannot be watched or that another station watches, a\n"
+             "transcripts folder that cannot be written (before anything is watched).\n";
     case TCommand::Records:
       return "Usage: dtuctl records FILE.jsonl [--csv]\n"
              "Reads the records a station wrote (--log) and prints a summary: how many\n"
@@ -403,6 +418,14 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--wait takes seconds from 0 to 86400";
         return result;
       }
+    } else if (command == TCommand::Station && arg == "--retest") {
+      options.Retest = true;
+    } else if (command == TCommand::Station && arg == "--transcripts") {
+      if (!value(options.TranscriptsFolder)) return result;
+      if (options.TranscriptsFolder.empty()) {
+        result.Error = "--transcripts needs a folder";
+        return result;
+      }
     } else if (provisions && arg == "--values") {
       if (!value(options.ValuesPath)) return result;
       if (options.ValuesPath.empty()) {
@@ -432,6 +455,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   if (usesPort && options.Ports.empty()) result.Error = args[0] + " needs --port";
   else if (provisions && options.ConfigPath.empty()) result.Error = args[0] + " needs --config FILE";
   else if (command == TCommand::Send && options.Texts.empty()) result.Error = "send needs at least one TEXT";
+  else if (options.Retest && options.ValuesPath.empty())
+    result.Error = "--retest goes with --values: only a values file's row is refused to a unit that passed";
   else if (command == TCommand::Apply && !options.ValuesPath.empty() && options.Ports.size() > 1)
     result.Error = "apply --values takes one --port";
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";

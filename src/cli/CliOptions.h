@@ -52,6 +52,8 @@ struct TCliOptions {
   bool Csv = false;              // records --csv
   bool Quiet = false;            // station --quiet: no bell when a module fails
   std::string ValuesPath;        // apply, station --values: a CSV file of per-unit values
+  bool Retest = false;           // station --retest: a unit whose row's unit passed is provisioned again
+  std::string TranscriptsFolder; // station --transcripts: each unit's dialogue in a file there
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -7,8 +7,19 @@
 namespace dtu::cli {
 namespace {
 
-std::string FirstPass(int unit, const std::string& start, const std::string& logName) {
-  return "unit " + std::to_string(unit) + " at " + start + " in " + logName;
+// The record by its id; one of a log from before the ids by its unit number,
+// which only its own run told apart.
+std::string FirstPass(const std::string& recordId, int unit, const std::string& stationId, const std::string& start,
+                      const std::string& logName) {
+  std::string text = recordId.empty() ? "unit " + std::to_string(unit) : "record " + recordId;
+  if (!stationId.empty()) text += " at station " + stationId + ",";
+  else text += " at";
+  return text + " " + start + " in " + logName;
+}
+
+std::string TextOf(const nlohmann::json& record, const char* key) {
+  const auto found = record.find(key);
+  return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -34,7 +45,8 @@ std::vector<int> TProvisionedUnits::TakeLog(std::string_view text, const std::st
     const auto identity = record.find(field);
     if (identity == record.end() || !identity->is_string() || identity->get<std::string>().empty()) continue;
     first_.emplace(identity->get<std::string>(),
-                   FirstPass(record["unit"].get<int>(), record["start"].get<std::string>(), logName));
+                   FirstPass(TextOf(record, "record_id"), record["unit"].get<int>(), TextOf(record, "station_id"),
+                             record["start"].get<std::string>(), logName));
   }
   return skipped;
 }
@@ -42,7 +54,8 @@ std::vector<int> TProvisionedUnits::TakeLog(std::string_view text, const std::st
 void TProvisionedUnits::Passed(const TUnitRecord& record, const std::string& logName) {
   const std::string& identity = KeyOf(record);
   if (identity.empty()) return;
-  first_.emplace(GbkToUtf8(identity), FirstPass(record.Unit, LocalTimeText(record.Start), logName));
+  first_.emplace(GbkToUtf8(identity),
+                 FirstPass(record.RecordId, record.Unit, record.StationId, LocalTimeText(record.Start), logName));
 }
 
 std::string TProvisionedUnits::Provisioned(std::string_view identity) const {

@@ -25,8 +25,11 @@ class TProvisionedUnits {
   // A unit of this run passed; `logName` is where its record went.
   void Passed(const TUnitRecord& record, const std::string& logName);
 
-  // "already provisioned: unit 3 at 2026-12-13T10:00:00.000+00:00 in LOG"
-  // when a unit with this identity (GBK) passed; else empty.
+  // "already provisioned: record 1b4e28ba-... at station ST-7,
+  // 2026-12-13T10:00:00.000+00:00 in LOG" when a unit with this identity
+  // (GBK) passed; else empty. A record without an id (an older log) is
+  // named by its unit number, "unit 3 at 2026-...", and one without a
+  // station leaves it out.
   std::string Provisioned(std::string_view identity) const;
 
   // The identity of a record's unit that the rows are picked by (GBK).

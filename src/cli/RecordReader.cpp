@@ -23,6 +23,12 @@ std::string Text(const json& object, const char* key) {
   return found->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// A true that is there; anything else, or nothing, is false.
+bool Flag(const json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
 bool Number(std::string_view text, int& value) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
@@ -74,6 +80,7 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
   if (!ParseRecordTime(r.Start, r.StartMs)) return false;
   r.Unit = unit->dump();
   r.Port = port->get<std::string>();
+  r.RecordId = Text(j, "record_id");
   r.End = Text(j, "end");
   r.Seconds = Text(j, "seconds");
   r.ById = Text(j, "by_id");
@@ -84,8 +91,7 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
   r.Firmware = Text(j, "firmware");
   r.Step = Text(j, "step");
   r.Reason = Text(j, "reason");
-  const auto interrupted = j.find("interrupted");
-  r.Interrupted = interrupted != j.end() && interrupted->is_boolean() && interrupted->get<bool>();
+  r.Interrupted = Flag(j, "interrupted");
   if (const auto mismatches = j.find("mismatches"); mismatches != j.end() && mismatches->is_array())
     for (const json& m : *mismatches)
       if (m.is_object()) r.MismatchedKeys.push_back(Text(m, "key"));
@@ -100,6 +106,8 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
   r.Host = Text(j, "host");
   r.StationId = Text(j, "station_id");
   r.Operator = Text(j, "operator");
+  r.Retest = Flag(j, "retest");
+  r.Transcript = Text(j, "transcript");
   return true;
 }
 

@@ -17,6 +17,7 @@ namespace dtu::cli {
 // null or missing is empty, a number or other JSON value its JSON text.
 struct TReadRecord {
   std::string Unit;
+  std::string RecordId;  // empty in a log from before the ids
   std::string Start;
   std::int64_t StartMs = 0;  // the start as milliseconds since the epoch, UTC
   std::string End;
@@ -40,6 +41,8 @@ struct TReadRecord {
   std::string Host;
   std::string StationId;
   std::string Operator;
+  bool Retest = false;     // false when the record does not say
+  std::string Transcript;  // the unit's dialogue file; empty without one
 };
 
 // The record one line holds, or false when it is none: no JSON object, or

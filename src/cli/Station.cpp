@@ -11,6 +11,7 @@
 #include "cli/ConfigDrift.h"
 #include "cli/DeviceSource.h"
 #include "cli/PortSession.h"
+#include "cli/RecordId.h"
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
 #include "cli/StationLock.h"
@@ -21,6 +22,7 @@
 #include "cli/StopSignals.h"
 #include "cli/Terminal.h"
 #include "cli/UnitValues.h"
+#include "cli/UnitTranscript.h"
 #include "support/IniFile.h"
 #include "support/RegularFile.h"
 #include "support/Sha256.h"
@@ -72,6 +74,7 @@ class TStation {
   int passed_ = 0;
   bool stopping_ = false;
   bool failed_ = false;  // a record could not be written
+  bool unnamed_ = false;  // a unit was left alone: no id for its record
   std::unique_ptr<TStationScreen> screen_;  // on a terminal: the live view instead of a line per module
   TUnitValues unitValues_;  // the values file and placeholders, read once
   std::optional<TStationValues> values_;
@@ -132,6 +135,7 @@ int TStation::Run() {
                  " it is skipped, and the next record begins on a new line\n";
   if (options_.LogPath.empty()) lines_ = &std::cerr;
   values_->SetLogName(log_.Name());
+  values_->SetRetest(options_.Retest);
   // A row whose unit passed in an earlier run is not used again.
   if (unitValues_.File() && !options_.LogPath.empty()) {
     std::vector<std::string> notes;
@@ -140,6 +144,18 @@ int TStation::Run() {
       return kExitUsage;
     }
     for (const std::string& note : notes) std::cerr << "dtuctl: " << note << '\n';
+  }
+  // Every unit's record is named by a random id: a system that gives none stops the station here.
+  if (std::string id, why = NewRecordId(id); !why.empty()) {
+    std::cerr << "dtuctl: cannot name the records: " << why << '\n';
+    return kExitUsage;
+  }
+  if (!options_.TranscriptsFolder.empty()) {
+    if (const std::string why = TranscriptFolderProblem(options_.TranscriptsFolder); !why.empty()) {
+      std::cerr << "dtuctl: cannot write transcripts to " << EscapeForLine(options_.TranscriptsFolder) << ": " << why
+                << '\n';
+      return kExitUsage;
+    }
   }
   // A reader of the records that went away is an error to report, not a signal to die of.
   IgnoreBrokenPipes();
@@ -180,7 +196,7 @@ int TStation::Run() {
 
   std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, " << finished_ - passed_
             << " failed\n";
-  return !failed_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
+  return !failed_ && !unnamed_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
 }
 
 void TStation::Appeared(const TDevice& device) {
@@ -188,9 +204,19 @@ void TStation::Appeared(const TDevice& device) {
   for (const auto& [number, unit] : units_)
     if (!unit->Ended() && unit->Device().Path == device.Path) return;
   if (options_.Count > 0 && started_ >= options_.Count) return;
+  std::string recordId;
+  if (const std::string why = NewRecordId(recordId); !why.empty()) {
+    // Left alone: a unit is never provisioned without a name for its record.
+    if (screen_) screen_->Erase();
+    std::cerr << "dtuctl: " << EscapeForLine(device.Path) << ": left alone, its record cannot be named: " << why
+              << "; stopping\n";
+    unnamed_ = true;
+    return Interrupt();
+  }
   const int number = ++started_;
   auto unit = std::make_unique<TStationUnit>(loop_, options_, config_, device, number, *values_, image_);
   TStationUnit& started = *unit;
+  started.SetRecordId(std::move(recordId));
   units_.emplace(number, std::move(unit));
   if (screen_) {
     started.OnStep = [this, number, &started](const std::string& step) {
@@ -237,6 +263,11 @@ void TStation::UnitDone(int number, TUnitRecord record) {
     return;
   }
   values_->UnitDone(record);
+  if (!record.TranscriptFailure.empty()) {
+    if (screen_) screen_->Erase();
+    std::cerr << "dtuctl: " << EscapeForLine(record.Port) << ": no transcript: " << EscapeForLine(record.TranscriptFailure)
+              << '\n';
+  }
   ++finished_;
   if (record.Result == TUnitResult::Pass) ++passed_;
   Show([&](TStationView& view) { view.UnitDone(number, record); });

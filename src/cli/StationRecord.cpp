@@ -73,6 +73,7 @@ std::string RecordLine(const TUnitRecord& r) {
   char duration[32];
   std::snprintf(duration, sizeof duration, "%.3f", seconds < 0 ? 0.0 : seconds);
   std::string out = "{\"unit\":" + std::to_string(r.Unit);
+  out += ",\"record_id\":" + TextOrNull(r.RecordId);
   out += ",\"start\":" + JsonString(LocalTimeText(r.Start));
   out += ",\"end\":" + JsonString(LocalTimeText(r.End));
   out += ",\"seconds\":";
@@ -145,6 +146,10 @@ std::string RecordLine(const TUnitRecord& r) {
     out += '}';
   }
   out += ",\"values_file\":" + (r.ValuesFile.empty() ? std::string("null") : JsonString(r.ValuesFile));
+  out += ",\"retest\":";
+  out += r.Retest ? "true" : "false";
+  out += ",\"transcript\":" + TextOrNull(r.Transcript);
+  out += ",\"transcript_error\":" + TextOrNull(r.TranscriptFailure);
   out += "}\n";
   return out;
 }

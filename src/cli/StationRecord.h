@@ -32,6 +32,7 @@ struct TFirmwareRecord {
 
 struct TUnitRecord {
   int Unit = 0;  // counts the units of one station run from 1
+  std::string RecordId;  // the unit's name across runs and stations (RecordId.h); empty is null
   std::chrono::system_clock::time_point Start;
   std::chrono::system_clock::time_point End;
   std::string Port;
@@ -71,6 +72,11 @@ struct TUnitRecord {
   // has them (GBK); none without one. Secret values are masked in the line.
   std::optional<std::vector<std::pair<std::string, std::string>>> Values;
   std::string ValuesFile;  // --values; empty without
+  bool Retest = false;  // provisioned although its row's unit passed before (--retest)
+  // The unit's dialogue (--transcripts): the file when it was written whole,
+  // else why it was not; both empty (null) without --transcripts.
+  std::string Transcript;
+  std::string TranscriptFailure;
 };
 
 // "pass", "fail", "error".

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/DialogueText.h"
 #include "cli/Secrets.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
@@ -60,13 +61,14 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
   record_.Start = std::chrono::system_clock::now();
   step_ = kOpen;
   session_ = std::make_unique<TPortSession>(loop_, device_.Path, options_);
-  if (options_.Verbose) {
-    session_->OnDialogueLine = [port = EscapeForLine(device_.Path), show = options_.ShowSecrets](const TDialogueLine& line) {
-      static constexpr const char* kMarks[] = {"  ", "<-", "->", "!!"};
-      std::string text = GbkToUtf8(show ? line.Text : MaskSecrets(line.Text));
-      for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
-      std::cerr << port << ": " << kMarks[static_cast<int>(line.Kind)] << ' ' << EscapeForLine(text) << '\n';
+  if (!options_.TranscriptsFolder.empty())
+    transcript_ = std::make_unique<TUnitTranscript>(options_.TranscriptsFolder, record_.RecordId, device_.Path,
+                                                    options_.ShowSecrets);
+  if (options_.Verbose || transcript_) {
+    session_->OnDialogueLine = [this, port = EscapeForLine(device_.Path)](const TDialogueLine& line) {
+      if (options_.Verbose)
+        std::cerr << port << ": " << DialogueText(line, options_.ShowSecrets, TLineEnds::AsSpaces) << '\n';
+      if (transcript_) transcript_->Add(line);
     };
   }
   // The transfer's progress, for whoever shows it.
@@ -214,6 +216,7 @@ void TStationUnit::SettleValues() {
       values_.Settle(record_.Unit, {record_.Sn, record_.Iccid, record_.Imei, record_.Meid}, session_->Family());
   record_.Values = std::move(settled.Row);
   if (!settled.Failure.empty()) return Finish(TUnitResult::Error, settled.Failure);
+  record_.Retest = settled.Retest;
   session_->Settings() = std::move(settled.Settings);
   Apply();
 }
@@ -288,6 +291,14 @@ void TStationUnit::Finish(TUnitResult result, std::string reason) {
   // Records never hold the command password, whatever is shown on the terminal.
   record_.Reason = MaskSecrets(reason);
   if (result == TUnitResult::Error) record_.Step = step_;
+  if (transcript_) {
+    std::string outcome = ResultName(result);
+    if (!record_.Step.empty()) outcome += " in " + record_.Step;
+    if (!record_.Reason.empty()) outcome += ": " + record_.Reason;
+    const TUnitTranscript::TKept kept = transcript_->Close(outcome);
+    record_.Transcript = kept.Path;
+    record_.TranscriptFailure = kept.Failure;
+  }
   if (session_) session_->CommandEngine().Parser().OnValue = nullptr;
   if (done_) done_(std::move(record_));
 }

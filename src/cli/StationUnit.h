@@ -16,6 +16,7 @@
 #include "cli/PortSession.h"
 #include "cli/StationRecord.h"
 #include "cli/StationValues.h"
+#include "cli/UnitTranscript.h"
 #include "support/IniFile.h"
 #include "support/EventLoop.h"
 
@@ -39,6 +40,8 @@ class TStationUnit {
   // that: the unit only waits to be destroyed.
   void End(const std::string& reason, bool interrupted);
 
+  // The unit's record id, given before Start (its transcript is named by it).
+  void SetRecordId(std::string recordId) { record_.RecordId = std::move(recordId); }
   const TDevice& Device() const { return device_; }
   void SetById(const std::string& byId) { device_.ById = byId; }
   bool Ended() const { return ended_; }
@@ -91,6 +94,7 @@ class TStationUnit {
   const TCliOptions& options_;
   const TIniFile& config_;
   TDevice device_;
+  std::unique_ptr<TUnitTranscript> transcript_;  // with --transcripts
   std::unique_ptr<TPortSession> session_;
   TStationValues& values_;
   std::shared_ptr<const std::string> image_;

@@ -48,8 +48,11 @@ TStationValues::TSettled TStationValues::Settle(int unit, const TUnitIdentity& i
       return settled;
     }
     if (std::string used = provisioned_.Provisioned(key); !used.empty()) {
-      settled.Failure = std::move(used);
-      return settled;
+      if (!retest_) {
+        settled.Failure = std::move(used) + "; pass --retest to provision it again";
+        return settled;
+      }
+      settled.Retest = true;
     }
     if (const auto held = held_.find(key); held != held_.end()) {
       settled.Failure = "the row for " + keyName + " " + Shown(key) + " is held by unit " +

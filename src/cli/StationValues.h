@@ -26,12 +26,15 @@ class TStationValues {
   std::string ReadLog(const std::string& path, const std::string& logName, std::vector<std::string>& notes);
   // Where this run's records go, named in "already provisioned".
   void SetLogName(const std::string& logName) { logName_ = logName; }
+  // A unit whose row went to a unit that passed is provisioned again (--retest).
+  void SetRetest(bool retest) { retest_ = retest; }
 
   struct TSettled {
     std::string Failure;  // why the unit gets nothing, for people; empty when it may go on
     TSettings Settings;   // what it gets
     // The row it got, keys and values as the file has them; none without one.
     std::optional<std::vector<std::pair<std::string, std::string>>> Row;
+    bool Retest = false;  // its row's unit passed before, and --retest lets it go on
   };
   // The values of unit number `unit` with this identity; its row is held
   // for it until UnitDone.
@@ -44,6 +47,7 @@ class TStationValues {
   const TUnitValues& values_;
   TProvisionedUnits provisioned_;
   std::string logName_;
+  bool retest_ = false;
   std::map<std::string, int> held_;  // identity (GBK) -> the unit under way that holds its row
 };
 

@@ -38,6 +38,14 @@ TEST(StationOptions, StationTakesItsOptionsAndTheLineSettings) {
   EXPECT_EQ(plain.Options->Count, 0);
   EXPECT_FALSE(plain.Options->IncludePresent || plain.Options->SaveDefault || plain.Options->Restart);
 
+  EXPECT_FALSE(plain.Options->Retest);
+  EXPECT_EQ(plain.Options->TranscriptsFolder, "");
+  const TParseResult kept = ParseCommandLine(
+      {"station", "--config", "line.ini", "--values", "v.csv", "--retest", "--transcripts", "dialogues"});
+  ASSERT_TRUE(kept.Options) << kept.Error;
+  EXPECT_TRUE(kept.Options->Retest);
+  EXPECT_EQ(kept.Options->TranscriptsFolder, "dialogues");
+
   const TParseResult verify = ParseCommandLine({"apply", "--port", "p", "--config", "c.ini", "--verify"});
   ASSERT_TRUE(verify.Options) << verify.Error;
   EXPECT_TRUE(verify.Options->Verify);
@@ -60,6 +68,11 @@ TEST(StationOptions, UsageErrorsNameWhatIsWrong) {
       {{"station", "--config", "c", "extra"}, "unexpected argument 'extra'"},
       {{"query", "--port", "p", "--verify"}, "unknown option '--verify'"},
       {{"apply", "--port", "p", "--config", "c", "--dir", "/rig"}, "unknown option '--dir'"},
+      // Without a values file no unit is refused for an earlier pass: nothing to retest.
+      {{"station", "--config", "c", "--retest"}, "--retest goes with --values"},
+      {{"station", "--config", "c", "--transcripts"}, "--transcripts needs a value"},
+      {{"station", "--config", "c", "--transcripts", ""}, "--transcripts needs a folder"},
+      {{"apply", "--port", "p", "--config", "c", "--values", "v", "--retest"}, "unknown option '--retest'"},
   };
   for (const Case& c : cases) {
     const TParseResult r = ParseCommandLine(c.args);
@@ -71,7 +84,8 @@ TEST(StationOptions, UsageErrorsNameWhatIsWrong) {
 TEST(StationOptions, HelpDescribesEveryOption) {
   const std::string station = HelpText(TCommand::Station);
   for (const char* option : {"--config", "--dir", "--include-present", "--log", "--count", "--save-default", "--restart",
-                             "--baud", "--reply-timeout", "--verbose", "Exit status"})
+                             "--baud", "--reply-timeout", "--verbose", "--retest", "--transcripts DIR",
+                             "--show-secrets", "record_id", "Exit status"})
     EXPECT_NE(station.find(option), std::string::npos) << option;
   EXPECT_NE(HelpText(TCommand::Apply).find("--verify"), std::string::npos);
   EXPECT_NE(HelpText(std::nullopt).find("station"), std::string::npos);

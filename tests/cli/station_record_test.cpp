@@ -140,7 +140,11 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_TRUE(r["firmware_step"].is_null()) << "no firmware image";
   EXPECT_TRUE(r["values"].is_null());  // no values file
   EXPECT_TRUE(r["values_file"].is_null());
-  EXPECT_EQ(r.size(), 32u) << "a field was added or lost: " << line;
+  EXPECT_TRUE(r["record_id"].is_null()) << "none given";
+  EXPECT_EQ(r["retest"], false);
+  EXPECT_TRUE(r["transcript"].is_null());
+  EXPECT_TRUE(r["transcript_error"].is_null());
+  EXPECT_EQ(r.size(), 36u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {

@@ -196,6 +196,33 @@ TEST(ProvisionedUnits, PassesInTheLogCountTheFirstOfEachIdentity) {
                                                 " in standard output");
 }
 
+TEST(ProvisionedUnits, APassIsNamedByItsRecordIdAndStation) {
+  // Records with ids, with and without a station, beside one from before the ids.
+  const std::string log =
+      R"({"unit":1,"record_id":"1b4e28ba-2fa1-4d2b-883f-0016d3cca427","start":"2026-12-13T10:00:00.000+00:00",)"
+      R"("sn":"A","result":"pass","station_id":"ST-7"})" "\n"
+      R"({"unit":1,"record_id":"0f8fad5b-d9cb-469f-a165-70867728950e","start":"2026-12-14T09:00:00.000+00:00",)"
+      R"("sn":"B","result":"pass","station_id":null})" "\n" +
+      LogLine(1, "2026-12-15T08:00:00.000+00:00", "C", "pass");
+  TProvisionedUnits bySn(TCmd::SN);
+  EXPECT_EQ(bySn.TakeLog(log, "units.jsonl"), std::vector<int>{});
+  EXPECT_EQ(bySn.Provisioned("A"), "already provisioned: record 1b4e28ba-2fa1-4d2b-883f-0016d3cca427 at station ST-7, "
+                                   "2026-12-13T10:00:00.000+00:00 in units.jsonl");
+  EXPECT_EQ(bySn.Provisioned("B"), "already provisioned: record 0f8fad5b-d9cb-469f-a165-70867728950e at "
+                                   "2026-12-14T09:00:00.000+00:00 in units.jsonl");
+  EXPECT_EQ(bySn.Provisioned("C"), "already provisioned: unit 1 at 2026-12-15T08:00:00.000+00:00 in units.jsonl");
+
+  // A pass of this run likewise.
+  TUnitRecord record;
+  record.Unit = 2;
+  record.RecordId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  record.StationId = "ST-8";
+  record.Sn = "D";
+  bySn.Passed(record, "units.jsonl");
+  EXPECT_EQ(bySn.Provisioned("D"), "already provisioned: record 7c9e6679-7425-40de-944b-e07fc1f90ae7 at station ST-8, " +
+                                       LocalTimeText(record.Start) + " in units.jsonl");
+}
+
 TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   Files f(kConfig, "SN,HEARTTM,CMDPW\r\nA1,61,Secret1\r\nB2,62,Secret2\r\n");
   WriteFileBytes(f.dir.File("units.jsonl"), LogLine(3, "2026-12-13T10:05:00.000+00:00", "B2", "pass"));
@@ -219,8 +246,10 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   EXPECT_EQ(station.Settle(4, unitWith(""), TModuleFamily{}).Failure,
             "the module gave no SN to pick its row in " + f.options.ValuesPath);
   const TStationValues::TSettled earlier = station.Settle(5, unitWith("B2"), TModuleFamily{});
-  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl");
+  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl; "
+                             "pass --retest to provision it again");
   EXPECT_FALSE(earlier.Row) << "a row not given is not recorded";
+  EXPECT_FALSE(earlier.Retest);
 
   // Unit 1 failed: its row is free again. Unit 6 passes with it: used for good.
   TUnitRecord record;
@@ -233,7 +262,19 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   record.Result = TUnitResult::Pass;
   station.UnitDone(record);
   EXPECT_EQ(station.Settle(7, unitWith("A1"), TModuleFamily{}).Failure,
-            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in units.jsonl");
+            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in units.jsonl; "
+            "pass --retest to provision it again");
+
+  // With --retest the row is given again, and held like any other.
+  station.SetRetest(true);
+  const TStationValues::TSettled again = station.Settle(8, unitWith("B2"), TModuleFamily{});
+  EXPECT_EQ(again.Failure, "");
+  EXPECT_TRUE(again.Retest);
+  EXPECT_EQ(again.Row, (TRow{{"HEARTTM", "62"}, {"CMDPW", "Secret2"}}));
+  EXPECT_EQ(station.Settle(9, unitWith("B2"), TModuleFamily{}).Failure, "the row for SN B2 is held by unit 8, under way");
+  EXPECT_FALSE(station.Settle(10, unitWith("Z9"), TModuleFamily{}).Retest);
+  const TStationValues::TSettled fresh = station.Settle(11, unitWith("A1"), TModuleFamily{});
+  EXPECT_TRUE(fresh.Retest) << "unit 6 passed with it";
 }
 
 TEST(StationValues, RecordsOfPassesThatAreNoWholeRecordAreNamed) {
