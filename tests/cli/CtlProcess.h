@@ -94,6 +94,7 @@ class CtlBackground {
 
   std::string Out() const { return dtu::test::ReadFileBytes(out_); }
   std::string Err() const { return dtu::test::ReadFileBytes(err_); }
+  const std::string& ErrPath() const { return err_; }
   // Waits until stdout holds `text`.
   bool WaitForOutput(const std::string& text) const {
     const std::int64_t end = simpeer::NowMs() + kWaitMs;

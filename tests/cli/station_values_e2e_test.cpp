@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,6 +155,7 @@ TEST(StationValuesEndToEnd, EachModuleGetsTheValuesOfItsOwnRow) {
 TEST(StationValuesEndToEnd, NoRowOrARowUsedAlreadyFailsAtValuesWithNothingWritten) {
   Rig r;
   std::string firstStart;
+  std::string firstId;
   {
     CtlBackground station(r.dir, r.Station({"--count", "3"}));
     ASSERT_TRUE(Watching(station)) << station.Err();
@@ -162,6 +164,7 @@ TEST(StationValuesEndToEnd, NoRowOrARowUsedAlreadyFailsAtValuesWithNothingWritte
     ASSERT_TRUE(r.HasRecords(1)) << station.Err();
     ASSERT_EQ(r.Records()[0]["result"], "pass") << r.Records()[0].dump();
     firstStart = r.Records()[0]["start"].get<std::string>();
+    firstId = r.Records()[0]["record_id"].get<std::string>();
 
     // The same SN again: its row went to unit 1.
     Plugged again(r.dir, "again", {"--info", "SN:UNIT-A"});
@@ -176,7 +179,9 @@ TEST(StationValuesEndToEnd, NoRowOrARowUsedAlreadyFailsAtValuesWithNothingWritte
     const json& used = records[1];
     EXPECT_EQ(used["result"], "error") << used.dump();
     EXPECT_EQ(used["step"], "values");
-    EXPECT_EQ(used["reason"], "already provisioned: unit 1 at " + firstStart + " in " + r.log);
+    EXPECT_EQ(used["reason"], "already provisioned: record " + firstId + " at " + firstStart + " in " + r.log +
+                                  "; pass --retest to provision it again");
+    EXPECT_EQ(used["retest"], false);
     EXPECT_TRUE(used["values"].is_null());
     EXPECT_EQ(used["values_file"], r.values);
     const json& none = records[2];
@@ -204,10 +209,66 @@ TEST(StationValuesEndToEnd, NoRowOrARowUsedAlreadyFailsAtValuesWithNothingWritte
   std::map<std::string, json> bySn;
   for (std::size_t i = 3; i < records.size(); ++i) bySn[records[i]["sn"].get<std::string>()] = records[i];
   EXPECT_EQ(bySn["UNIT-A"]["step"], "values") << bySn["UNIT-A"].dump();
-  EXPECT_EQ(bySn["UNIT-A"]["reason"], "already provisioned: unit 1 at " + firstStart + " in " + r.log);
+  EXPECT_EQ(bySn["UNIT-A"]["reason"], "already provisioned: record " + firstId + " at " + firstStart + " in " + r.log +
+                                         "; pass --retest to provision it again");
   EXPECT_EQ(SetLines(a.Transcript()), Lines{}) << a.Transcript();
   EXPECT_EQ(bySn["UNIT-B"]["result"], "pass") << bySn["UNIT-B"].dump();
   EXPECT_NE(b.Transcript().find("RX AT+HEARTTM=62\\r\\n"), std::string::npos);
+  // Unit numbers start again in each run; the ids never repeat.
+  std::set<std::string> ids;
+  for (const json& record : records) {
+    ASSERT_TRUE(record["record_id"].is_string()) << record.dump();
+    const std::string id = record["record_id"].get<std::string>();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << id;
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), records.size());
+  EXPECT_EQ(records[0]["unit"], records[3]["unit"]);
+}
+
+TEST(StationValuesEndToEnd, RetestProvisionsAUnitThatPassedAgainAndSaysSo) {
+  Rig r;
+  std::string firstId, firstStart;
+  {
+    CtlBackground station(r.dir, r.Station({"--count", "1", "--station-id", "ST-7"}));
+    ASSERT_TRUE(Watching(station)) << station.Err();
+    Plugged a(r.dir, "a", {"--info", "SN:UNIT-A"});
+    ASSERT_TRUE(a.Ok());
+    EXPECT_EQ(station.Wait(), 0) << station.Out() << station.Err();
+    ASSERT_EQ(r.Records().size(), 1u);
+    firstId = r.Records()[0]["record_id"].get<std::string>();
+    firstStart = r.Records()[0]["start"].get<std::string>();
+  }
+  // Another station on the same log refuses it, naming the first pass's record and station.
+  {
+    CtlBackground station(r.dir, r.Station({"--count", "1", "--station-id", "ST-8"}));
+    ASSERT_TRUE(Watching(station)) << station.Err();
+    Plugged a(r.dir, "a2", {"--info", "SN:UNIT-A"});
+    ASSERT_TRUE(a.Ok());
+    EXPECT_EQ(station.Wait(), 1) << station.Out() << station.Err();
+    ASSERT_EQ(r.Records().size(), 2u);
+    EXPECT_EQ(r.Records()[1]["reason"], "already provisioned: record " + firstId + " at station ST-7, " + firstStart +
+                                            " in " + r.log + "; pass --retest to provision it again");
+    EXPECT_EQ(SetLines(a.Transcript()), Lines{}) << a.Transcript();
+  }
+  // --retest: provisioned again with its row, and the record says so.
+  CtlBackground station(r.dir, r.Station({"--count", "2", "--station-id", "ST-8", "--retest"}));
+  ASSERT_TRUE(Watching(station)) << station.Err();
+  Plugged a(r.dir, "a3", {"--info", "SN:UNIT-A"});
+  Plugged b(r.dir, "b3", {"--info", "SN:UNIT-B"});
+  ASSERT_TRUE(a.Ok() && b.Ok());
+  EXPECT_EQ(station.Wait(), 0) << station.Out() << station.Err();
+  const std::vector<json> records = r.Records();
+  ASSERT_EQ(records.size(), 4u);
+  std::map<std::string, json> bySn;
+  for (std::size_t i = 2; i < records.size(); ++i) bySn[records[i]["sn"].get<std::string>()] = records[i];
+  EXPECT_EQ(bySn["UNIT-A"]["result"], "pass") << bySn["UNIT-A"].dump();
+  EXPECT_EQ(bySn["UNIT-A"]["retest"], true);
+  EXPECT_NE(a.Transcript().find("RX AT+HEARTTM=61\\r\\n"), std::string::npos) << a.Transcript();
+  EXPECT_EQ(bySn["UNIT-B"]["result"], "pass") << bySn["UNIT-B"].dump();
+  EXPECT_EQ(bySn["UNIT-B"]["retest"], false) << "it had not passed before";
+  EXPECT_EQ(records[0]["retest"], false);
 }
 
 TEST(StationValuesEndToEnd, APlaceholderTheModuleCannotFillFailsAtValues) {

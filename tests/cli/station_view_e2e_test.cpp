@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,47 @@ TEST(StationLiveView, TwoModulesPassInGreenAndTheTotalsSayTwoPassed) {
       EXPECT_LT(line.size(), kColumns) << line;
     }
   }
+}
+
+// Each unit's dialogue goes to its transcript while the view is drawn.
+TEST(StationLiveView, TranscriptsAreWrittenWithTheViewOn) {
+  Fixture f;
+  Unit good(f.dir, "good", {"--info", "SN:GOOD"});
+  Unit refusing(f.dir, "refusing", {"--info", "SN:REFUSING", "--err", "HEARTTM"});
+  ASSERT_TRUE(good.Ok() && refusing.Ok());
+  const std::string log = f.dir.File("units.jsonl");
+  const std::string folder = f.dir.File("dialogues");
+  TerminalStation station(f.Args({"--count", "2", "--log", log, "--transcripts", folder}));
+  ASSERT_TRUE(station.ReadUntil(kSummary)) << station.Seen();
+  ASSERT_TRUE(station.ReadUntil("failed\r\n")) << station.Seen();
+  EXPECT_EQ(station.Wait(), 1) << station.Seen();
+  EXPECT_NE(station.Seen().find("\033[32mPASS\033[0m"), std::string::npos) << "the view was on: " << station.Seen();
+
+  std::map<std::string, nlohmann::json> bySn;
+  std::istringstream lines(dtu::test::ReadFileBytes(log));
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    bySn[record["sn"].get<std::string>()] = record;
+  }
+  ASSERT_EQ(bySn.size(), 2u);
+  for (const auto& [sn, record] : bySn) {
+    SCOPED_TRACE(record.dump());
+    ASSERT_TRUE(record["transcript"].is_string());
+    EXPECT_EQ(record["transcript"], folder + "/" + record["record_id"].get<std::string>() + ".log");
+    EXPECT_TRUE(record["transcript_error"].is_null());
+    const std::string transcript = dtu::test::ReadFileBytes(record["transcript"].get<std::string>());
+    EXPECT_NE(transcript.find("-> AT+SN?\\r\\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("+SN:" + sn), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("-> AT+CMDPW=***\\r\\n"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("Line7Pass"), std::string::npos) << transcript;
+    EXPECT_TRUE(FreeOfControls(transcript, false)) << transcript;
+  }
+  // The failed unit's dialogue: the refusal as the module sent it, and how the unit ended.
+  const std::string failed = dtu::test::ReadFileBytes(bySn["REFUSING"]["transcript"].get<std::string>());
+  EXPECT_NE(failed.find("-> AT+HEARTTM=60\\r\\n"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("+ERR:"), std::string::npos) << failed;
+  EXPECT_TRUE(failed.ends_with(" # fail: 1 value refused (HEARTTM)\n")) << failed;
+  EXPECT_TRUE(dtu::test::ReadFileBytes(bySn["GOOD"]["transcript"].get<std::string>()).ends_with(" # pass\n"));
 }
 
 TEST(StationLiveView, AFailureIsRedAndRingsTheBellUnlessQuiet) {
