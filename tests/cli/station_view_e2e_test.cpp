@@ -231,7 +231,7 @@ TEST(StationLiveView, TranscriptsAreWrittenWithTheViewOn) {
   const std::string failed = dtu::test::ReadFileBytes(bySn["REFUSING"]["transcript"].get<std::string>());
   EXPECT_NE(failed.find("-> AT+HEARTTM=60\\r\\n"), std::string::npos) << failed;
   EXPECT_NE(failed.find("+ERR:"), std::string::npos) << failed;
-  EXPECT_TRUE(failed.ends_with(" # fail: 1 value refused (HEARTTM)\n")) << failed;
+  EXPECT_TRUE(failed.ends_with(" # fail: 1 value refused (HEARTTM), 1 mismatch (HEARTTM)\n")) << failed;
   EXPECT_TRUE(dtu::test::ReadFileBytes(bySn["GOOD"]["transcript"].get<std::string>()).ends_with(" # pass\n"));
 }
 
