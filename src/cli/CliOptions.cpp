@@ -145,7 +145,7 @@ std::string HelpText(std::optional<TCommand> command) {
       return std::string(
              "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
              "                      [--count N] [--save-default] [--restart] [--quiet]\n"
-             "                      [--values FILE.csv [--retest]] [--transcripts DIR]\n"
+             "                      [--values FILE.csv] [--retest] [--transcripts DIR]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
