@@ -53,9 +53,9 @@ const char kEncodingHelp[] =
     "                   or whose bytes beyond ASCII are all well-formed UTF-8\n"
     "                   with a character of 3 or 4 bytes (Chinese) among them\n"
     "                   (2-byte ones alone are GBK too). utf-8 converts the\n"
-    "                   files to GBK (a\n"
-    "                   character GBK lacks is refused, naming its key); gbk\n"
-    "                   reads them as GBK without that check\n";
+    "                   files to GBK (a character GBK lacks is refused,\n"
+    "                   naming its key); gbk reads them as GBK without that\n"
+    "                   check\n";
 
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"

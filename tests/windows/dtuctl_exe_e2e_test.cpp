@@ -153,6 +153,81 @@ TEST_F(DtuctlExe, UpgradeDeliversTheImageAtEachRate) {
   }
 }
 
+// Ports as Windows names them: one that does not exist points to the
+// list, a Linux path is refused as no Windows name, and the helps offer
+// the COM ports where Linux has folders of device links.
+TEST_F(DtuctlExe, PortsAreNamedAsWindowsNamesThem) {
+  TempDir dir;
+  const ExeResult missing = RunExe(dir, {"query", "--port", "COM250"});
+  EXPECT_EQ(missing.exitCode, 3) << missing.err;
+  EXPECT_TRUE(Has(WithoutCr(missing.err), "dtuctl: COM250: cannot open: \\\\.\\COM250: ")) << missing.err;
+  EXPECT_TRUE(Has(WithoutCr(missing.err), " (see dtuctl ports)\n")) << missing.err;
+
+  const ExeResult linux = RunExe(dir, {"send", "--port", "/dev/ttyUSB0", "AT"});
+  EXPECT_EQ(linux.exitCode, 2) << linux.err;
+  EXPECT_TRUE(Has(WithoutCr(linux.err), "dtuctl: /dev/ttyUSB0 is not a Windows port name; Windows names ports "
+                                        "COM1, COM2, ... (see dtuctl ports)\n"))
+      << linux.err;
+
+  const ExeResult ports = RunExe(dir, {"ports", "--help"});
+  EXPECT_EQ(ports.exitCode, 0) << ports.err;
+  EXPECT_FALSE(Has(ports.out, "--dir")) << ports.out;
+  const ExeResult station = RunExe(dir, {"station", "--help"});
+  EXPECT_EQ(station.exitCode, 0) << station.err;
+  EXPECT_FALSE(Has(station.out, "--dir")) << station.out;
+  EXPECT_FALSE(Has(station.out, "symbolic link")) << station.out;
+  EXPECT_TRUE(Has(station.out, "--ports COM5,COM6,...")) << station.out;
+  const ExeResult folder = RunExe(dir, {"station", "--config", "c.ini", "--dir", "C:\\rig"});
+  EXPECT_EQ(folder.exitCode, 2) << folder.err;
+  EXPECT_TRUE(Has(folder.err, "--dir watches a folder of device links, which Windows lacks")) << folder.err;
+}
+
+// A Cfg.ini saved by Notepad as UTF-8: refused, or converted to GBK with
+// --encoding utf-8 (Windows' own code page 936 tables), a character GBK
+// lacks named.
+TEST_F(DtuctlExe, AUtf8ConfigurationIsRefusedOrConverted) {
+  TempDir dir;
+  const std::string transcript = dir.File("t.txt");
+  Module module({"--transcript", transcript});
+  ASSERT_TRUE(module.Ok());
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+  const std::string file = dir.File("cfg.ini");
+  WriteFileBytes(file, "\xEF\xBB\xBF[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
+  const std::string emoji = dir.File("emoji.ini");
+  WriteFileBytes(emoji, "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xF0\x9F\x98\x80\r\n");
+
+  const ExeResult refused = RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(file)});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, " looks like UTF-8; save it as GBK, or pass --encoding utf-8")) << refused.err;
+  const ExeResult lacking =
+      RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(emoji), "--encoding", "utf-8"});
+  EXPECT_EQ(lacking.exitCode, 2) << lacking.err;
+  EXPECT_TRUE(Has(lacking.err, " line 4: the value of STMSG holds \"\xF0\x9F\x98\x80\", a character GBK lacks"))
+      << lacking.err;
+  EXPECT_EQ(ReceivedBytes(transcript), "") << "something was sent";
+
+  const ExeResult run =
+      RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(file), "--encoding", "utf-8"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(ReceivedBytes(transcript), "AT+STMSG=" + Gbk("欢迎") + "\r\n")) << ReceivedBytes(transcript);
+}
+
+// The restart is asked of the user only when dtuctl does not send it.
+TEST_F(DtuctlExe, UpgradeAsksForTheRestartOnlyWhenItIsTheUsers) {
+  TempDir dir;
+  Module module({"--boot-on-restart", "--image", dir.File("saved.bin")});
+  ASSERT_TRUE(module.Ok());
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+  WriteFileBytes(dir.File("fw.bin"), Image(300));
+  const ExeResult run = RunExe(dir, {"upgrade", "--port", com.Name(), "--restart-first", "--no-restart",
+                                     WinPath(dir.File("fw.bin"))});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), Padded(Image(300)));
+  EXPECT_FALSE(Has(run.err, "restart the module now")) << run.err;
+}
+
 TEST_F(DtuctlExe, ASilentModuleEndsTheRunWithinItsBound) {
   TempDir dir;
   Module module({"--silent", "VER:1000000"});
