@@ -215,7 +215,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   loader, and its application to start after a transfer\n"
              "                   (seconds, default 3)\n"
              "  --station-id NAME  the station's name, kept in every record\n"
-             "  --operator NAME  who works at the station, kept in every record\n") +
+             "  --operator NAME  who works at the station, kept in every record\n" +
              kValuesHelp +
              "                     a module without a row fails at the step values,\n"
              "                     before anything is written to it; so does one\n"
