@@ -95,8 +95,9 @@ TEST(ValuesFile, BadFilesAreRefusedNamingTheLine) {
       {"SN,STMSG\nA1,x\nA2,\xFF\n", " line 3: bytes that are no GBK text"},
       // UTF-8 of a Chinese character, whose last byte would be left over as GBK.
       {"SN,STMSG\nA1,x\r\n\r\nA2,\xE4\xB8\xAD\r\n", " looks like UTF-8; save it as GBK, or pass --encoding utf-8"},
-      // UTF-8 among bytes that are no UTF-8 is no UTF-8 file: its bytes are named.
-      {"SN,STMSG\nA1,\xE4\xB8\xAD\nA2,\xFF\n", " line 3: bytes that are no GBK text"},
+      // UTF-8 among bytes that are no UTF-8 is no UTF-8 file: the first line
+      // that is no GBK is named.
+      {"SN,STMSG\nA1,\xE4\xB8\xAD\nA2,\xFF\n", " line 2: bytes that are no GBK text"},
       {"ICCID,STMSG\nA1,x\n", " line 1: the first column must be SN or IMEI, the identity that picks a unit's row, not \"ICCID\""},
       {"SN,FOO\nA1,x\n", " line 1: \"FOO\" is no parameter key of Cfg.ini"},
       {"SN,ShowMore\nA1,ON\n", " line 1: \"ShowMore\" is no parameter key of Cfg.ini"},

@@ -31,6 +31,15 @@ class DtuctlExe : public ::testing::Test {
   }
 };
 
+// A module keeping a transcript, on a COM port of the prefix.
+struct LinkedModule {
+  TempDir dir;
+  std::string transcript = dir.File("t.txt");
+  Module module{Lines{"--transcript", transcript}};
+  ComPortLink com{module.Path()};
+  bool Ok() const { return module.Ok() && com.Ok(); }
+};
+
 bool AllOk(const Lines& answers) {
   for (const std::string& a : answers)
     if (!a.ends_with("\r\nOK\r\n\r\n")) return false;
@@ -90,12 +99,9 @@ TEST_F(DtuctlExe, QueryWritesWhatTheModuleHolds) {
 }
 
 TEST_F(DtuctlExe, ApplyVerifySetsTheFileAndReadsItBack) {
-  TempDir dir;
-  const std::string transcript = dir.File("t.txt");
-  Module module({"--transcript", transcript});
-  ASSERT_TRUE(module.Ok());
-  ComPortLink com(module.Path());
-  ASSERT_TRUE(com.Ok());
+  LinkedModule linked;
+  ASSERT_TRUE(linked.Ok());
+  auto& [dir, transcript, module, com] = linked;
   const std::string file = dir.File("cfg.ini");
   WriteFileBytes(file, "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTTM=45\r\n[Base]\r\nUARTFT=120\r\n");
 
@@ -110,12 +116,9 @@ TEST_F(DtuctlExe, ApplyVerifySetsTheFileAndReadsItBack) {
 }
 
 TEST_F(DtuctlExe, SendPrintsTheReplyToAnAtLine) {
-  TempDir dir;
-  const std::string transcript = dir.File("t.txt");
-  Module module({"--transcript", transcript});
-  ASSERT_TRUE(module.Ok());
-  ComPortLink com(module.Path());
-  ASSERT_TRUE(com.Ok());
+  LinkedModule linked;
+  ASSERT_TRUE(linked.Ok());
+  auto& [dir, transcript, module, com] = linked;
 
   const ExeResult run = RunExe(dir, {"send", "--port", com.Name(), "+++", "a", "AT+VER?"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -186,12 +189,9 @@ TEST_F(DtuctlExe, PortsAreNamedAsWindowsNamesThem) {
 // --encoding utf-8 (Windows' own code page 936 tables), a character GBK
 // lacks named.
 TEST_F(DtuctlExe, AUtf8ConfigurationIsRefusedOrConverted) {
-  TempDir dir;
-  const std::string transcript = dir.File("t.txt");
-  Module module({"--transcript", transcript});
-  ASSERT_TRUE(module.Ok());
-  ComPortLink com(module.Path());
-  ASSERT_TRUE(com.Ok());
+  LinkedModule linked;
+  ASSERT_TRUE(linked.Ok());
+  auto& [dir, transcript, module, com] = linked;
   const std::string file = dir.File("cfg.ini");
   WriteFileBytes(file, "\xEF\xBB\xBF[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
   const std::string emoji = dir.File("emoji.ini");
