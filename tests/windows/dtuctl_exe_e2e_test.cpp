@@ -193,9 +193,10 @@ TEST_F(DtuctlExe, AUtf8ConfigurationIsRefusedOrConverted) {
   ASSERT_TRUE(linked.Ok());
   auto& [dir, transcript, module, com] = linked;
   const std::string file = dir.File("cfg.ini");
-  WriteFileBytes(file, "\xEF\xBB\xBF[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
+  // STMSG goes out with the advanced parameters (ShowMore).
+  WriteFileBytes(file, "\xEF\xBB\xBF[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
   const std::string emoji = dir.File("emoji.ini");
-  WriteFileBytes(emoji, "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xF0\x9F\x98\x80\r\n");
+  WriteFileBytes(emoji, "[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=\xF0\x9F\x98\x80\r\n");
 
   const ExeResult refused = RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(file)});
   EXPECT_EQ(refused.exitCode, 2) << refused.err;
