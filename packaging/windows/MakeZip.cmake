@@ -26,21 +26,10 @@ function(write_crlf path text)
   file(WRITE ${path} "${text}")
 endfunction()
 
-# The README's dtuctl section: from its heading up to the next heading of
-# the same level (its subsections come along).
-file(READ ${SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "\n## dtuctl:" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "README.md has no \"## dtuctl:\" section")
-endif()
-math(EXPR start "${start} + 1")
-string(SUBSTRING "${readme}" ${start} -1 section)
-string(FIND "${section}" "\n## " end)
-if(NOT end EQUAL -1)
-  string(SUBSTRING "${section}" 0 ${end} section)
-endif()
-string(STRIP "${section}" section)
-write_crlf(${stage}/README-dtuctl.txt "${section}\n")
+# The guide for Windows users, plain text: COM ports, the commands, where
+# the files go (the repository README speaks of Linux).
+file(READ ${SOURCE_DIR}/packaging/windows/README-dtuctl.txt guide)
+write_crlf(${stage}/README-dtuctl.txt "${guide}")
 
 file(READ ${SOURCE_DIR}/LICENSE licence)
 write_crlf(${stage}/LICENSE.txt "${licence}")

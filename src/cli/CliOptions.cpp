@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/SystemNames.h"
+#include "support/TextHelpers.h"
 
 namespace dtu::cli {
 namespace {
@@ -45,10 +46,42 @@ const char kValuesHelp[] =
     "                     values may hold {SN}, {IMEI}, {ICCID}, {MEID}\n"
     "                     ({{ and }} for braces);\n";
 
+const char kEncodingHelp[] =
+    "  --encoding utf-8|gbk  how --config and --values are encoded. Without\n"
+    "                   it they are GBK, and a file that looks like UTF-8 is\n"
+    "                   refused: one that begins with a UTF-8 byte order mark,\n"
+    "                   or whose bytes beyond ASCII are all well-formed UTF-8\n"
+    "                   with a character of 3 or 4 bytes (Chinese) among them\n"
+    "                   (2-byte ones alone are GBK too). utf-8 converts the\n"
+    "                   files to GBK (a character GBK lacks is refused,\n"
+    "                   naming its key); gbk reads them as GBK without that\n"
+    "                   check\n";
+
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
     "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
     "(the system's reason on stderr). With several ports the highest applies.\n";
+
+// --ports COM5,COM6: the names, blanks around them ignored; empty when
+// they are good, else why not.
+std::string ReadPortList(const std::string& text, std::vector<std::string>& ports) {
+  ports.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    std::string_view name = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
+                                                                                              : comma - start);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    if (name.empty()) return "takes port names separated by commas (COM5,COM6)";
+    if (std::string foreign = ForeignPortName(name); !foreign.empty()) return "names " + foreign;
+    for (const std::string& earlier : ports)
+      if (SameTextAscii(earlier, name)) return "names " + earlier + " twice";
+    ports.emplace_back(name);
+    if (comma == std::string::npos) return {};
+    start = comma + 1;
+  }
+}
 
 bool ParseInt(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
@@ -82,15 +115,15 @@ std::string HelpText(std::optional<TCommand> command) {
   }
   switch (*command) {
     case TCommand::Ports:
-      return "Usage: dtuctl ports [--json] [--watch] [--dir DIR]\n" + std::string(PortsTableHelp()) +
+      return "Usage: dtuctl ports [--json] [--watch]" + std::string(PortsDevicesUsage()) + "\n" +
+             std::string(PortsTableHelp()) +
              "\n"
              "  --json           every field of every port as one JSON document; one\n"
              "                   JSON object a line with --watch\n"
              "  --watch          then follow the ports as they are plugged in and out:\n"
              "                   a line per port present, appeared, changed or gone,\n"
-             "                   until Ctrl+C\n"
-             "  --dir DIR        the symbolic links to devices and the device nodes in\n"
-             "                   DIR instead of the system's serial ports (test rigs)\n";
+             "                   until Ctrl+C\n" +
+             std::string(PortsDevicesHelp());
     case TCommand::Query:
       return std::string(
                  "Usage: dtuctl query --port P [line options] [-o FILE] [--reconnect S]\n"
@@ -101,7 +134,7 @@ std::string HelpText(std::optional<TCommand> command) {
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
-                 "                    [--reconnect S] [--values FILE.csv]\n"
+                 "                    [--reconnect S] [--values FILE.csv] [--encoding utf-8|gbk]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported. A FILE the window would not keep\n"
@@ -116,7 +149,7 @@ std::string HelpText(std::optional<TCommand> command) {
              reconnectHelp + kValuesHelp +
              "                     one port only, whose identity is queried first\n"
              "                     when a row or a placeholder needs it\n" +
-             lineHelp + kExitHelp;
+             kEncodingHelp + lineHelp + kExitHelp;
     case TCommand::Send:
       return std::string(
                  "Usage: dtuctl send --port P [line options] TEXT...\n"
@@ -143,9 +176,11 @@ std::string HelpText(std::optional<TCommand> command) {
              reconnectHelp + lineHelp + kExitHelp;
     case TCommand::Station:
       return std::string(
-             "Usage: dtuctl station --config FILE [--dir DIR] [--include-present] [--log FILE.jsonl]\n"
-             "                      [--count N] [--save-default] [--restart] [--quiet]\n"
+             "Usage: dtuctl station --config FILE ") + std::string(StationDevicesUsage()) + "\n" +
+             "                      [--include-present] [--log FILE.jsonl] [--count N]\n"
+             "                      [--save-default] [--restart] [--quiet]\n"
              "                      [--values FILE.csv] [--retest] [--transcripts DIR]\n"
+             "                      [--encoding utf-8|gbk]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
@@ -157,9 +192,8 @@ std::string HelpText(std::optional<TCommand> command) {
              "module tells PASS or FAIL with its SN and a running count; on a terminal a\n"
              "live view shows a row per slot instead (its step, PASS or FAIL, SN, time)\n"
              "and the totals, with the pass rate and the units per hour.\n\n"
-             "  --config FILE    the parameters to write (Cfg.ini format), read once\n"
-             "  --dir DIR        watch the links and device nodes that appear in DIR\n"
-             "                   instead of the system's serial devices\n"
+             "  --config FILE    the parameters to write (Cfg.ini format), read once\n" +
+             std::string(StationDevicesHelp()) +
              "  --include-present  also take the devices there at start (left alone\n"
              "                     otherwise until they go and come again)\n"
              "  --log FILE       append one JSON record per module to FILE, on disk\n"
@@ -182,7 +216,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   loader, and its application to start after a transfer\n"
              "                   (seconds, default 3)\n"
              "  --station-id NAME  the station's name, kept in every record\n"
-             "  --operator NAME  who works at the station, kept in every record\n") +
+             "  --operator NAME  who works at the station, kept in every record\n" +
              kValuesHelp +
              "                     a module without a row fails at the step values,\n"
              "                     before anything is written to it; so does one\n"
@@ -198,7 +232,8 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   as *** unless --show-secrets; the record's\n"
              "                   \"transcript\" names the file. A file that cannot be\n"
              "                   written fails nothing: \"transcript\" is null and\n"
-             "                   \"transcript_error\" says why\n"
+             "                   \"transcript_error\" says why\n" +
+             kEncodingHelp +
              "Each record has a \"record_id\", a random UUID unique across runs and\n"
              "stations (the \"unit\" number counts from 1 in each run). It also holds\n"
              "the tool's version, the host name and the SHA-256 of the configuration\n"
@@ -206,9 +241,9 @@ std::string HelpText(std::optional<TCommand> command) {
              "where.\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
              "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
-             "interrupted and exits. The command password is never recorded. One station\n"
-             "per folder (and one on the system's serial devices): a second one exits\n"
-             "at start, naming the first.\n\n"
+             "interrupted and exits. The command password is never recorded.\n" +
+             std::string(StationsSideBySideHelp()) +
+             "\n"
              "  --baud B         baud rate, one the window offers (default 115200)\n"
              "  --parity N|O|E   parity (default N)\n"
              "  --data 7|8       data bits (default 8)\n"
@@ -350,9 +385,20 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (command == TCommand::Ports && arg == "--watch") {
       options.Watch = true;
     } else if ((command == TCommand::Ports || command == TCommand::Station) && arg == "--dir") {
+      if (!WatchesFolders()) {
+        result.Error = "--dir watches a folder of device links, which Windows lacks; the station watches the COM "
+                       "ports (--ports COM5,COM6 for some of them)";
+        return result;
+      }
       if (!value(options.Folder)) return result;
       if (options.Folder.empty()) {
         result.Error = "--dir needs a folder";
+        return result;
+      }
+    } else if (command == TCommand::Station && arg == "--ports") {
+      if (!value(text)) return result;
+      if (std::string why = ReadPortList(text, options.OnlyPorts); !why.empty()) {
+        result.Error = "--ports " + why;
         return result;
       }
     } else if (command == TCommand::Query && (arg == "-o" || arg == "--output")) {
@@ -432,6 +478,14 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--values needs a file";
         return result;
       }
+    } else if (provisions && arg == "--encoding") {
+      if (!value(text)) return result;
+      if (SameTextAscii(text, "utf-8") || SameTextAscii(text, "utf8")) options.Encoding = TFileEncoding::Utf8;
+      else if (SameTextAscii(text, "gbk")) options.Encoding = TFileEncoding::Gbk;
+      else {
+        result.Error = "--encoding takes utf-8 or gbk";
+        return result;
+      }
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       result.Error = "unknown option '" + arg + "' for " + args[0];
       return result;
@@ -460,6 +514,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   else if (command == TCommand::Apply && !options.ValuesPath.empty() && options.Ports.size() > 1)
     result.Error = "apply --values takes one --port";
   else if (command == TCommand::Upgrade && options.Image.empty()) result.Error = "upgrade needs an IMAGE";
+  else if (!options.OnlyPorts.empty() && !options.Folder.empty()) result.Error = "--ports and --dir exclude each other";
   else if (options.FirmwarePath.empty() != options.FirmwareVersion.empty())
     result.Error = "--firmware and --firmware-version go together";
   else if (command == TCommand::Records && options.RecordsPath.empty()) result.Error = "records needs a FILE";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/FileEncoding.h"
+
 namespace dtu::cli {
 
 enum class TCommand { Ports, Query, Apply, Send, Upgrade, Station, Records };
@@ -46,6 +48,7 @@ struct TCliOptions {
   int ReconnectSeconds = 0;      // query, apply, upgrade --reconnect: wait for a lost device; 0: not
   bool Watch = false;            // ports --watch
   std::string Folder;            // ports, station --dir: the devices in this folder instead of the system's
+  std::vector<std::string> OnlyPorts;  // station --ports: only these of the system's ports; empty: all
   std::string StationId;         // station --station-id: into every record; empty: not given
   std::string Operator;          // station --operator: into every record; empty: not given
   std::string RecordsPath;       // records FILE.jsonl
@@ -54,6 +57,7 @@ struct TCliOptions {
   std::string ValuesPath;        // apply, station --values: a CSV file of per-unit values
   bool Retest = false;           // station --retest: a unit whose row's unit passed is provisioned again
   std::string TranscriptsFolder; // station --transcripts: each unit's dialogue in a file there
+  TFileEncoding Encoding = TFileEncoding::Checked;  // apply, station --encoding: of --config and --values
 };
 
 // What the command line asks for: run, show a help text, or a usage error.

@@ -30,7 +30,10 @@ class IDeviceSource {
 
 // The system's serial devices, as 'dtuctl ports' lists them, when `folder`
 // is empty; else every symbolic link to a character device and every
-// device node in `folder`. Events are told on `mainThread`.
-std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread& mainThread, const std::string& folder);
+// device node in `folder`. With `only`, just the devices of these names
+// (COM5; ttyUSB0 or its path): the others are neither present nor told of.
+// Events are told on `mainThread`.
+std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread& mainThread, const std::string& folder,
+                                                const std::vector<std::string>& only = {});
 
 }  // namespace dtu::cli

@@ -10,6 +10,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ConfigDrift.h"
 #include "cli/FileChecks.h"
+#include "cli/FileEncoding.h"
 #include "cli/JsonText.h"
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
@@ -99,7 +100,8 @@ class TProgressLine;
 // Runs one command over every port at once on one event loop.
 class TRun {
  public:
-  explicit TRun(const TCliOptions& options) : options_(options) {}
+  // `config`: the --config file of apply, read as --encoding says.
+  TRun(const TCliOptions& options, std::optional<TIniFile> config) : options_(options), config_(std::move(config)) {}
 
   int Execute();
 
@@ -126,6 +128,7 @@ class TRun {
   std::string Header(std::size_t i) const;
 
   const TCliOptions& options_;
+  const std::optional<TIniFile> config_;
   TEventLoop loop_;
   std::vector<std::unique_ptr<TPortSession>> sessions_;
   std::vector<TOutcome> outcomes_;
@@ -160,7 +163,7 @@ int TRun::Execute() {
     }
     // The file first: its port tool bar section is then replaced by the command line.
     if (options_.Command == TCommand::Apply) {
-      const TIniFile file(options_.ConfigPath);
+      const TIniFile& file = *config_;
       session.LoadConfiguration(file);
       // Nothing goes out other than the file says.
       if (const std::vector<std::string> problems = ConfigProblems(session.Settings(), session.CommandEngine().Family(), file);
@@ -178,7 +181,7 @@ int TRun::Execute() {
   }
 
   if (options_.Command == TCommand::Apply) {
-    if (const std::vector<std::string> problems = unitValues_.Load(options_, TIniFile(options_.ConfigPath));
+    if (const std::vector<std::string> problems = unitValues_.Load(options_, *config_);
         !problems.empty()) {
       for (const std::string& problem : problems) std::cerr << "dtuctl: " << problem << '\n';
       std::cerr << "dtuctl: not applied: nothing was sent\n";
@@ -194,7 +197,7 @@ int TRun::Execute() {
       continue;
     }
     outcomes_[i].Code = kExitPortFailed;
-    outcomes_[i].Failure = "cannot open: " + sessions_[i]->OpenFailure();
+    outcomes_[i].Failure = "cannot open: " + sessions_[i]->OpenFailureText();
     // The reason may run over several lines (who holds the port, what to do).
     std::istringstream lines(outcomes_[i].Failure);
     for (std::string line; std::getline(lines, line);) std::cerr << "dtuctl: " << Header(i) << line << '\n';
@@ -393,8 +396,12 @@ void TRun::StartSend(std::size_t i, std::size_t text) {
 }
 
 void TRun::StartUpgrade(std::size_t i) {
-  std::cerr << Header(i) << "waiting for the boot loader: restart the module now"
-            << " (hold its Reload key and power it on again if the upgrade does not start)\n";
+  // The restart is the user's to do only when dtuctl does not send it.
+  if (options_.RestartFirst)
+    std::cerr << Header(i) << "restarting the module (\"+++\", \"a\", AT+Z), then waiting for its boot loader\n";
+  else
+    std::cerr << Header(i) << "waiting for the boot loader: restart the module now"
+              << " (hold its Reload key and power it on again if the upgrade does not start)\n";
   // The ACK of EOT says the image arrived whole; the prompt after it may
   // come late, after the boot loader has written its flash.
   sessions_[i]->Link().Upgrade().SetFinalReplyRules(options_.ReplyTimeoutMs, true);
@@ -555,12 +562,20 @@ int RunDtuctl(const std::vector<std::string>& args) {
   if (options.Command == TCommand::Ports) return RunPorts(options, std::cout, std::cerr);
   if (options.Command == TCommand::Records) return RunRecords(options, std::cout, std::cerr);
 
+  std::optional<TIniFile> config;
   if (options.Command == TCommand::Apply || options.Command == TCommand::Station) {
     if (const std::string why = UnreadableFile(options.ConfigPath); !why.empty()) {
       std::cerr << "dtuctl: cannot read " << options.ConfigPath << ": " << why << '\n';
       return kExitUsage;
     }
-    if (!HoldsParameterKey(TIniFile(options.ConfigPath))) {
+    std::string bytes;
+    std::string gbk;
+    if (const std::string why = ReadConfigFile(options.ConfigPath, options.Encoding, bytes, gbk); !why.empty()) {
+      std::cerr << "dtuctl: " << why << '\n';
+      return kExitUsage;
+    }
+    config.emplace(options.ConfigPath, TIniFile::TFromBytes{}, gbk);
+    if (!HoldsParameterKey(*config)) {
       std::cerr << "dtuctl: " << options.ConfigPath << " holds no parameters in the Cfg.ini format\n";
       return kExitUsage;
     }
@@ -579,7 +594,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
 
   const TBuiltinEnglish language;
   if (options.Command == TCommand::Station) return RunStation(options);
-  TRun run(options);
+  TRun run(options, std::move(config));
   return run.Execute();
 }
 

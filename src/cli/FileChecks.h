@@ -11,4 +11,8 @@ std::string UnreadableFile(const std::string& path);
 // Whether `path` is a file that holds no bytes.
 bool IsEmptyFile(const std::string& path);
 
+// Whether nothing is at a port's path (what opens it: /dev/ttyUSB9, COM9),
+// after it could not be opened: a port that does not exist.
+bool IsMissingPort(const std::string& path);
+
 }  // namespace dtu::cli

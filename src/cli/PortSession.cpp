@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/FileChecks.h"
 #include "cli/SystemNames.h"
 #include "serial/PortDiscovery.h"
 #include "vocab/ParameterTable.h"
@@ -64,6 +65,7 @@ void TPortSession::LoadConfiguration(const TIniFile& ini) {
 }
 
 std::string TPortSession::SelectLine() {
+  if (std::string foreign = ForeignPortName(TrimBlanks(port_)); !foreign.empty()) return foreign;
   TLineOptions& line = Line();
   comName_ = PortBoxName(port_);
   line.Port = comName_;
@@ -96,6 +98,11 @@ void TPortSession::WriteConfiguration(TIniFile& ini) {
                  std::string(kPortFlowItems[0])},
                 ini);
   WriteSettings(Settings(), ini);
+}
+
+std::string TPortSession::OpenFailureText() const {
+  const std::string path = IsDevicePath(comName_) ? comName_ : UnlistedPortPath(comName_);
+  return OpenFailure() + (IsMissingPort(path) ? " (see dtuctl ports)" : "");
 }
 
 }  // namespace dtu::cli

@@ -27,6 +27,9 @@ class TPortSession : public TModuleSession {
   // The line from the command line (and --strict-timing). Empty when every
   // setting is one the tool offers, else what is wrong.
   std::string SelectLine();
+  // Why the port could not be opened, in the system's words; for a port
+  // that does not exist, where to find the ones that do.
+  std::string OpenFailureText() const;
 
   // The file a query writes: the window's "System" and "OpenUart" sections
   // for this line, then every parameter.

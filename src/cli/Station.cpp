@@ -14,6 +14,7 @@
 #include "cli/RecordId.h"
 #include "cli/Dtuctl.h"
 #include "cli/RecordLog.h"
+#include "cli/FileEncoding.h"
 #include "cli/StationLock.h"
 #include "cli/StationTrace.h"
 #include "cli/StationScreen.h"
@@ -37,12 +38,21 @@ namespace {
 // A module's text for a terminal line: UTF-8, control characters escaped.
 std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); }
 
+// What the station watches, for a line: its folder, its ports or the system's.
+std::string Watched(const TCliOptions& options) {
+  if (!options.Folder.empty()) return options.Folder;
+  if (options.OnlyPorts.empty()) return "the serial devices";
+  std::string ports;
+  for (const std::string& port : options.OnlyPorts) ports += (ports.empty() ? "" : ", ") + port;
+  return ports;
+}
+
 class TStation {
  public:
   explicit TStation(const TCliOptions& options)
       : options_(options),
-        configRead_(ReadRegularFile(options.ConfigPath, configBytes_)),
-        config_(options.ConfigPath, TIniFile::TFromBytes{}, configBytes_) {}
+        configProblem_(ReadConfigFile(options.ConfigPath, options.Encoding, configBytes_, configGbk_)),
+        config_(options.ConfigPath, TIniFile::TFromBytes{}, configGbk_) {}
   int Run();
 
  private:
@@ -58,7 +68,8 @@ class TStation {
 
   const TCliOptions& options_;
   std::string configBytes_;  // as read, for its hash
-  const TFileFailure configRead_;
+  std::string configGbk_;    // its text as GBK (--encoding)
+  const std::string configProblem_;  // why it cannot be read; empty when it can
   const TIniFile config_;  // read once: every unit gets the same
   std::shared_ptr<const std::string> image_;  // the firmware image, read once; null without one
   TStationTrace trace_;    // the same in every record
@@ -81,8 +92,8 @@ class TStation {
 };
 
 int TStation::Run() {
-  if (configRead_) {
-    std::cerr << "dtuctl: cannot read " << options_.ConfigPath << ": " << configRead_.reason << '\n';
+  if (!configProblem_.empty()) {
+    std::cerr << "dtuctl: " << configProblem_ << '\n';
     return kExitUsage;
   }
   // The firmware image is hashed where it is read, the values file likewise.
@@ -160,19 +171,17 @@ int TStation::Run() {
   // A reader of the records that went away is an error to report, not a signal to die of.
   IgnoreBrokenPipes();
 
-  source_ = MakeDeviceSource(loop_, options_.Folder);
+  source_ = MakeDeviceSource(loop_, options_.Folder, options_.OnlyPorts);
   source_->OnAppeared = [this](const TDevice& device) { Appeared(device); };
   source_->OnGone = [this](const TDevice& device) { Gone(device); };
   source_->OnChanged = [this](const TDevice& device) { Changed(device); };
   std::vector<TDevice> present;
   if (const std::string why = source_->Start(present); !why.empty()) {
-    std::cerr << "dtuctl: cannot watch " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
-              << ": " << why << '\n';
+    std::cerr << "dtuctl: cannot watch " << Watched(options_) << ": " << why << '\n';
     return kExitUsage;
   }
   if (const std::string line = StationLine(trace_); !line.empty()) std::cerr << "dtuctl: " << line << '\n';
-  std::cerr << "dtuctl: watching " << (options_.Folder.empty() ? "the serial devices" : options_.Folder)
-            << " for modules; Ctrl+C ends\n";
+  std::cerr << "dtuctl: watching " << Watched(options_) << " for modules; Ctrl+C ends\n";
   // Its first frame comes after the lines about the devices present.
   if (TStationScreen::Wanted(options_)) screen_ = std::make_unique<TStationScreen>(loop_, options_.Quiet);
   if (options_.IncludePresent) {

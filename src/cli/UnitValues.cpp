@@ -49,7 +49,7 @@ std::vector<std::string> TUnitValues::Load(const TCliOptions& options, const TIn
   needed_.clear();
   if (!options.ValuesPath.empty()) {
     TValuesFile file;
-    if (std::string why = ReadValuesFile(options.ValuesPath, file); !why.empty()) return {why};
+    if (std::string why = ReadValuesFile(options.ValuesPath, file, options.Encoding); !why.empty()) return {why};
     file_ = std::move(file);
     needed_.push_back(file_->KeyColumn);
   }

@@ -14,8 +14,6 @@
 namespace dtu::cli {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 // A cell of the file for a message: UTF-8, on one line.
 std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); }
 
@@ -54,6 +52,56 @@ int FirstLineNotGbk(std::string_view bytes) {
   return 0;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips the digits at `at`; false when there are none.
+bool SkipDigits(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at > start;
+}
+
+// 1.20173E+18, 1,20173e18, -2E-3: how a spreadsheet writes a number too
+// long for its column.
+bool InScientificNotation(std::string_view cell) {
+  std::size_t at = 0;
+  if (at < cell.size() && (cell[at] == '+' || cell[at] == '-')) ++at;
+  if (!SkipDigits(cell, at)) return false;
+  if (at < cell.size() && (cell[at] == '.' || cell[at] == ',')) {
+    ++at;
+    if (!SkipDigits(cell, at)) return false;
+  }
+  if (at >= cell.size() || (cell[at] != 'E' && cell[at] != 'e')) return false;
+  ++at;
+  if (at < cell.size() && (cell[at] == '+' || cell[at] == '-')) ++at;
+  return SkipDigits(cell, at) && at == cell.size();
+}
+
+// A spreadsheet keeps 15 significant digits of a number.
+constexpr std::size_t kSpreadsheetDigits = 15;
+
+// What a key cell tells of a cut: the identities of more than 15 digits,
+// whether each holds only zeros past the 15th, and those zeros in all.
+struct TCutEvidence {
+  int FirstLine = 0;  // of the first long identity
+  std::string First;
+  bool AllZeros = true;
+  std::size_t Zeros = 0;
+
+  void Take(std::string_view cell, int line) {
+    if (cell.size() <= kSpreadsheetDigits || !std::all_of(cell.begin(), cell.end(), IsDigit)) return;
+    if (FirstLine == 0) {
+      FirstLine = line;
+      First = cell;
+    }
+    const std::string_view past = cell.substr(kSpreadsheetDigits);
+    if (past.find_first_not_of('0') != std::string_view::npos) AllZeros = false;
+    Zeros += past.size();
+  }
+  // Three zeros in a row come by chance once in a thousand.
+  bool Cut() const { return FirstLine != 0 && AllZeros && Zeros >= 3; }
+};
+
 std::string ReadHeader(const TCsvRecord& header, const std::string& name, TValuesFile& file) {
   const std::string at = name + " line " + std::to_string(header.Line) + ": ";
   const std::string_view first = TrimBlanks(header.Fields[0]);
@@ -77,6 +125,28 @@ std::string ReadHeader(const TCsvRecord& header, const std::string& name, TValue
   return {};
 }
 
+// The cells of a UTF-8 file in GBK; empty when done, else why not, naming
+// the row and the key of the first cell holding a character GBK lacks.
+std::string CellsAsGbk(std::vector<TCsvRecord>& records, const std::string& name, TFileEncoding encoding) {
+  for (TCsvRecord& record : records)
+    for (std::size_t column = 0; column < record.Fields.size(); ++column) {
+      std::string gbk;
+      const std::string lacking = TextAsGbk(record.Fields[column], encoding, gbk);
+      if (lacking.empty()) {
+        record.Fields[column] = std::move(gbk);
+        continue;
+      }
+      const std::string at = name + " line " + std::to_string(record.Line) + ": ";
+      const std::string_view key = TrimBlanks(records[0].Fields[column]);
+      if (&record == &records[0] || column >= records[0].Fields.size())
+        return at + "column " + std::to_string(column + 1) + " holds \"" + lacking + "\", a character GBK lacks";
+      if (column > 0 && IsSecret(key)) return at + "the value of " + std::string(key) + " holds a character GBK lacks";
+      return at + (column == 0 ? "the " : "the value of ") + EscapeForLine(key) + " holds \"" + lacking +
+             "\", a character GBK lacks";
+    }
+  return {};
+}
+
 }  // namespace
 
 const TValuesRow* TValuesFile::Find(std::string_view identity) const {
@@ -84,32 +154,52 @@ const TValuesRow* TValuesFile::Find(std::string_view identity) const {
   return found == Index.end() ? nullptr : &Rows[found->second];
 }
 
-std::string ParseValuesFile(std::string_view bytes, const std::string& name, TValuesFile& file) {
+std::string ParseValuesFile(std::string_view bytes, const std::string& name, TValuesFile& file,
+                            TFileEncoding encoding) {
   file = TValuesFile{};
   file.Path = name;
   const std::string noRows = ": a values file holds a header (SN or IMEI, then Cfg.ini keys) and a row per unit";
-  if (bytes.starts_with(kUtf8Mark))
-    return name + " begins with a UTF-8 byte order mark: a values file is GBK text, as Cfg.ini is (save it as GBK, "
-                  "without the mark)";
-  if (const int line = FirstLineNotGbk(bytes); line > 0)
-    return name + " line " + std::to_string(line) +
-           ": bytes that are no GBK text (a values file is GBK, as Cfg.ini is; save a UTF-8 file as GBK)";
-  const TCsvRead csv = ReadCsvRecords(bytes);
+  if (std::string why = EncodingProblem(bytes, name, encoding); !why.empty()) return why;
+  bytes = WithoutMark(bytes, encoding);
+  if (encoding != TFileEncoding::Utf8)
+    if (const int line = FirstLineNotGbk(bytes); line > 0)
+      return name + " line " + std::to_string(line) +
+             ": bytes that are no GBK text (a values file is GBK, as Cfg.ini is; save it as GBK, or pass "
+             "--encoding utf-8 for a UTF-8 file)";
+  TCsvRead csv = ReadCsvRecords(bytes);
   if (csv.ErrorLine != 0) return name + " line " + std::to_string(csv.ErrorLine) + ": " + csv.Error;
   if (csv.Records.empty()) return name + " is empty" + noRows;
+  if (std::string why = CellsAsGbk(csv.Records, name, encoding); !why.empty()) return why;
   if (std::string why = ReadHeader(csv.Records[0], name, file); !why.empty()) return why;
   if (csv.Records.size() == 1) return name + " holds no rows" + noRows;
 
   const std::size_t width = csv.Records[0].Fields.size();
+  const std::string keyName(CmdName(file.KeyColumn));
+  const std::string againAsText = ": format the column as text and enter the " + keyName + "s again";
+  TCutEvidence cut;
   for (std::size_t r = 1; r < csv.Records.size(); ++r) {
     const TCsvRecord& record = csv.Records[r];
     const std::string at = name + " line " + std::to_string(record.Line) + ": ";
     if (record.Fields.size() != width)
       return at + std::to_string(record.Fields.size()) + (record.Fields.size() == 1 ? " field" : " fields") +
              ", the header has " + std::to_string(width);
-    const std::string& identity = record.Fields[0];
-    const std::string keyName(CmdName(file.KeyColumn));
+    const std::string_view identity = TrimBlanks(record.Fields[0]);
     if (identity.empty()) return at + "the " + keyName + " is empty";
+    if (InScientificNotation(identity))
+      return at + keyName + " " + Shown(identity) +
+             " is in scientific notation: a spreadsheet rounded the number" + againAsText;
+    cut.Take(identity, record.Line);
+  }
+  // Before the repeated identities that cutting makes.
+  if (cut.Cut())
+    return name + " line " + std::to_string(cut.FirstLine) + ": " + keyName + " " + cut.First +
+           " ends in zeros from its 16th digit on, as every " + keyName +
+           " of more than 15 digits here does: a spreadsheet cut the digits past its 15 significant ones" +
+           againAsText;
+  for (std::size_t r = 1; r < csv.Records.size(); ++r) {
+    const TCsvRecord& record = csv.Records[r];
+    const std::string at = name + " line " + std::to_string(record.Line) + ": ";
+    const std::string& identity = record.Fields[0];
     if (const TValuesRow* earlier = file.Find(identity))
       return at + keyName + " " + Shown(identity) + " has a row on line " + std::to_string(earlier->Line) + " already";
     file.Index.emplace(identity, file.Rows.size());
@@ -118,11 +208,11 @@ std::string ParseValuesFile(std::string_view bytes, const std::string& name, TVa
   return {};
 }
 
-std::string ReadValuesFile(const std::string& path, TValuesFile& file) {
+std::string ReadValuesFile(const std::string& path, TValuesFile& file, TFileEncoding encoding) {
   std::string bytes;
   if (const TFileFailure failed = ReadRegularFile(path, bytes))
     return "cannot read " + path + ": " + failed.reason;
-  std::string why = ParseValuesFile(bytes, path, file);
+  std::string why = ParseValuesFile(bytes, path, file, encoding);
   file.Sha256 = Sha256Hex(bytes);
   return why;
 }

@@ -3,14 +3,25 @@
 // (RFC 4180, see CsvRecords.h) in GBK like Cfg.ini. The header names the
 // key column first, SN or IMEI, the identity that picks a unit's row; then
 // parameter keys of Cfg.ini. Each row after it gives one unit its values.
-// A UTF-8 byte order mark or bytes that are no GBK are refused rather than
-// guessed at; so are an unknown or repeated key, a row of another width, an
-// empty or repeated identity, and a file without rows.
+// A file that looks like UTF-8 or bytes that are no GBK are refused rather
+// than guessed at, unless --encoding says how to read it (FileEncoding.h);
+// so are an unknown or repeated key, a row of another width, an empty or
+// repeated identity, and a file without rows.
+//
+// An identity a spreadsheet mangled is refused too, naming its row: one in
+// scientific notation (1.20173E+18, 1,20173e18), and numbers whose digits
+// past the 15th the spreadsheet cut, as it keeps 15 significant digits. The
+// cut ones are told by their zeros: every identity of more than 15 digits
+// in the file holds only zeros from its 16th digit on, and these zeros are
+// at least 3 in all. Fewer could be chance (one real SN of 16 digits in ten
+// ends in 0), and one long identity with another digit there shows that the
+// column was not cut.
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/FileEncoding.h"
 #include "vocab/Vocabulary.h"
 
 namespace dtu::cli {
@@ -36,9 +47,12 @@ struct TValuesFile {
 
 // Takes the file's bytes apart into `file`, named `name` in messages.
 // Empty when it is a values file, else why not, naming the line.
-std::string ParseValuesFile(std::string_view bytes, const std::string& name, TValuesFile& file);
+// The cells are GBK in `file`, converted when `encoding` is UTF-8.
+std::string ParseValuesFile(std::string_view bytes, const std::string& name, TValuesFile& file,
+                            TFileEncoding encoding = TFileEncoding::Checked);
 
 // Reads and parses the file at `path`; empty when done, else why not.
-std::string ReadValuesFile(const std::string& path, TValuesFile& file);
+std::string ReadValuesFile(const std::string& path, TValuesFile& file,
+                           TFileEncoding encoding = TFileEncoding::Checked);
 
 }  // namespace dtu::cli

@@ -1,8 +1,11 @@
 // The device source on the port watcher: the system's serial devices, or the
 // devices in one folder, as the watcher reports them.
+#include <algorithm>
 #include <map>
 
 #include "cli/DeviceSource.h"
+#include "cli/SystemNames.h"
+#include "support/TextHelpers.h"
 #include "serial/PortWatcher.h"
 
 namespace dtu::cli {
@@ -15,7 +18,8 @@ bool SameDevice(const TPortInfo& a, const TPortInfo& b) { return a.Target == b.T
 
 class TWatchedDevices final : public IDeviceSource {
  public:
-  TWatchedDevices(IMainThread& mainThread, const std::string& folder) : watcher_(mainThread, Setup(folder)) {
+  TWatchedDevices(IMainThread& mainThread, const std::string& folder, const std::vector<std::string>& only)
+      : watcher_(mainThread, Setup(folder)), only_(only) {
     watcher_.OnChange = [this](const std::vector<TPortEvent>& changes) { Changed(changes); };
   }
 
@@ -23,6 +27,7 @@ class TWatchedDevices final : public IDeviceSource {
     if (!watcher_.Start()) return watcher_.Error();
     present.clear();
     for (const TPortInfo& port : watcher_.Ports()) {
+      if (!Taken(port)) continue;
       known_[port.Path] = port;
       present.push_back(DeviceOf(port));
     }
@@ -36,9 +41,19 @@ class TWatchedDevices final : public IDeviceSource {
     return setup;
   }
 
+  // One of the ports asked for, by name (COM5 as com5 too) or path.
+  bool Taken(const TPortInfo& port) const {
+    if (only_.empty()) return true;
+    return std::any_of(only_.begin(), only_.end(), [&port](const std::string& name) {
+      return (!port.Name.empty() && SameTextAscii(name, port.Name)) || name == port.Path ||
+             std::string(DevicePrefix()) + name == port.Path;
+    });
+  }
+
   void Changed(const std::vector<TPortEvent>& changes) {
     for (const TPortEvent& change : changes) {
       const TPortInfo& port = change.Port;
+      if (!Taken(port)) continue;
       switch (change.Change) {
         case TPortChange::Gone:
           known_.erase(port.Path);
@@ -65,13 +80,15 @@ class TWatchedDevices final : public IDeviceSource {
   }
 
   TPortWatcher watcher_;
+  const std::vector<std::string> only_;
   std::map<std::string, TPortInfo> known_;  // by path, as last reported
 };
 
 }  // namespace
 
-std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread& mainThread, const std::string& folder) {
-  return std::make_unique<TWatchedDevices>(mainThread, folder);
+std::unique_ptr<IDeviceSource> MakeDeviceSource(IMainThread& mainThread, const std::string& folder,
+                                                const std::vector<std::string>& only) {
+  return std::make_unique<TWatchedDevices>(mainThread, folder, only);
 }
 
 }  // namespace dtu::cli

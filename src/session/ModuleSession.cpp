@@ -558,8 +558,7 @@ void TModuleSession::WatchdogFired() {
       Finish(false, NoAnswer(link_.Port().LastSentText(), UnansweredFor(link_.Port().LastSentText())));
       return;
     case TStepKind::Reply:
-      Finish(false, replyGathered_.empty() ? std::string("no reply")
-                                           : NoAnswer(link_.Port().LastSentText(), replyGathered_));
+      Finish(false, NoAnswer(link_.Port().LastSentText(), replyGathered_));
       return;
     case TStepKind::Upgrade:
       if (mayFindNoBootLoader_ && !transferStarted_ && !handshakeSeen_ && !InTransfer()) {

@@ -50,6 +50,38 @@ TEST(DtuctlConfig, AnyParameterKeyMakesAConfiguration) {
   EXPECT_NE(refused.err.find("holds no parameters"), std::string::npos) << refused.err;
 }
 
+// A Cfg.ini saved as UTF-8 (Notepad's default) would send its Chinese as
+// UTF-8 bytes: it is refused, or converted to GBK when asked to be.
+TEST(DtuctlConfig, AUtf8FileIsRefusedOrConvertedToGbk) {
+  TempDir dir;
+  Module module({"--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  const std::string utf8 = "[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n";
+  WriteFileBytes(dir.File("utf8.ini"), utf8);
+  WriteFileBytes(dir.File("mark.ini"), "\xEF\xBB\xBF" + utf8);
+  WriteFileBytes(dir.File("emoji.ini"), "[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=a\xF0\x9F\x98\x80\r\n");
+  for (const char* name : {"utf8.ini", "mark.ini"}) {
+    const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File(name)});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, "dtuctl: " + dir.File(name) + " looks like UTF-8; save it as GBK, or pass --encoding utf-8\n");
+  }
+  const CtlResult lacking =
+      RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("emoji.ini"), "--encoding", "utf-8"});
+  EXPECT_EQ(lacking.exitCode, 2) << lacking.err;
+  EXPECT_NE(lacking.err.find(dir.File("emoji.ini") +
+                             " line 4: the value of STMSG holds \"\xF0\x9F\x98\x80\", a character GBK lacks\n"),
+            std::string::npos)
+      << lacking.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("t.txt")).find("RX "), std::string::npos) << "something was sent";
+
+  // Converted, the module gets GBK: BBB6 D3AD for the two characters.
+  const CtlResult run =
+      RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("mark.ini"), "--encoding", "utf-8"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string transcript = ReadFileBytes(dir.File("t.txt"));
+  EXPECT_NE(transcript.find("RX AT+STMSG=\\xBB\\xB6\\xD3\\xAD\\r\\n"), std::string::npos) << transcript;
+}
+
 TEST(DtuctlConfig, PortsThatWouldShareAnOutputFileAreRefusedBeforeOpening) {
   TempDir dir;
   Module module({"--transcript", dir.File("t.txt")});

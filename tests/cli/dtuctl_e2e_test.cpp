@@ -169,7 +169,8 @@ TEST(DtuctlEndToEnd, SendToASilentModuleFailsAfterTheReplyTimeout) {
   ASSERT_TRUE(module.Ok());
   const CtlResult run = RunCtl(dir, {"send", "--port", module.Path(), "--reply-timeout", "500", "AT+VER?"});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("no reply"), std::string::npos) << run.err;
+  // The line left unanswered is named, as every other failure names it.
+  EXPECT_NE(run.err.find("no reply to AT+VER?\n"), std::string::npos) << run.err;
 }
 
 // A module that speaks again 100 ms after its OK (the start-up message of a
@@ -221,7 +222,7 @@ TEST(DtuctlEndToEnd, UpgradeTransfersTheImageToTheBootLoader) {
   const CtlResult run = RunCtl(dir, {"upgrade", "--port", module.Path(), dir.File("fw.bin")});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("firmware upgraded in "), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("restart the module"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("restart the module now"), std::string::npos) << run.err;
   // Three blocks, the last padded with 0x1A.
   EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), image + std::string(84, '\x1A'));
   // The restart command follows the final reply.
@@ -240,6 +241,9 @@ TEST(DtuctlEndToEnd, UpgradeRestartFirstTakesARunningModuleToItsBootLoader) {
 
   const CtlResult run = RunCtl(dir, {"upgrade", "--port", module.Path(), "--restart-first", dir.File("fw.bin")});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // dtuctl restarts it: the user is not asked to.
+  EXPECT_EQ(run.err.find("restart the module now"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("restarting the module"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), image + std::string(56, '\x1A'));
   const std::string transcript = ReadFileBytes(dir.File("t.txt"));
   const std::size_t plus = transcript.find("RX +++\n");
@@ -256,9 +260,11 @@ TEST(DtuctlEndToEnd, PortsThatCannotBeOpenedExitWithTheSystemsReason) {
   };
   TempDir dir;
   WriteFileBytes(dir.File("plain"), "x");
-  const Case cases[] = {{dir.File("absent-tty"), "No such file or directory"},
-                        {"ttyNoSuchPort9", "No such file or directory"},
-                        {dir.File("plain"), "not a serial device"}};
+  // A port that does not exist points to the list of those that do; one
+  // that exists but is no port does not.
+  const Case cases[] = {{dir.File("absent-tty"), "No such file or directory (see dtuctl ports)\n"},
+                        {"ttyNoSuchPort9", "/dev/ttyNoSuchPort9: No such file or directory (see dtuctl ports)\n"},
+                        {dir.File("plain"), "not a serial device\n"}};
   for (const Case& c : cases) {
     const CtlResult run = RunCtl(dir, {"query", "--port", c.port});
     EXPECT_EQ(run.exitCode, 3) << c.port << run.err;

@@ -29,9 +29,12 @@ struct Watched {
   std::unique_ptr<IDeviceSource> source;
   Names events;
 
-  Watched() {
+  // `only`: the entries to watch (--ports), all when empty.
+  explicit Watched(const Names& only = {}) {
     mkdir(Entry("").c_str(), 0755);
-    source = MakeDeviceSource(mainThread, Entry(""));
+    Names paths;
+    for (const std::string& name : only) paths.push_back(Entry(name));
+    source = MakeDeviceSource(mainThread, Entry(""), paths);
     source->OnAppeared = [this](const TDevice& d) { events.push_back("+" + Name(d)); };
     source->OnGone = [this](const TDevice& d) { events.push_back("-" + Name(d)); };
     source->OnChanged = [this](const TDevice& d) { events.push_back("~" + Name(d)); };
@@ -87,6 +90,25 @@ TEST(StationDevices, AppearingGoingAndAnotherDeviceUnderTheSamePathAreTold) {
   ASSERT_EQ(rename(w.Entry("next").c_str(), w.Entry("slot2").c_str()), 0);
   const Names replaced = w.Await(3);
   EXPECT_EQ(replaced, (Names{"-next", "-slot2", "+slot2"}));
+}
+
+// --ports: the devices not asked for are neither present nor told of.
+TEST(StationDevices, OnlyThePortsAskedForAreWatched) {
+  Watched w({"b-unit", "later"});
+  w.Link("/dev/null", "a-unit");
+  w.Link("/dev/zero", "b-unit");
+  std::vector<TDevice> present;
+  ASSERT_EQ(w.source->Start(present), "");
+  ASSERT_EQ(present.size(), 1u);
+  EXPECT_EQ(w.Name(present[0]), "b-unit");
+
+  w.Link("/dev/null", "c-unit");
+  ASSERT_EQ(unlink(w.Entry("a-unit").c_str()), 0);
+  w.Link("/dev/zero", "later");
+  EXPECT_EQ(w.Await(1), (Names{"+later"}));
+  ASSERT_EQ(unlink(w.Entry("c-unit").c_str()), 0);
+  ASSERT_EQ(unlink(w.Entry("b-unit").c_str()), 0);
+  EXPECT_EQ(w.Await(1), (Names{"-b-unit"}));
 }
 
 }  // namespace

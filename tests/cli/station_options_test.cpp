@@ -81,11 +81,36 @@ TEST(StationOptions, UsageErrorsNameWhatIsWrong) {
   }
 }
 
+// Some of the system's ports only: by name, blanks around them ignored.
+TEST(StationOptions, PortsNameTheDevicesToWatch) {
+  const TParseResult r = ParseCommandLine({"station", "--config", "c", "--ports", "ttyUSB0, ttyUSB1 ,/dev/ttyACM0"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->OnlyPorts, (Args{"ttyUSB0", "ttyUSB1", "/dev/ttyACM0"}));
+  EXPECT_TRUE(ParseCommandLine({"station", "--config", "c"}).Options->OnlyPorts.empty());
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"station", "--config", "c", "--ports", ""}, "--ports takes port names separated by commas (COM5,COM6)"},
+      {{"station", "--config", "c", "--ports", "a,,b"}, "--ports takes port names separated by commas"},
+      {{"station", "--config", "c", "--ports", "a,"}, "--ports takes port names separated by commas"},
+      {{"station", "--config", "c", "--ports", "a,b,a"}, "--ports names a twice"},
+      {{"station", "--config", "c", "--ports", "a", "--dir", "/rig"}, "--ports and --dir exclude each other"},
+      {{"apply", "--port", "p", "--config", "c", "--ports", "a"}, "unknown option '--ports'"},
+  };
+  for (const Case& c : cases) {
+    const TParseResult bad = ParseCommandLine(c.args);
+    EXPECT_FALSE(bad.Options.has_value()) << c.error;
+    EXPECT_EQ(bad.Error.rfind(c.error, 0), 0u) << "got: " << bad.Error;
+  }
+}
+
 TEST(StationOptions, HelpDescribesEveryOption) {
   const std::string station = HelpText(TCommand::Station);
-  for (const char* option : {"--config", "--dir", "--include-present", "--log", "--count", "--save-default", "--restart",
-                             "--baud", "--reply-timeout", "--verbose", "--retest", "--transcripts DIR",
-                             "--show-secrets", "record_id", "Exit status"})
+  for (const char* option : {"--config", "--dir", "--ports", "--include-present", "--log", "--count", "--save-default",
+                             "--restart", "--baud", "--reply-timeout", "--verbose", "--retest", "--transcripts DIR",
+                             "--show-secrets", "--encoding", "record_id", "Exit status"})
     EXPECT_NE(station.find(option), std::string::npos) << option;
   EXPECT_NE(HelpText(TCommand::Apply).find("--verify"), std::string::npos);
   EXPECT_NE(HelpText(std::nullopt).find("station"), std::string::npos);

@@ -302,6 +302,10 @@ TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
   WriteFileBytes(r.dir.File("twice.csv"), "SN,HEARTTM\r\nUNIT-A,61\r\nUNIT-A,62\r\n");
   WriteFileBytes(r.dir.File("brace.csv"), "SN,STMSG\r\nUNIT-A,dtu-{IMEI\r\n");
   WriteFileBytes(r.dir.File("brace.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=dtu-{SERIAL}\r\n");
+  // Saved as UTF-8 (Notepad's default), or by a spreadsheet that took the SNs for numbers.
+  WriteFileBytes(r.dir.File("utf8.csv"), "SN,STMSG\r\nUNIT-A,\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
+  WriteFileBytes(r.dir.File("utf8.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
+  WriteFileBytes(r.dir.File("number.csv"), "SN,STMSG\r\nUNIT-A,x\r\n1.20173E+18,y\r\n");
   const auto station = [&](const std::string& config, const std::string& values) {
     return Lines{"station", "--config", config, "--dir", r.rig, "--include-present", "--values", values};
   };
@@ -316,6 +320,12 @@ TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
        "dtuctl: " + r.dir.File("brace.csv") + " line 2: STMSG=\"dtu-{IMEI\": a \"{\" without its \"}\""},
       {station(r.dir.File("brace.ini"), r.values),
        "dtuctl: " + r.dir.File("brace.ini") + ": STMSG=\"dtu-{SERIAL}\": {SERIAL} names no identity"},
+      {station(r.config, r.dir.File("utf8.csv")),
+       "dtuctl: " + r.dir.File("utf8.csv") + " looks like UTF-8; save it as GBK, or pass --encoding utf-8\n"},
+      {station(r.dir.File("utf8.ini"), r.values),
+       "dtuctl: " + r.dir.File("utf8.ini") + " looks like UTF-8; save it as GBK, or pass --encoding utf-8\n"},
+      {station(r.config, r.dir.File("number.csv")),
+       "dtuctl: " + r.dir.File("number.csv") + " line 3: SN 1.20173E+18 is in scientific notation"},
       {Lines{"apply", "--port", "/dev/null", "--port", "/dev/zero", "--config", r.config, "--values", r.values},
        "dtuctl: apply --values takes one --port\n"},
   };

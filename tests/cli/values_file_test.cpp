@@ -91,10 +91,13 @@ TEST(ValuesFile, BadFilesAreRefusedNamingTheLine) {
       {"", " is empty: a values file holds a header"},
       {"\r\n\n\r\n", " is empty: a values file holds a header"},
       {"SN,STMSG\r\n", " holds no rows: a values file holds a header"},
-      {"\xEF\xBB\xBFSN,STMSG\nA1,x\n", " begins with a UTF-8 byte order mark: a values file is GBK text"},
+      {"\xEF\xBB\xBFSN,STMSG\nA1,x\n", " looks like UTF-8; save it as GBK, or pass --encoding utf-8"},
       {"SN,STMSG\nA1,x\nA2,\xFF\n", " line 3: bytes that are no GBK text"},
-      // UTF-8 of a Chinese character whose last byte is left over as GBK.
-      {"SN,STMSG\nA1,x\r\n\r\nA2,\xE4\xB8\xAD\r\n", " line 4: bytes that are no GBK text"},
+      // UTF-8 of a Chinese character, whose last byte would be left over as GBK.
+      {"SN,STMSG\nA1,x\r\n\r\nA2,\xE4\xB8\xAD\r\n", " looks like UTF-8; save it as GBK, or pass --encoding utf-8"},
+      // UTF-8 among bytes that are no UTF-8 is no UTF-8 file: the first line
+      // that is no GBK is named.
+      {"SN,STMSG\nA1,\xE4\xB8\xAD\nA2,\xFF\n", " line 2: bytes that are no GBK text"},
       {"ICCID,STMSG\nA1,x\n", " line 1: the first column must be SN or IMEI, the identity that picks a unit's row, not \"ICCID\""},
       {"SN,FOO\nA1,x\n", " line 1: \"FOO\" is no parameter key of Cfg.ini"},
       {"SN,ShowMore\nA1,ON\n", " line 1: \"ShowMore\" is no parameter key of Cfg.ini"},
@@ -127,6 +130,69 @@ TEST(ValuesFile, BadFilesAreRefusedNamingTheLine) {
   EXPECT_EQ(missing.rfind("cannot read " + dir.File("missing.csv") + ": ", 0), 0u) << missing;
   const std::string folder = ReadValuesFile(dir.Path(), file);
   EXPECT_EQ(folder.rfind("cannot read ", 0), 0u) << folder;
+}
+
+// A spreadsheet that took the key column for numbers wrote them rounded
+// or cut: such a file would pick no module's row, or the wrong one.
+TEST(ValuesFile, KeysASpreadsheetMangledAreRefusedNamingTheRow) {
+  const std::string again = ": format the column as text and enter the ";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"SN,STMSG\r\nA1,x\r\n1.20173E+18,y\r\n",
+       "f.csv line 3: SN 1.20173E+18 is in scientific notation: a spreadsheet rounded the number" + again + "SNs again"},
+      {"SN,STMSG\n\"1,20173E+18\",y\n", "f.csv line 2: SN 1,20173E+18 is in scientific notation"},
+      {"IMEI,STMSG\n8.68323e14,y\n", "f.csv line 2: IMEI 8.68323e14 is in scientific notation"},
+      {"SN,STMSG\n1E-3,y\n", "f.csv line 2: SN 1E-3 is in scientific notation"},
+      {"SN,STMSG\n-2e+7,y\n", "f.csv line 2: SN -2e+7 is in scientific notation"},
+      {"SN,STMSG\nA1,x\n120172508080000000,y\n",
+       "f.csv line 3: SN 120172508080000000 ends in zeros from its 16th digit on, as every SN of more than 15 "
+       "digits here does: a spreadsheet cut the digits past its 15 significant ones" + again + "SNs again"},
+      // Cut alike, the rows of two units become one SN: the cut is what is told.
+      {"SN,STMSG\n1201725080800000,x\n1201725080800000,y\n1201725080800000,z\n",
+       "f.csv line 2: SN 1201725080800000 ends in zeros from its 16th digit on"},
+  };
+  for (const auto& [bytes, message] : refused) {
+    TValuesFile file;
+    const std::string why = ParseValuesFile(bytes, "f.csv", file);
+    EXPECT_EQ(why.rfind(message, 0), 0u) << why;
+  }
+  // Real identities that only look alike are kept.
+  const std::vector<std::string> kept = {
+      "SN,STMSG\n1201725080801234567,x\n120172508080000000,y\n",  // one long SN shows the column was not cut
+      "SN,STMSG\n1201725080812340,x\n",                           // one zero may be chance
+      "SN,STMSG\n1201725080812340,x\n1201725080812350,y\n",     // so may two
+      "SN,STMSG\n868323021234500,x\n",                            // 15 digits: kept whole
+      "SN,STMSG\nE12,x\n1E,y\n1.5,z\nSN1E5X,w\n1e5e5,v\n",        // no number in scientific notation
+  };
+  for (const std::string& bytes : kept) {
+    TValuesFile file;
+    EXPECT_EQ(ParseValuesFile(bytes, "f.csv", file), "") << bytes;
+  }
+}
+
+// A values file saved as UTF-8 is converted when asked to be: its cells
+// become GBK, a character GBK lacks is named with its row and key.
+TEST(ValuesFile, AUtf8FileIsConvertedWhenItIsToBe) {
+  const std::string utf8 = "\xEF\xBB\xBFSN,STMSG\r\n\xE5\x8D\x95\xE5\x85\x83,\"\xE6\xAC\xA2,\xE8\xBF\x8E\"\r\n";
+  TValuesFile file;
+  ASSERT_EQ(ParseValuesFile(utf8, "f.csv", file, TFileEncoding::Utf8), "");
+  ASSERT_EQ(file.Rows.size(), 1u);
+  EXPECT_EQ(file.Rows[0].Identity, Gbk("单元"));
+  EXPECT_EQ(file.Rows[0].Values, std::vector<std::string>{Gbk("欢,迎")});
+  EXPECT_EQ(file.Find(Gbk("单元")), &file.Rows[0]);
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"SN,STMSG\nA1,x\nA2,a\xF0\x9F\x98\x80\n",
+       "f.csv line 3: the value of STMSG holds \"\xF0\x9F\x98\x80\", a character GBK lacks"},
+      {"SN,STMSG\n\xF0\x9F\x98\x80,x\n", "f.csv line 2: the SN holds \"\xF0\x9F\x98\x80\", a character GBK lacks"},
+      {"SN,CMDPW\nA1,\xF0\x9F\x98\x80\n", "f.csv line 2: the value of CMDPW holds a character GBK lacks"},
+      {"SN,STMSG\nA1," + Gbk("欢迎") + "\n", "f.csv line 2: bytes that are no UTF-8 text (--encoding utf-8)"},
+  };
+  for (const auto& [bytes, message] : refused) {
+    EXPECT_EQ(ParseValuesFile(bytes, "f.csv", file, TFileEncoding::Utf8), message);
+  }
+  // --encoding gbk reads what it is given as GBK, without looking for UTF-8.
+  ASSERT_EQ(ParseValuesFile("SN,STMSG\nA1,\xE6\xAC\xA2\xE8\xBF\x8E\n", "f.csv", file, TFileEncoding::Gbk), "");
+  EXPECT_EQ(file.Rows[0].Values, std::vector<std::string>{"\xE6\xAC\xA2\xE8\xBF\x8E"});
 }
 
 struct TPlaceholderCase {

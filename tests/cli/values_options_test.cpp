@@ -42,6 +42,31 @@ TEST(ValuesOptions, ApplyOnOnePortAndTheStationTakeAValuesFile) {
   }
 }
 
+TEST(ValuesOptions, ApplyAndTheStationTakeTheEncodingOfTheirFiles) {
+  struct Case {
+    Args args;
+    TFileEncoding encoding;
+  };
+  const Case cases[] = {
+      {{"apply", "--port", "p", "--config", "c.ini"}, TFileEncoding::Checked},
+      {{"apply", "--port", "p", "--config", "c.ini", "--encoding", "utf-8"}, TFileEncoding::Utf8},
+      {{"station", "--config", "c.ini", "--encoding", "UTF8"}, TFileEncoding::Utf8},
+      {{"station", "--config", "c.ini", "--values", "v.csv", "--encoding", "gbk"}, TFileEncoding::Gbk},
+  };
+  for (const Case& c : cases) {
+    const TParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.Options) << r.Error;
+    EXPECT_EQ(r.Options->Encoding, c.encoding) << c.args.back();
+  }
+  EXPECT_EQ(ParseCommandLine({"apply", "--port", "p", "--config", "c", "--encoding", "latin1"}).Error,
+            "--encoding takes utf-8 or gbk");
+  EXPECT_EQ(ParseCommandLine({"query", "--port", "p", "--encoding", "gbk"}).Error,
+            "unknown option '--encoding' for query");
+  for (const TCommand command : {TCommand::Apply, TCommand::Station})
+    EXPECT_NE(HelpText(command).find("  --encoding utf-8|gbk  how --config and --values are encoded"),
+              std::string::npos);
+}
+
 TEST(ValuesOptions, TheHelpOfApplyAndStationTellsOfValuesAndPlaceholders) {
   for (const TCommand command : {TCommand::Apply, TCommand::Station}) {
     const std::string help = HelpText(command);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it: its one folder with dtuctl.exe
 # (stripped, and it runs: under Wine when WINEPREFIX names a prefix), the
-# README's dtuctl section and the licence as CR LF text, and the sample
-# Cfg.ini of packaging/windows/.
+# Windows guide and the licence as CR LF text, and the sample Cfg.ini of
+# packaging/windows/.
 #   windows_zip_test.sh ZIP VERSION SOURCE_DIR
 set -uo pipefail
 zip="$(realpath -m "$1")" version="$2" source="$3"
@@ -49,11 +49,16 @@ for text in README-dtuctl.txt LICENSE.txt Cfg.ini; do
   [ -s "$dir/$text" ] || { fail "$text is empty"; continue; }
   crlf_only "$dir/$text" || fail "$text has a line without CR LF"
 done
-head -n1 "$dir/README-dtuctl.txt" | grep -q '^## dtuctl:' || fail "README-dtuctl.txt does not start with the dtuctl section"
-for part in 'dtuctl query' '### The production-line station' '--port COM'; do
+# A guide for Windows: its ports, commands and files, nothing of Linux.
+cmp -s <(tr -d '\r' <"$dir/README-dtuctl.txt") "$source/packaging/windows/README-dtuctl.txt" ||
+  fail "README-dtuctl.txt is not packaging/windows/README-dtuctl.txt"
+for part in 'dtuctl ports' 'dtuctl query --port COM5' '--restart-first' 'dtuctl station' '--ports COM5,COM6' \
+  '--encoding utf-8' 'Cfg.ini'; do
   grep -qF -- "$part" "$dir/README-dtuctl.txt" || fail "README-dtuctl.txt lacks \"$part\""
 done
-grep -q '^## Layout' "$dir/README-dtuctl.txt" && fail "README-dtuctl.txt runs on past the dtuctl section"
+for linux in '--port /dev' '/dev/serial' 'build/bin' 'udev' 'man dtuctl' '--dir' '/rig' 'by-id' '`' '##'; do
+  grep -qF -- "$linux" "$dir/README-dtuctl.txt" && fail "README-dtuctl.txt speaks of Linux or Markdown: \"$linux\""
+done
 grep -q 'Apache License' "$dir/LICENSE.txt" || fail "LICENSE.txt is not the licence"
 cmp -s "$dir/Cfg.ini" "$source/packaging/windows/Cfg.ini" || fail "Cfg.ini is not packaging/windows/Cfg.ini"
 

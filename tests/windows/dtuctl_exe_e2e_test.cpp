@@ -31,6 +31,15 @@ class DtuctlExe : public ::testing::Test {
   }
 };
 
+// A module keeping a transcript, on a COM port of the prefix.
+struct LinkedModule {
+  TempDir dir;
+  std::string transcript = dir.File("t.txt");
+  Module module{Lines{"--transcript", transcript}};
+  ComPortLink com{module.Path()};
+  bool Ok() const { return module.Ok() && com.Ok(); }
+};
+
 bool AllOk(const Lines& answers) {
   for (const std::string& a : answers)
     if (!a.ends_with("\r\nOK\r\n\r\n")) return false;
@@ -90,12 +99,9 @@ TEST_F(DtuctlExe, QueryWritesWhatTheModuleHolds) {
 }
 
 TEST_F(DtuctlExe, ApplyVerifySetsTheFileAndReadsItBack) {
-  TempDir dir;
-  const std::string transcript = dir.File("t.txt");
-  Module module({"--transcript", transcript});
-  ASSERT_TRUE(module.Ok());
-  ComPortLink com(module.Path());
-  ASSERT_TRUE(com.Ok());
+  LinkedModule linked;
+  ASSERT_TRUE(linked.Ok());
+  auto& [dir, transcript, module, com] = linked;
   const std::string file = dir.File("cfg.ini");
   WriteFileBytes(file, "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTTM=45\r\n[Base]\r\nUARTFT=120\r\n");
 
@@ -110,12 +116,9 @@ TEST_F(DtuctlExe, ApplyVerifySetsTheFileAndReadsItBack) {
 }
 
 TEST_F(DtuctlExe, SendPrintsTheReplyToAnAtLine) {
-  TempDir dir;
-  const std::string transcript = dir.File("t.txt");
-  Module module({"--transcript", transcript});
-  ASSERT_TRUE(module.Ok());
-  ComPortLink com(module.Path());
-  ASSERT_TRUE(com.Ok());
+  LinkedModule linked;
+  ASSERT_TRUE(linked.Ok());
+  auto& [dir, transcript, module, com] = linked;
 
   const ExeResult run = RunExe(dir, {"send", "--port", com.Name(), "+++", "a", "AT+VER?"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -151,6 +154,79 @@ TEST_F(DtuctlExe, UpgradeDeliversTheImageAtEachRate) {
     EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), Padded(image));
     EXPECT_FALSE(Has(ReceivedBytes(transcript), "\x18\x18")) << "a successful transfer was cancelled";
   }
+}
+
+// Ports as Windows names them: one that does not exist points to the
+// list, a Linux path is refused as no Windows name, and the helps offer
+// the COM ports where Linux has folders of device links.
+TEST_F(DtuctlExe, PortsAreNamedAsWindowsNamesThem) {
+  TempDir dir;
+  const ExeResult missing = RunExe(dir, {"query", "--port", "COM250"});
+  EXPECT_EQ(missing.exitCode, 3) << missing.err;
+  EXPECT_TRUE(Has(WithoutCr(missing.err), "dtuctl: COM250: cannot open: \\\\.\\COM250: ")) << missing.err;
+  EXPECT_TRUE(Has(WithoutCr(missing.err), " (see dtuctl ports)\n")) << missing.err;
+
+  const ExeResult linux = RunExe(dir, {"send", "--port", "/dev/ttyUSB0", "AT"});
+  EXPECT_EQ(linux.exitCode, 2) << linux.err;
+  EXPECT_TRUE(Has(WithoutCr(linux.err), "dtuctl: /dev/ttyUSB0 is not a Windows port name; Windows names ports "
+                                        "COM1, COM2, ... (see dtuctl ports)\n"))
+      << linux.err;
+
+  const ExeResult ports = RunExe(dir, {"ports", "--help"});
+  EXPECT_EQ(ports.exitCode, 0) << ports.err;
+  EXPECT_FALSE(Has(ports.out, "--dir")) << ports.out;
+  const ExeResult station = RunExe(dir, {"station", "--help"});
+  EXPECT_EQ(station.exitCode, 0) << station.err;
+  EXPECT_FALSE(Has(station.out, "--dir")) << station.out;
+  EXPECT_FALSE(Has(station.out, "symbolic link")) << station.out;
+  EXPECT_TRUE(Has(station.out, "--ports COM5,COM6,...")) << station.out;
+  const ExeResult folder = RunExe(dir, {"station", "--config", "c.ini", "--dir", "C:\\rig"});
+  EXPECT_EQ(folder.exitCode, 2) << folder.err;
+  EXPECT_TRUE(Has(folder.err, "--dir watches a folder of device links, which Windows lacks")) << folder.err;
+}
+
+// A Cfg.ini saved by Notepad as UTF-8: refused, or converted to GBK with
+// --encoding utf-8 (Windows' own code page 936 tables), a character GBK
+// lacks named.
+TEST_F(DtuctlExe, AUtf8ConfigurationIsRefusedOrConverted) {
+  LinkedModule linked;
+  ASSERT_TRUE(linked.Ok());
+  auto& [dir, transcript, module, com] = linked;
+  const std::string file = dir.File("cfg.ini");
+  // STMSG goes out with the advanced parameters (ShowMore).
+  WriteFileBytes(file, "\xEF\xBB\xBF[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
+  const std::string emoji = dir.File("emoji.ini");
+  WriteFileBytes(emoji, "[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=\xF0\x9F\x98\x80\r\n");
+
+  const ExeResult refused = RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(file)});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, " looks like UTF-8; save it as GBK, or pass --encoding utf-8")) << refused.err;
+  const ExeResult lacking =
+      RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(emoji), "--encoding", "utf-8"});
+  EXPECT_EQ(lacking.exitCode, 2) << lacking.err;
+  EXPECT_TRUE(Has(lacking.err, " line 4: the value of STMSG holds \"\xF0\x9F\x98\x80\", a character GBK lacks"))
+      << lacking.err;
+  EXPECT_EQ(ReceivedBytes(transcript), "") << "something was sent";
+
+  const ExeResult run =
+      RunExe(dir, {"apply", "--port", com.Name(), "--config", WinPath(file), "--encoding", "utf-8"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(ReceivedBytes(transcript), "AT+STMSG=" + Gbk("欢迎") + "\r\n")) << ReceivedBytes(transcript);
+}
+
+// The restart is asked of the user only when dtuctl does not send it.
+TEST_F(DtuctlExe, UpgradeAsksForTheRestartOnlyWhenItIsTheUsers) {
+  TempDir dir;
+  Module module({"--boot-on-restart", "--image", dir.File("saved.bin")});
+  ASSERT_TRUE(module.Ok());
+  ComPortLink com(module.Path());
+  ASSERT_TRUE(com.Ok());
+  WriteFileBytes(dir.File("fw.bin"), Image(300));
+  const ExeResult run = RunExe(dir, {"upgrade", "--port", com.Name(), "--restart-first", "--no-restart",
+                                     WinPath(dir.File("fw.bin"))});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("saved.bin")), Padded(Image(300)));
+  EXPECT_FALSE(Has(run.err, "restart the module now")) << run.err;
 }
 
 TEST_F(DtuctlExe, ASilentModuleEndsTheRunWithinItsBound) {

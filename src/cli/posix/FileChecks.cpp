@@ -21,4 +21,9 @@ bool IsEmptyFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && info.st_size == 0;
 }
 
+bool IsMissingPort(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 }  // namespace dtu::cli

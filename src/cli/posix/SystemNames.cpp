@@ -38,4 +38,30 @@ std::string_view OutputOptionHelp() {
          "                   written unless every query got its value\n";
 }
 
+std::string ForeignPortName(std::string_view) { return {}; }
+
+bool WatchesFolders() { return true; }
+
+std::string_view PortsDevicesUsage() { return " [--dir DIR]"; }
+
+std::string_view PortsDevicesHelp() {
+  return "  --dir DIR        the symbolic links to devices and the device nodes in\n"
+         "                   DIR instead of the system's serial ports (test rigs)\n";
+}
+
+std::string_view StationDevicesUsage() { return "[--dir DIR | --ports P,P...]"; }
+
+std::string_view StationDevicesHelp() {
+  return "  --dir DIR        watch the links and device nodes that appear in DIR\n"
+         "                   instead of the system's serial devices\n"
+         "  --ports P,P...   watch only these of the system's serial devices, by\n"
+         "                   their names as 'dtuctl ports' lists them (ttyUSB0)\n"
+         "                   or their paths\n";
+}
+
+std::string_view StationsSideBySideHelp() {
+  return "One station per folder (and one on the system's serial devices): a second\n"
+         "one exits at start, naming the first.\n";
+}
+
 }  // namespace dtu::cli

@@ -34,4 +34,19 @@ bool IsEmptyFile(const std::string& path) {
   return empty;
 }
 
+bool IsMissingPort(const std::string& path) {
+  // COM9 is opened in the device namespace, as the serial layer does; no
+  // access asked for, so a port another program holds is still found.
+  const bool bare = path.find_first_of("\\/") == std::string::npos;
+  const std::string device = bare ? "\\\\.\\" + path : path;
+  const HANDLE port = CreateFileW(WideOf(device).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (port != INVALID_HANDLE_VALUE) {
+    CloseHandle(port);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace dtu::cli

@@ -41,4 +41,30 @@ std::string_view OutputOptionHelp() {
          "                   its value\n";
 }
 
+// /dev/ttyUSB0 typed out of a Linux guide: Windows has no such path.
+std::string ForeignPortName(std::string_view typed) {
+  if (!typed.starts_with('/')) return {};
+  return std::string(typed) +
+         " is not a Windows port name; Windows names ports COM1, COM2, ... (see dtuctl ports)";
+}
+
+bool WatchesFolders() { return false; }
+
+std::string_view PortsDevicesUsage() { return ""; }
+
+std::string_view PortsDevicesHelp() { return ""; }
+
+std::string_view StationDevicesUsage() { return "[--ports COM5,COM6,...]"; }
+
+std::string_view StationDevicesHelp() {
+  return "  --ports COM5,COM6,...  watch only these COM ports; without it the\n"
+         "                   station watches every COM port, as 'dtuctl ports'\n"
+         "                   lists them, and takes each that appears\n";
+}
+
+std::string_view StationsSideBySideHelp() {
+  return "One station on the system's COM ports: a second one exits at start,\n"
+         "naming the first.\n";
+}
+
 }  // namespace dtu::cli
