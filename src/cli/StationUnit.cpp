@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "cli/Secrets.h"
+#include "vocab/Secrets.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
 #include "session/AwaitedAnswer.h"
