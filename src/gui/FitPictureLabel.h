@@ -9,7 +9,6 @@
 // for: only its size, read from the file's header, is needed to lay the
 // window out, so a window's start does not wait for the decoding.
 
-#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPixmap>

@@ -179,8 +179,9 @@ TEST_F(FormTest, TheCommandPasswordIsConcealedUntilShown) {
   EXPECT_EQ(password.Text(), "typed-secret");
   // No other edit holds a secret.
   for (TControl* control : form.Controls()) {
-    if (const auto* edit = dynamic_cast<TEdit*>(control); edit != nullptr && edit != &password)
+    if (const auto* edit = dynamic_cast<TEdit*>(control); edit != nullptr && edit != &password) {
       EXPECT_FALSE(edit->Concealed()) << edit->Name();
+    }
   }
 }
 

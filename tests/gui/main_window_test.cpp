@@ -284,12 +284,16 @@ class MainWindowTest : public QObject {
     f.form.edtDialogHex.SetVisible(true);
     f.log.LogSent("AT+CMDPW=new-pw\r\n");
     f.log.LogReceived("\r\n+CMDPW:new-pw\r\n\r\nOK\r\n");
-    const QString dialog = f.Widget<QPlainTextEdit>("edtDialog")->toPlainText();
-    QVERIFY2(dialog.contains(QStringLiteral("AT+CMDPW=***")) && dialog.contains(QStringLiteral("+CMDPW:***")),
+    // The panes take the lines when the event loop comes round.
+    const auto* dialogPane = f.Widget<QPlainTextEdit>("edtDialog");
+    const auto* hexPane = f.Widget<QPlainTextEdit>("edtDialogHex");
+    QTRY_VERIFY(dialogPane->toPlainText().contains(QStringLiteral("+CMDPW:***")));
+    QTRY_VERIFY(hexPane->toPlainText().contains(QStringLiteral("2B 43 4D 44 50 57 3A 2A 2A 2A")));  // +CMDPW:***
+    const QString dialog = dialogPane->toPlainText();
+    QVERIFY2(dialog.contains(QStringLiteral("AT+CMDPW=***")) && !dialog.contains(QStringLiteral("new-pw")),
              qPrintable(dialog));
-    QVERIFY2(!dialog.contains(QStringLiteral("new-pw")), qPrintable(dialog));
-    const QString hex = f.Widget<QPlainTextEdit>("edtDialogHex")->toPlainText();
-    QVERIFY2(!hex.isEmpty() && !hex.contains(QStringLiteral("6E 65 77 2D 70 77")), qPrintable(hex));
+    const QString hex = hexPane->toPlainText();
+    QVERIFY2(!hex.contains(QStringLiteral("6E 65 77 2D 70 77")), qPrintable(hex));
   }
 
   // mni_Exit closes the window through the close sequence, once.

@@ -147,7 +147,7 @@ class WindowSizeTest : public QObject {
 
     // The banner's small texts are drawn readable or left out (the
     // subtitle's letters would be 5 pixels high at 1024x600).
-    const auto* banner = f.Widget<TFitPictureLabel>("imgWkMod");
+    auto* banner = f.Widget<TFitPictureLabel>("imgWkMod");
     const QImage drawn = banner->grab().toImage();
     const QList<bool> shown = banner->TextsShown();
     QCOMPARE(shown.size(), banner->PictureTexts().size());
