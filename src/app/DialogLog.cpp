@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/TextHelpers.h"
+#include "vocab/Secrets.h"
 
 namespace dtu {
 namespace {
@@ -46,8 +47,13 @@ void TDialogLog::LogLine(std::string_view text, TLineColour colour) {
 
 void TDialogLog::AppendDialogLine(std::string_view text) {
   try {
-    AppendTo(TDialogPaneId::Dialog, std::string(text));
-    if (hexMirrorOn_) AppendTo(TDialogPaneId::DialogHex, TextToHex(text, " "));
+    // The pane is seen by whoever stands at the screen and is copied into
+    // reports: a secret's value (the command password of a set line, a reply
+    // or an echo) shows as "***" in both panes. What goes to the port is not
+    // changed here.
+    const std::string shown = MaskSecrets(text);
+    AppendTo(TDialogPaneId::Dialog, shown);
+    if (hexMirrorOn_) AppendTo(TDialogPaneId::DialogHex, TextToHex(shown, " "));
   } catch (...) {
     // Logging must never fail its caller; the line is lost.
   }

@@ -84,9 +84,10 @@ class TDialogLog : public IDialogLog {
   // while the mirror is on), then appends the text.
   void LogLine(std::string_view text, TLineColour colour);
 
-  // Appends the text as one line in the colour last set for each pane;
-  // mirrors it as hex ("41 54 " for AT) while the mirror is on. Never throws:
-  // a failure loses the line.
+  // Appends the text as one line in the colour last set for each pane, the
+  // values of secret parameters masked (MaskSecrets); mirrors it as hex
+  // ("41 54 " for AT) while the mirror is on. Never throws: a failure loses
+  // the line.
   void AppendDialogLine(std::string_view text);
 
   // Switched by the About window; false at start.

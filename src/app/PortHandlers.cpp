@@ -129,7 +129,7 @@ void TPortHandlers::UseReconnect(TPortReconnect* reconnect) {
     const auto& items = form_.cbbOpenCom.Items();
     if (name.find('/') == std::string::npos && std::find(items.begin(), items.end(), name) == items.end())
       RefreshPortList(ListPorts(listPorts_));
-    SelectPortName(form_, name);
+    SelectPortName(form_, name, Roots);
   };
   reconnect_->OnReopened = [this] {
     ReportSharing();
@@ -202,16 +202,8 @@ void TPortHandlers::cbbOpenComTextEntered(std::string_view text) {
     combo.SetItemIndex(listed);
     return;
   }
-  if (name.starts_with(kDevFolder)) {
-    const std::string_view bare = name.substr(kDevFolder.size());
-    if (!IsDevicePath(bare)) {
-      if (const int listed = FindItem(combo, bare); listed >= 0) {
-        combo.SetItemIndex(listed);
-        return;
-      }
-    }
-  }
-  SelectPortName(form_, IsDevicePath(name) ? std::string(name) : std::string(kDevFolder) + std::string(name));
+  // A path that leads to a listed tty selects its item.
+  SelectPortName(form_, IsDevicePath(name) ? std::string(name) : std::string(kDevFolder) + std::string(name), Roots);
 }
 
 }  // namespace dtu

@@ -55,15 +55,16 @@ class TPortHandlers {
   // selected again (whatever name now stands there).
   void cbbOpenComCloseUp();
   // The user typed into the port box. Empty text clears the selection; a
-  // listed name, or "/dev/" + a listed name, selects that item; anything else
-  // is taken as a device path (a bare name as /dev/<name>), added and selected.
+  // listed name, or a path that leads to a listed tty ("/dev/" + its name, a
+  // link to it), selects that item; anything else is taken as a device path
+  // (a bare name as /dev/<name>), added and selected.
   void cbbOpenComTextEntered(std::string_view text);
 
   // Refills the port box from the lister (the system's ports when empty).
-  void FillPortList() { dtu::FillPortList(form_, ListPorts(listPorts_)); }
+  void FillPortList() { dtu::FillPortList(form_, ListPorts(listPorts_), Roots); }
   // The system's list changed in the background: the box follows it and
   // keeps the selected name.
-  void RefreshPortList(const std::vector<TPortInfo>& ports) { dtu::RefreshPortList(form_, ports); }
+  void RefreshPortList(const std::vector<TPortInfo>& ports) { dtu::RefreshPortList(form_, ports, Roots); }
 
   // After a successful open: the lines that named other programs holding
   // the device too (and the ModemManager rule), also logged in red; empty

@@ -1,8 +1,8 @@
 #include "cli/DialogueText.h"
 
-#include "cli/Secrets.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
+#include "vocab/Secrets.h"
 
 namespace dtu::cli {
 

@@ -15,7 +15,7 @@
 #include "cli/PortSession.h"
 #include "cli/PortsCommand.h"
 #include "cli/RecordsCommand.h"
-#include "cli/Secrets.h"
+#include "vocab/Secrets.h"
 #include "cli/Station.h"
 #include "cli/StopSignals.h"
 #include "cli/Terminal.h"

@@ -3,13 +3,13 @@
 #include <iostream>
 
 #include "cli/DialogueText.h"
-#include "cli/Secrets.h"
 #include "cli/Verification.h"
 #include "cli/VerifyStep.h"
 #include "session/AwaitedAnswer.h"
 #include "session/EngineState.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
+#include "vocab/Secrets.h"
 
 namespace dtu::cli {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lang/LangTable.h"
+#include "support/Gbk.h"
 #include "support/Version.h"
 #include "form/MainForm.h"
 #include "form/MenuReactions.h"
@@ -58,6 +59,15 @@ void ApplyConsoleTexts(TFrm_Main& form) {
   SetMenuItemText(form.pmCls, 4, "lang_pmCls4");
   SetMenuItemText(form.pmFwUpOpt, 0, "lang_pmFwUpOpt0");
   SetMenuItemText(form.pmFwUpOpt, 1, "lang_pmFwUpOpt1");
+}
+
+// The password's show button is the window's own addition, without a row in
+// the catalogue (whose rows lang.txt repeats one for one): its two texts
+// follow the language here.
+void ApplyShowPasswordTexts(TFrm_Main& form) {
+  const bool chinese = IsChineseNow();
+  form.btnShowCmdPw.SetCaption(chinese ? Gbk("显示") : "Show");
+  form.btnShowCmdPw.SetHint(chinese ? Gbk("显示命令密码") : "Show the command password");
 }
 
 void ApplyHints(TFrm_Main& form) {
@@ -173,6 +183,7 @@ void ApplyLanguage(TFrm_Main& form) {
   SetCaptionText(form.lblUARTFL, "lang_lblUARTFL");
   SetCaptionText(form.rzchckbxE, "lang_rzchckbxE");
   SetLabelOfEdit(form.lbledtCmdPw, "lang_lbledtCmdPw");
+  ApplyShowPasswordTexts(form);
   SetLabelOfEdit(form.lbledtStMsg, "lang_lbledtStMsg");
   SetLabelOfEdit(form.lbledtApn, "lang_lbledtApn");
 

@@ -25,6 +25,7 @@ enum class TAspect : std::uint8_t {
   ImageIndex,    // button image
   ShortCut,      // action short cut
   ShowHint,      // application hint settings
+  Concealed,     // edit text shown as dots
 };
 
 // Which kind of widget shows a control; one binder per kind in the view.

@@ -164,10 +164,16 @@ class TEdit : public TControl {
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int maxLength) { Assign(maxLength_, maxLength, TAspect::MaxLength); }
 
+  // A secret: the edit shows a dot per character and lets nothing copy the
+  // text out. The text itself is unchanged.
+  bool Concealed() const { return concealed_; }
+  void SetConcealed(bool concealed) { Assign(concealed_, concealed, TAspect::Concealed); }
+
  private:
   std::string text_;
   bool readOnly_ = false;
   int maxLength_ = 0;
+  bool concealed_ = false;
 };
 
 class TProgressBar : public TControl {

@@ -149,6 +149,8 @@ void TFrm_Main::SetInitialState() {
   rzgrpbxMore.SetVisible(false);
   rzchckbxE.SetChecked(true);
   lbledtCmdPw.SetText("harbor7key.nx");
+  // The password is read off the screen only on request.
+  lbledtCmdPw.SetConcealed(true);
   lbledtApn.SetText("CMNET,,");
 
   // Command group and console.
@@ -175,6 +177,7 @@ void TFrm_Main::WireReactions() {
     list->OnChange = [this](TComboBox& sender) { cbbProtocolChange(*this, sender); };
   }
   cbbRegTp.OnChange = [this](TComboBox&) { cbbRegTpChange(*this); };
+  btnShowCmdPw.OnClick = [this](TCheckBox& sender) { lbledtCmdPw.SetConcealed(!sender.Checked()); };
 
   for (TMenuItem* item : {&mni_Exit, &mni_Cn, &mni_En, &mni_About, &mni_Hint, &mni_Up, &mni_WorkOrder}) {
     item->OnClick = [this](TMenuItem& sender) { mni_MenuClick(*this, sender); };

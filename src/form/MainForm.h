@@ -249,7 +249,8 @@ class TFrm_Main {
   TGroupBox rzgrpbxMore{controls_, "rzgrpbxMore"};
   TCheckBox rzchckbxRFC{controls_, "rzchckbxRFC"};
   TCheckBox rzchckbxE{controls_, "rzchckbxE"};
-  TEdit lbledtCmdPw{controls_, "lbledtCmdPw", TControlKind::LabeledEdit};
+  TEdit lbledtCmdPw{controls_, "lbledtCmdPw", TControlKind::LabeledEdit};  // concealed unless shown
+  TCheckBox btnShowCmdPw{controls_, "btnShowCmdPw"};  // a toggle button: ticked shows the password
   TEdit lbledtStMsg{controls_, "lbledtStMsg", TControlKind::LabeledEdit};
   TEdit lbledtApn{controls_, "lbledtApn", TControlKind::LabeledEdit};
 

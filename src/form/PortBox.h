@@ -17,18 +17,22 @@ class TFrm_Main;
 std::string PortItemText(const TPortInfo& port);
 
 // Replaces the items of cbbOpenCom by `ports` with their descriptions,
-// followed by the device paths typed earlier that are still in the list. The
-// selection is cleared.
-void FillPortList(TFrm_Main& form, const std::vector<TPortInfo>& ports);
+// followed by the device paths typed earlier that are still in the list and
+// lead to none of the listed ttys. The selection is cleared. `roots`: where
+// a path's links are followed to its tty.
+void FillPortList(TFrm_Main& form, const std::vector<TPortInfo>& ports, const TDeviceRoots& roots = {});
 
 // The same for a list that changed in the background: the selected name
 // stays selected, also when the system no longer lists it (it then stays in
-// the list, so that a device that comes back finds it and Cfg.ini keeps it).
-void RefreshPortList(TFrm_Main& form, const std::vector<TPortInfo>& ports);
+// the list, so that a device that comes back finds it and Cfg.ini keeps it);
+// a selected path whose tty is now listed selects that tty's item.
+void RefreshPortList(TFrm_Main& form, const std::vector<TPortInfo>& ports, const TDeviceRoots& roots = {});
 
 // Selects the item named `name` (letter case ignored). A device path (a name
-// holding '/') that names no item is added to the list and selected; any
-// other name that names no item leaves no selection.
-void SelectPortName(TFrm_Main& form, std::string_view name);
+// holding '/') selects the listed tty it leads to ("/dev/ttyS0", or a link,
+// selects "ttyS0": one device is one item); one that leads to none is added
+// to the list and selected. Any other name that names no item leaves no
+// selection.
+void SelectPortName(TFrm_Main& form, std::string_view name, const TDeviceRoots& roots = {});
 
 }  // namespace dtu

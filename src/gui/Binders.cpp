@@ -30,10 +30,10 @@ constexpr TAspect kAllAspects[] = {
     TAspect::Visible,   TAspect::Enabled, TAspect::Caption,  TAspect::Hint,      TAspect::Tag,
     TAspect::Checked,   TAspect::Items,   TAspect::ItemIndex, TAspect::Text,     TAspect::ReadOnly,
     TAspect::MaxLength, TAspect::Progress, TAspect::PageIndex, TAspect::Picture, TAspect::ImageIndex,
-    TAspect::ShortCut,  TAspect::ShowHint,
+    TAspect::ShortCut,  TAspect::ShowHint, TAspect::Concealed,
 };
 // Every aspect is in the list once, and each has a bit of a held binder's pending set.
-static_assert(std::size(kAllAspects) == static_cast<std::size_t>(TAspect::ShowHint) + 1);
+static_assert(std::size(kAllAspects) == static_cast<std::size_t>(TAspect::Concealed) + 1);
 static_assert(std::size(kAllAspects) <= 32);
 
 // The label whose buddy is `edit`, in the edit's window.

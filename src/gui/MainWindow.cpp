@@ -26,6 +26,7 @@
 #include "gui/ClsPopupMenu.h"
 #include "gui/DialogPaneEdit.h"
 #include "gui/DialogPanesView.h"
+#include "gui/FitPictureLabel.h"
 #include "gui/FocusedTextBox.h"
 #include "gui/GbkQString.h"
 #include "gui/MenuFromModel.h"
@@ -72,6 +73,13 @@ void FitCombosToItems(QWidget* window) {
   }
 }
 
+// Where scripts/make-pictures draws the small texts of the six work-mode
+// banners (534 x 92): the subtitle under the title (11 px letters) and the
+// captions under the diagram (9.5 px), each on the plain gradient.
+QList<TPictureText> WorkModeBannerTexts() {
+  return {{QRect(17, 46, 228, 21), 11}, {QRect(236, 71, 298, 17), 9.5}};
+}
+
 }  // namespace
 
 TMainWindow::TMainWindow(TFrm_Main& form, TDialogLog& log, QWidget* parent)
@@ -116,6 +124,7 @@ void TMainWindow::BuildLayout() {
 
   ui_->setupUi(this);
   netUi_->setupUi(ui_->rztbshtNetTran);
+  ui_->imgWkMod->SetPictureTexts(WorkModeBannerTexts());
 
   panes_ = new TDialogPanesView(log_, ui_->pnlDialogPanes);
   panes_->setObjectName(QStringLiteral("splDialogPanes"));

@@ -387,6 +387,9 @@ void TEditBinder::Update(TAspect aspect) {
     case TAspect::ReadOnly:
       edit_->setReadOnly(model_.ReadOnly());
       break;
+    case TAspect::Concealed:
+      edit_->setEchoMode(model_.Concealed() ? QLineEdit::Password : QLineEdit::Normal);
+      break;
     // MaxLength: the model cuts what the user types (a program step's text
     // may be longer), and the edit shows the cut text; a widget limit would
     // cut the program's text too.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/Gbk.h"
+#include "support/TextHelpers.h"
 
 namespace dtu {
 namespace {
@@ -118,6 +119,37 @@ TEST(DialogLog, HexMirrorRepeatsEveryLineAsHex) {
   EXPECT_TRUE(SameLines(view.hex, expected));
   EXPECT_EQ(log.edtDialog().Lines().size(), 5u);
   EXPECT_EQ(log.edtDialog().Lines()[1].colour, TLineColour::Error);  // "Z" takes the dialog pane's own colour
+}
+
+TEST(DialogLog, SecretValuesShowMaskedInBothPanes) {
+  struct Case {
+    const char* what;
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"a set line", "AT+CMDPW=harbor7key.nx\r\n", "AT+CMDPW=***\r\n"},
+      {"a reply", "\r\n+CMDPW:harbor7key.nx\r\n\r\nOK\r\n\r\n", "\r\n+CMDPW:***\r\n\r\nOK\r\n\r\n"},
+      {"an echo typed in any case", "at+cmdpw=a b\r\n\r\nOK\r\n", "at+cmdpw=***\r\n\r\nOK\r\n"},
+      {"a line without a secret", "AT+STMSG=CMDPW\r\n", "AT+STMSG=CMDPW\r\n"},
+  };
+  for (const Case& c : cases) {
+    TDialogLog log;
+    RecordingView view;
+    log.AddObserver(&view);
+    log.SetHexMirrorOn(true);
+    log.LogSent(c.text);
+    log.LogReceived(c.text);
+    log.LogError(c.text);
+    log.LogInfo(c.text);
+    log.AppendDialogLine(c.text);
+    ASSERT_EQ(view.dialog.size(), 5u) << c.what;
+    ASSERT_EQ(view.hex.size(), 5u) << c.what;
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(view.dialog[i].text, c.shown) << c.what;
+      EXPECT_EQ(log.edtDialog().Lines()[i].text, c.shown) << c.what;
+      EXPECT_EQ(view.hex[i].text, TextToHex(c.shown, " ")) << c.what;
+    }
+  }
 }
 
 TEST(DialogLog, PanesCountAndClearIndependently) {

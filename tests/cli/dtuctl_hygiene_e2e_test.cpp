@@ -11,7 +11,7 @@
 
 #include "CtlProcess.h"
 #include "ScriptedModule.h"
-#include "cli/Secrets.h"
+#include "vocab/Secrets.h"
 
 namespace dtu::cli::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "ToolSession.h"
 #include "session/Scripts.h"
 #include "support/Gbk.h"
+#include "support/TextHelpers.h"
 #include "form/FormMapper.h"
 #include "form/StoreOps.h"
 
@@ -99,6 +100,9 @@ TEST(EngineEndToEnd, QueryAllFillsEveryControlWithTheModulesValues) {
   EXPECT_TRUE(f.rbNetTran.Checked());
   EXPECT_EQ(f.lbledtStMsg.Text(), kStartMessage);
   EXPECT_EQ(f.lbledtCmdPw.Text(), "pw-e2e");
+  // The password's reply (and its echo) reach the field, not the dialog pane.
+  EXPECT_EQ(tool.DialogText().find("pw-e2e"), std::string::npos) << tool.DialogText();
+  EXPECT_NE(tool.DialogText().find("+CMDPW:***"), std::string::npos) << tool.DialogText();
   EXPECT_EQ(f.lbledtApn.Text(), "CMIOT,u,p");
   EXPECT_TRUE(f.rzchckbxRFC.Checked());
   EXPECT_TRUE(f.rzchckbxE.Checked());
@@ -203,10 +207,19 @@ TEST(EngineEndToEnd, SetAllInNetModeLeavesExactlyTheScriptsValuesInTheModule) {
   f.lbledtApn.SetText("CMNET,,");
   f.rzchckbxRFC.SetChecked(true);
 
+  tool.core.DialogLog().SetHexMirrorOn(true);
+
   const int before = tool.Completions();
   f.btnSetAll.Click();
   ASSERT_TRUE(tool.RunUntilCompleted(before)) << tool.DialogText();
   EXPECT_EQ(tool.CountLines(TLineColour::Error), 0) << tool.DialogText();
+  // The module gets the password (below); the panes show its line masked.
+  EXPECT_EQ(tool.CountLines(TLineColour::Sent, "AT+CMDPW=***\r\n"), 1) << tool.DialogText();
+  EXPECT_EQ(tool.DialogText().find("new-pw"), std::string::npos) << tool.DialogText();
+  std::string hexPane;
+  for (const TDialogLine& line : tool.core.DialogLog().edtDialogHex().Lines()) hexPane += line.text + "\n";
+  EXPECT_NE(hexPane.find(TextToHex("AT+CMDPW=***", " ")), std::string::npos) << hexPane;
+  EXPECT_EQ(hexPane.find(TextToHex("new-pw", " ")), std::string::npos) << hexPane;
 
   const Lines run = tool.core.Orders().Entries();
   ASSERT_EQ(run.front(), "AT+VER?\r\n");

@@ -135,6 +135,15 @@ TEST_F(CatalogueFormTest, LanguageMenuSwitchesEveryTextAndTheBanner) {
   EXPECT_EQ(log.Lines[6].Text, Gbk("一般操作流程："));
 }
 
+TEST_F(CatalogueFormTest, ThePasswordsShowButtonFollowsTheLanguage) {
+  form.mni_En.Click();
+  EXPECT_EQ(form.btnShowCmdPw.Caption(), "Show");
+  EXPECT_EQ(form.btnShowCmdPw.Hint(), "Show the command password");
+  form.mni_Cn.Click();
+  EXPECT_EQ(form.btnShowCmdPw.Caption(), Gbk("显示"));
+  EXPECT_EQ(form.btnShowCmdPw.Hint(), Gbk("显示命令密码"));
+}
+
 TEST_F(CatalogueFormTest, CloudTypeShowsTheCloudTexts) {
   ApplyWorkMode(form, "NET");
   form.cbbRegTp.UserSelect(3);

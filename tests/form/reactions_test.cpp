@@ -165,6 +165,26 @@ TEST_F(FormTest, UdpForcesTheLongConnectionAndHidesTheChoice) {
   EXPECT_TRUE(form.cbbASL.Visible());  // only socket B was touched
 }
 
+TEST_F(FormTest, TheCommandPasswordIsConcealedUntilShown) {
+  TEdit& password = form.lbledtCmdPw;
+  EXPECT_TRUE(password.Concealed());
+  EXPECT_FALSE(form.btnShowCmdPw.Checked());
+  form.btnShowCmdPw.SetChecked(true);
+  EXPECT_FALSE(password.Concealed());
+  form.btnShowCmdPw.SetChecked(false);
+  EXPECT_TRUE(password.Concealed());
+  // Concealing changes how the text is shown, not the text.
+  EXPECT_EQ(password.Text(), "harbor7key.nx");
+  EXPECT_TRUE(password.UserEnterText("typed-secret"));
+  EXPECT_EQ(password.Text(), "typed-secret");
+  // No other edit holds a secret.
+  for (TControl* control : form.Controls()) {
+    if (const auto* edit = dynamic_cast<TEdit*>(control); edit != nullptr && edit != &password) {
+      EXPECT_FALSE(edit->Concealed()) << edit->Name();
+    }
+  }
+}
+
 TEST_F(FormTest, HeartbeatHexToggle) {
   struct Case {
     const char* before;

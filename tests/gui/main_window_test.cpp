@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -253,6 +254,46 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(httpd, Qt::LeftButton, {}, QPoint(8, httpd->height() / 2));
     QCOMPARE(Banner(f), Resource("http_en"));
     QCOMPARE(f.Widget<QWidget>("rztbshtHttpd")->isVisible(), true);
+  }
+
+  // The command password shows as dots until its button is pressed, and
+  // its lines in the dialog panes show it masked; the field keeps the value.
+  void CommandPasswordIsKeptOffTheScreen() {
+    WindowFixture f(false);
+    QVERIFY(f.Show());
+    f.form.rzchckbxMore.SetChecked(true);
+    auto* password = f.Widget<QLineEdit>("lbledtCmdPw");
+    auto* show = f.Widget<QToolButton>("btnShowCmdPw");
+    QVERIFY(password != nullptr && show != nullptr);
+    QVERIFY(show->isVisible());
+    QCOMPARE(show->text(), QStringLiteral("Show"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(password->text(), QStringLiteral("harbor7key.nx"));
+    QTest::mouseClick(show, Qt::LeftButton);
+    QVERIFY(show->isChecked());
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    QTest::mouseClick(show, Qt::LeftButton);
+    QVERIFY(!show->isChecked());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    // Typing into the concealed field reaches the model.
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("new-pw"));
+    QCOMPARE(QString::fromStdString(f.form.lbledtCmdPw.Text()), QStringLiteral("new-pw"));
+
+    f.log.SetHexMirrorOn(true);
+    f.form.edtDialogHex.SetVisible(true);
+    f.log.LogSent("AT+CMDPW=new-pw\r\n");
+    f.log.LogReceived("\r\n+CMDPW:new-pw\r\n\r\nOK\r\n");
+    // The panes take the lines when the event loop comes round.
+    const auto* dialogPane = f.Widget<QPlainTextEdit>("edtDialog");
+    const auto* hexPane = f.Widget<QPlainTextEdit>("edtDialogHex");
+    QTRY_VERIFY(dialogPane->toPlainText().contains(QStringLiteral("+CMDPW:***")));
+    QTRY_VERIFY(hexPane->toPlainText().contains(QStringLiteral("2B 43 4D 44 50 57 3A 2A 2A 2A")));  // +CMDPW:***
+    const QString dialog = dialogPane->toPlainText();
+    QVERIFY2(dialog.contains(QStringLiteral("AT+CMDPW=***")) && !dialog.contains(QStringLiteral("new-pw")),
+             qPrintable(dialog));
+    const QString hex = hexPane->toPlainText();
+    QVERIFY2(!hex.contains(QStringLiteral("6E 65 77 2D 70 77")), qPrintable(hex));
   }
 
   // mni_Exit closes the window through the close sequence, once.

@@ -9,12 +9,15 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "PictureChecks.h"
 #include "WindowFixture.h"
+#include "gui/FitPictureLabel.h"
 #include "form/WindowPlacement.h"
 
 namespace dtu {
 namespace {
 
+using test::IsPlain;
 using test::WindowFixture;
 
 bool InScrollArea(const QWidget* widget) {
@@ -141,6 +144,21 @@ class WindowSizeTest : public QObject {
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     // The dialog's room is shared with the hex pane when that is shown.
     if (!everything) QVERIFY2(DialogLines(f) >= 8, qPrintable(QString::number(DialogLines(f))));
+
+    // The banner's small texts are drawn readable or left out (the
+    // subtitle's letters would be 5 pixels high at 1024x600).
+    auto* banner = f.Widget<TFitPictureLabel>("imgWkMod");
+    const QImage drawn = banner->grab().toImage();
+    const QList<bool> shown = banner->TextsShown();
+    QCOMPARE(shown.size(), banner->PictureTexts().size());
+    for (int i = 0; i < shown.size(); ++i) {
+      const TPictureText& text = banner->PictureTexts()[i];
+      const QRect area = banner->ShownArea(text.Area);
+      const double pixels = text.PixelSize * area.height() / text.Area.height();
+      QVERIFY2(shown[i] ? pixels >= TFitPictureLabel::kReadablePixels - 0.5 : IsPlain(drawn, area),
+               qPrintable(QStringLiteral("text %1 at %2 px").arg(i).arg(pixels)));
+    }
+    if (available.width() == 1024) QVERIFY(!shown.at(0));
   }
 
   void EveryControlReachableAtTheSmallestSizes() {

@@ -1,9 +1,9 @@
-#include "cli/Secrets.h"
+#include "vocab/Secrets.h"
 
 #include "support/TextHelpers.h"
 #include "vocab/ParameterTable.h"
 
-namespace dtu::cli {
+namespace dtu {
 namespace {
 
 // The length of the secret parameter's name that stands at `at`, followed
@@ -40,4 +40,4 @@ std::string MaskSecrets(std::string_view text) {
   return out;
 }
 
-}  // namespace dtu::cli
+}  // namespace dtu

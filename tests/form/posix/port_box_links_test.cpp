@@ -1,0 +1,54 @@
+// The port box on a fixture of sysfs and /dev: paths that reach a listed
+// tty through links or other spellings of its node select its item.
+#include <string>
+#include <vector>
+
+#include "form/FormFixture.h"
+#include "form/PortBox.h"
+#include "serial/DeviceTree.h"
+#include "serial/PortDiscovery.h"
+
+namespace dtu::test {
+namespace {
+
+using PortBoxLinksTest = FormTest;
+
+TEST_F(PortBoxLinksTest, PathsThatLeadToAListedTtySelectIt) {
+  DeviceTree tree;
+  tree.AddUsbTty("ttyUSB0", DeviceTree::Usb{}, "188:0");
+  tree.AddPlatformTty("ttyS0", "4:64");
+  tree.AddNode("ttyUSB0");
+  tree.AddNode("ttyS0");
+  tree.AddById("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+  tree.AddNode("modem", "ttyS0");  // a link of the system's own beside the node
+  const TDeviceRoots roots = tree.Roots();
+  const std::vector<TPortInfo> ports = DiscoverSerialPorts(roots);
+  ASSERT_EQ(ports.size(), 2u);
+
+  TComboBox& com = form.cbbOpenCom;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"the by-id link", tree.ById() + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0"},
+      {"the node", tree.Dev() + "/ttyUSB0", "ttyUSB0"},
+      {"the node, spelled otherwise", tree.Dev() + "/./ttyS0", "ttyS0"},
+      {"a link beside the node", tree.Dev() + "/modem", "ttyS0"},
+      {"a path to no device", tree.Dev() + "/ttyUSB9", tree.Dev() + "/ttyUSB9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillPortList(form, ports, roots);
+    SelectPortName(form, c.path, roots);
+    EXPECT_EQ(com.Text(), c.shown);
+    EXPECT_EQ(com.ItemCount(), c.shown == c.path ? 3 : 2) << ::testing::PrintToString(com.Items());
+    RefreshPortList(form, ports, roots);
+    EXPECT_EQ(com.Text(), c.shown);
+    com.SetItems({});
+  }
+}
+
+}  // namespace
+}  // namespace dtu::test
