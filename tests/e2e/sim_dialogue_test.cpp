@@ -95,7 +95,7 @@ TEST(SimDialogue, EntrySequenceNeedsTheGuardTimeOfSilenceAroundIt) {
   // Data in the configuration state: the line it begins is refused.
   ModuleDriver d = Configured();
   EXPECT_EQ(d.Send("+++"), "");
-  EXPECT_EQ(d.Send("\r\n"), Err(2));
+  EXPECT_EQ(d.Send("\r\n"), Err(1));
 
   // Without a guard time any "+++" counts at once.
   SimOptions options;
