@@ -6,7 +6,10 @@
 // With --firmware-kib, a second pair of runs brings every module from its
 // boot loader to a new firmware first (an image of that size), and prints
 // the time per module over the line limit of the transfer: the XModem blocks
-// and their ACKs at the line rate.
+// and their ACKs at the line rate, and the time per module beyond its own
+// transfer as the module's transcript shows it (the first block read to the
+// answer to EOT): what the station adds, apart from how fast a loaded
+// machine moves the blocks.
 //
 // A batch's time runs from the moment its modules' links are in place to the
 // moment the station has written the last of their records; the station's
@@ -73,9 +76,11 @@ bool WaitUntil(const std::function<bool()>& done) {
 }
 
 // One station run over `batches` batches of `size` modules each; the
-// seconds of each batch, empty on failure.
+// seconds of each batch, empty on failure. `beyond`, when given, gets each
+// batch's seconds less its modules' longest transfer.
 std::vector<double> Run(const std::string& folder, int size, int batches, int baud,
-                        const std::vector<std::string>& stationExtra = {}, const std::vector<std::string>& simExtra = {}) {
+                        const std::vector<std::string>& stationExtra = {}, const std::vector<std::string>& simExtra = {},
+                        std::vector<double>* beyond = nullptr) {
   const std::string rig = folder + "/rig" + std::to_string(size) + (stationExtra.empty() ? "" : "fw");
   const std::string log = rig + ".jsonl";
   const std::string err = rig + ".err";
@@ -100,12 +105,19 @@ std::vector<double> Run(const std::string& folder, int size, int batches, int ba
       std::vector<std::string> own = simArgs;
       own.insert(own.end(), {"--link", rig + "/m" + std::to_string(i), "--info",
                              "SN:B" + std::to_string(batch) + "M" + std::to_string(i)});
+      if (beyond != nullptr) own.insert(own.end(), {"--transcript", rig + "/t" + std::to_string(i) + ".txt"});
       if (!modules.back()->Start(dtu::ProgramFolder() + "dtusim", own)) return {};
     }
     const auto start = Clock::now();
     const std::size_t want = static_cast<std::size_t>((batch + 1) * size);
     if (!WaitUntil([&] { return Lines(log) >= want; })) return {};
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (beyond != nullptr) {
+      double transfer = 0;
+      for (int i = 0; i < size; ++i)
+        transfer = std::max(transfer, TransferSeconds(ReadTranscript(rig + "/t" + std::to_string(i) + ".txt")));
+      beyond->push_back(seconds.back() - transfer);
+    }
     // Unplugged before the next batch; the station sees them go.
     modules.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -134,12 +146,18 @@ double TransferLimit(std::size_t bytes, int baud) {
   return static_cast<double>(blocks * (133 + 1) * 10) / baud;
 }
 
-void PrintOverLimit(const char* what, const std::vector<double>& seconds, double limit) {
-  std::vector<double> sorted = seconds;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = sorted[sorted.size() / 2];
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void PrintOverLimit(const char* what, const std::vector<double>& seconds, const std::vector<double>& beyond,
+                    double limit) {
+  const double median = Median(seconds);
   std::printf("  %s: median %.2f s per module, %.2f x the transfer's line limit (%.2f s)\n", what, median,
               median / limit, limit);
+  std::printf("  %s: median %.2f s per module beyond its own transfer; with a transfer at the line limit %.2f x\n",
+              what, Median(beyond), (limit + Median(beyond)) / limit);
 }
 
 }  // namespace
@@ -179,14 +197,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string> sim = {"--boot", "--flashed-version", "V9.9"};
     const double limit = TransferLimit(image.size(), baud);
     std::printf("with the firmware step first: a %d KiB image from the boot loader\n", firmwareKib);
-    const std::vector<double> oneFw = Run(folder, 1, singles, baud, station, sim);
+    std::vector<double> oneBeyond, manyBeyond;
+    const std::vector<double> oneFw = Run(folder, 1, singles, baud, station, sim, &oneBeyond);
     if (oneFw.empty()) return Fail("the firmware run with one module at a time failed");
     Print("one at a time, each module", 1, oneFw);
-    PrintOverLimit("one at a time", oneFw, limit);
-    const std::vector<double> manyFw = Run(folder, modules, batches, baud, station, sim);
+    PrintOverLimit("one at a time", oneFw, oneBeyond, limit);
+    const std::vector<double> manyFw = Run(folder, modules, batches, baud, station, sim, &manyBeyond);
     if (manyFw.empty()) return Fail("the firmware run with several modules at once failed");
     Print((std::to_string(modules) + " at once, each batch").c_str(), modules, manyFw);
-    PrintOverLimit((std::to_string(modules) + " at once (each on its own line)").c_str(), manyFw, limit);
+    PrintOverLimit((std::to_string(modules) + " at once (each on its own line)").c_str(), manyFw, manyBeyond, limit);
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

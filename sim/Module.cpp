@@ -46,13 +46,17 @@ void Module::SetConnected(bool connected, Micros now) {
 }
 
 void Module::Receive(std::string_view bytes, Micros now) {
+  chunkAfterSilence_ = now - lastReceivedAt_ >= Guard();
+  lastReceivedAt_ = now;
   if (endlessReply_) return;  // stuck in its reply
-  if (mode_ == Mode::Configuration && bytes == "+++") {
+  // Anything within the guard time after "+++" makes it data.
+  if (escapePending_) EscapeBroken();
+  if (mode_ == Mode::Configuration && bytes == "+++" && chunkAfterSilence_) {
     // "+++" in a burst of its own is the entry sequence, whatever unfinished
     // line came before it (the tool's time-out recovery relies on it).
-    line_.clear();
-    skippingLongLine_ = false;
-    AnswerEntry(Mode::Configuration, now);
+    lineBeforeEscape_ = std::move(line_);
+    line_ = "+++";
+    EscapeHeard(now);
     return;
   }
   std::size_t at = 0;
@@ -83,19 +87,42 @@ void Module::Receive(std::string_view bytes, Micros now) {
         break;
     }
   }
-  // A chunk that leaves exactly "+++" pending (no terminator) is the entry sequence.
-  if (mode_ == Mode::Communication && plusRun_ == 3) {
-    plusRun_ = 0;
-    AnswerEntry(Mode::Communication, now);
-  } else if (mode_ == Mode::Configuration && line_ == "+++") {
-    line_.clear();
-    AnswerEntry(Mode::Configuration, now);
+  // A chunk that leaves exactly "+++" pending (no terminator) is the entry
+  // sequence, when it began after silence.
+  if (mode_ == Mode::Communication && plusRun_ == 3 && plusRunAfterSilence_) {
+    EscapeHeard(now);
+  } else if (mode_ == Mode::Configuration && line_ == "+++" && lineAfterSilence_) {
+    lineBeforeEscape_.clear();
+    EscapeHeard(now);
   }
+}
+
+void Module::EscapeHeard(Micros now) {
+  escapePending_ = true;
+  escapeDue_ = now + Guard();
+  if (Guard() == 0) EscapeConfirmed(now);
+}
+
+void Module::EscapeConfirmed(Micros now) {
+  escapePending_ = false;
+  lineBeforeEscape_.clear();
+  line_.clear();
+  skippingLongLine_ = false;
+  plusRun_ = 0;
+  AnswerEntry(mode_, now);
+}
+
+void Module::EscapeBroken() {
+  escapePending_ = false;
+  out_.Note("\"+++\" without the guard time of silence after it: data");
+  if (mode_ == Mode::Configuration) line_ = std::move(lineBeforeEscape_) + line_;
+  lineBeforeEscape_.clear();
 }
 
 // Data of the communication state goes nowhere; only a trailing "+++" counts.
 std::size_t Module::ReceiveData(std::string_view bytes, std::size_t from, Micros now) {
   for (std::size_t i = from; i < bytes.size(); ++i) {
+    if (bytes[i] == '+' && plusRun_ == 0) plusRunAfterSilence_ = i == 0 && chunkAfterSilence_;
     plusRun_ = bytes[i] == '+' ? plusRun_ + 1 : 0;
   }
   if (plusRun_ > 3) plusRun_ = 0;  // "++++" is data
@@ -111,6 +138,7 @@ std::size_t Module::ReceiveLines(std::string_view bytes, std::size_t from, Micro
       lastWasCr_ = byte == '\r';
       continue;
     }
+    if (line_.empty()) lineAfterSilence_ = i == 0 && chunkAfterSilence_;
     line_ += byte;
     if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0) {
       std::string line = line_.substr(0, line_.size() - 2);
@@ -250,6 +278,7 @@ void Module::SendFaultOutput(Micros now) {
 
 void Module::Tick(Micros now) {
   SendFaultOutput(now);
+  if (escapePending_ && now >= escapeDue_) EscapeConfirmed(now);
   switch (mode_) {
     case Mode::Communication:
       if (plusRun_ > 0 && now >= plusDeadline_) plusRun_ = 0;  // a lone "+" or "++" was data
@@ -298,6 +327,7 @@ std::optional<Micros> Module::NextTimer() const {
       break;
   }
   const auto earliest = [&next](Micros at) { next = next ? std::min(*next, at) : at; };
+  if (escapePending_) earliest(escapeDue_);
   if (connected_ && options_.noiseIntervalMs > 0) earliest(noiseDue_);
   if (connected_ && endlessReply_) earliest(endlessDue_);
   return next;

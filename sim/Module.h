@@ -45,6 +45,12 @@ class Module {
   std::size_t ReceiveBoot(std::string_view bytes, std::size_t from, Micros now);
   void HandleLine(std::string_view line, Micros now);
   void AnswerEntry(Mode back, Micros now);
+  // A "+++" that had the guard time of silence before it: the escape once
+  // the guard time after it is silent too.
+  void EscapeHeard(Micros now);
+  void EscapeConfirmed(Micros now);
+  void EscapeBroken();
+  Micros Guard() const { return options_.guardMs * kMillis; }
   void SendReply(const std::string& reply, Micros now);
   void Restart(bool intoBoot, Micros now);
   void StartApplication(Micros now);
@@ -61,9 +67,22 @@ class Module {
   Mode mode_ = Mode::Communication;
   bool connected_ = false;
 
-  // Communication state: a run of '+' at the end of the data received so far.
+  // When the last byte arrived, and whether the chunk being received came
+  // after the guard time of silence (at power-on the line has been silent).
+  Micros lastReceivedAt_ = -kEntryWindow - 3600 * kSeconds;
+  bool chunkAfterSilence_ = false;
+
+  // Communication state: a run of '+' at the end of the data received so far,
+  // and whether it began after silence.
   int plusRun_ = 0;
+  bool plusRunAfterSilence_ = false;
   Micros plusDeadline_ = 0;
+
+  // A "+++" waiting for the guard time after it, until when; in the
+  // configuration state, the unfinished line it came after.
+  bool escapePending_ = false;
+  Micros escapeDue_ = 0;
+  std::string lineBeforeEscape_;
 
   // Awaiting the "a": where to go back to, and until when.
   Mode entryBack_ = Mode::Communication;
@@ -71,6 +90,7 @@ class Module {
 
   // Configuration state: the line being received.
   std::string line_;
+  bool lineAfterSilence_ = false;  // the line began after silence
   bool skippingLongLine_ = false;
   bool lastWasCr_ = false;
 

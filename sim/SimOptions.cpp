@@ -132,6 +132,7 @@ class Parser {
     if (arg == "--endless") return EndlessName(arg, o);
     if (arg == "--c-interval") return Number(arg, 10, 60000, o.crcRequestIntervalMs);
     if (arg == "--restart-ms") return Number(arg, 0, 60000, o.restartMs);
+    if (arg == "--guard-ms") return Number(arg, 0, 60000, o.guardMs);
     if (arg == "--seed") {
       int seed = 0;
       if (!Number(arg, 0, std::numeric_limits<int>::max(), seed)) return false;
@@ -300,6 +301,9 @@ Timing:
                        takes 10 bit times at N baud
   --latency MS         wait MS before each reply
   --restart-ms MS      time a restart takes (500)
+  --guard-ms MS        quiet time the line needs before and after "+++" for
+                       it to be the escape; otherwise it is data (50, the
+                       default packing interval; 0: no guard)
 
 Faults on demand:
   --split-replies MS   send every AT reply in two bursts MS apart

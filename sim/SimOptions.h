@@ -45,6 +45,9 @@ struct SimOptions {
 
   int crcRequestIntervalMs = 1000;  // 'C' interval of the XModem receiver
   int restartMs = 500;              // how long a restart takes
+  // "+++" is the escape only with this much silence before and after it;
+  // the default packing interval (UARTFT). 0: any "+++" counts at once.
+  int guardMs = 50;
 };
 
 // The forced error code when --err names none.

@@ -131,6 +131,16 @@ inline std::string ReadUntilContains(int fd, std::string_view needle, int timeou
   return ReadUntil(fd, [needle](const std::string& r) { return r.find(needle) != std::string::npos; }, timeoutMs);
 }
 
+// The escape as dtusim takes it: silence for longer than its guard time
+// (50 ms by default), "+++" alone, then nothing until the answer; returns
+// what came.
+inline constexpr int kEscapeSilenceMs = 60;
+inline std::string Escape(int fd, int timeoutMs) {
+  poll(nullptr, 0, kEscapeSilenceMs);
+  if (!WriteAll(fd, "+++")) return {};
+  return ReadUntilContains(fd, "a", timeoutMs);
+}
+
 // Everything that arrives within `ms`.
 inline std::string ReadFor(int fd, int ms) {
   return ReadUntil(fd, [](const std::string&) { return false; }, ms);

@@ -34,7 +34,8 @@ void SimRunner::Run() {
     Micros now = MonotonicNow();
     CheckPeer(now);
     while (!arriving_.empty() && arriving_.front().at <= now) {
-      module_.Receive(arriving_.front().bytes, now);
+      // At its arrival on the line: the module measures the silence around "+++".
+      module_.Receive(arriving_.front().bytes, arriving_.front().at);
       arriving_.pop_front();
     }
     module_.Tick(now);

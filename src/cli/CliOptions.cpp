@@ -29,6 +29,9 @@ const char kLineHelp[] =
     "  --reply-timeout MS  how long to wait for each reply (default 5000); a\n"
     "                      line left unanswered is sent once more after \"+++\"\n"
     "                      and \"a\"\n"
+    "  --guard-ms MS    silence kept before each \"+++\", which is followed by\n"
+    "                   nothing until the module answers (default 200; longer\n"
+    "                   than the module's packing interval UARTFT, 50 ms)\n"
     "  --strict-timing  a reply ends only when the line has been quiet for the\n"
     "                   read interval (60 ms, 200 ms at 2400 baud), not soon after\n"
     "                   its closing OK: for a module that pauses inside an answer;\n"
@@ -249,6 +252,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --data 7|8       data bits (default 8)\n"
              "  --stop 1|2       stop bits (default 1)\n"
              "  --reply-timeout MS  how long to wait for a reply (default 5000)\n"
+             "  --guard-ms MS    silence kept before each \"+++\" (default 200)\n"
              "  -v, --verbose    every line sent and received on stderr\n"
              "  --show-secrets   the command password in -v lines and transcripts\n"
              "                   (never in the records)\n"
@@ -370,6 +374,12 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!ParseInt(text, options.ReplyTimeoutMs) || options.ReplyTimeoutMs < 1 ||
           options.ReplyTimeoutMs > 3600000) {
         result.Error = "--reply-timeout takes milliseconds from 1 to 3600000";
+        return result;
+      }
+    } else if (usesLine && arg == "--guard-ms") {
+      if (!value(text)) return result;
+      if (!ParseInt(text, options.GuardMs) || options.GuardMs < 0 || options.GuardMs > 60000) {
+        result.Error = "--guard-ms takes milliseconds from 0 to 60000";
         return result;
       }
     } else if (usesPort && arg == "--strict-timing") {

@@ -28,6 +28,7 @@ struct TCliOptions {
   bool Verbose = false;          // every dialog line on stderr
   bool ShowSecrets = false;      // the command password in messages, -v lines and JSON
   int ReplyTimeoutMs = 5000;     // the reply timer of the command run
+  int GuardMs = 200;             // silence on the line before each "+++"
   bool StrictTiming = false;     // replies end only after the read interval
   std::string Output;            // query -o; "{port}" stands for the port
   std::string ConfigPath;        // apply, station --config

@@ -40,6 +40,7 @@ std::string PortBoxName(std::string_view typed) {
 TSessionOptions SessionOptions(const TCliOptions& options) {
   TSessionOptions session;
   session.ReplyTimeoutMs = options.ReplyTimeoutMs;
+  session.GuardMs = options.GuardMs;
   // A lost device is waited for only when asked, and only in the steps that
   // can start over.
   session.ReconnectSeconds = options.Command == TCommand::Send ? 0 : options.ReconnectSeconds;

@@ -100,17 +100,24 @@ void TStationUnit::Firmware() {
   });
 }
 
-// The application answered instead: a module that already runs the version
-// keeps it, any other one is restarted into its boot loader and flashed.
+// The application answered instead: its identity and values are checked
+// first, so that only a unit that can then be provisioned is flashed. A
+// module already on the version keeps it; any other one, in the
+// configuration state already, is restarted into its boot loader and flashed.
 void TStationUnit::FirmwareFromApplication() {
   session_->EnterConfigState([this](const TStepResult& result) {
     if (ended_ || !Took(result)) return;
-    ReadVersion([this](std::string version) {
+    applicationAnswered_ = true;
+    ReadIdentity([this] {
+      const std::string version = record_.Firmware;
       record_.FirmwareStep->Before = version;
+      if (!SettleValues()) return;
+      step_ = kFirmware;
+      if (version.empty()) return Finish(TUnitResult::Error, "the module's version reply was not understood");
       if (version == Utf8ToGbk(options_.FirmwareVersion)) {
         record_.FirmwareStep->After = version;
         record_.FirmwareStep->Skipped = true;
-        return ReadIdentity();  // in the configuration state already
+        return Apply();  // in the configuration state already
       }
       Flash(true);
     });
@@ -122,14 +129,16 @@ void TStationUnit::Flash(bool restartFirst) {
   request.ImagePath = options_.FirmwarePath;
   request.ImageBytes = image_;
   request.RestartFirst = restartFirst;
-  // The restart's three lines, each answered within the reply time-out, come first.
-  request.WaitSeconds = options_.BootWaitSeconds + (restartFirst ? 3 * (options_.ReplyTimeoutMs + 999) / 1000 : 0);
+  request.InConfigState = restartFirst;
+  // The restart's line, answered within the reply time-out, comes first.
+  request.WaitSeconds = options_.BootWaitSeconds + (restartFirst ? (options_.ReplyTimeoutMs + 999) / 1000 : 0);
   session_->Upgrade(request, [this](const TStepResult& result) {
     if (!ended_) Flashed(result);
   });
 }
 
 // After the transfer the new application starts; it must report the version.
+// A unit whose identity and values were not read before gets them now.
 void TStationUnit::Flashed(const TStepResult& result) {
   if (!Took(result)) return;
   record_.FirmwareStep->TransferSeconds = session_->UpgradeSeconds();
@@ -137,12 +146,22 @@ void TStationUnit::Flashed(const TStepResult& result) {
   const int waitSeconds = options_.BootWaitSeconds + (options_.ReplyTimeoutMs + 999) / 1000;
   session_->AwaitApplication(waitSeconds, [this](const TStepResult& started) {
     if (ended_ || !Took(started)) return;
-    ReadVersion([this](std::string version) {
+    const bool settled = applicationAnswered_;
+    applicationAnswered_ = true;
+    const auto checkVersion = [this, settled] {
+      step_ = kFirmware;
+      const std::string& version = record_.Firmware;
       record_.FirmwareStep->After = version;
+      if (version.empty()) return Finish(TUnitResult::Error, "the module's version reply was not understood");
       if (version != Utf8ToGbk(options_.FirmwareVersion))
         return Finish(TUnitResult::Error, "the module reports version " + Shown(version) + " after the transfer, not " +
                                               EscapeForLine(options_.FirmwareVersion));
-      ReadIdentity();
+      if (settled || SettleValues()) Apply();
+    };
+    if (!settled) return ReadIdentity(checkVersion);
+    ReadVersion([this, checkVersion](std::string version) {
+      record_.Firmware = std::move(version);
+      checkVersion();
     });
   });
 }
@@ -178,22 +197,26 @@ bool TStationUnit::Took(const TStepResult& result) {
 void TStationUnit::Enter() {
   step_ = kEnter;
   session_->EnterConfigState([this](const TStepResult& result) {
-    if (!ended_ && Took(result)) ReadIdentity();
+    if (ended_ || !Took(result)) return;
+    ReadIdentity([this] {
+      if (SettleValues()) Apply();
+    });
   });
 }
 
-void TStationUnit::ReadIdentity() {
+void TStationUnit::ReadIdentity(std::function<void()> then) {
   step_ = kIdentity;
   session_->CommandEngine().Parser().OnValue = [this](std::string_view name, std::string_view value) {
     IdentityValue(name, value);
   };
   // Single queries: with no script mode the version reply appends nothing.
-  session_->RunQueries({TCmd::VER, TCmd::HDVER, TCmd::SN, TCmd::ICCID, TCmd::IMEI, TCmd::MEID}, [this](const TStepResult& result) {
-    session_->CommandEngine().Parser().OnValue = nullptr;
-    // A module answers one of IMEI and MEID and refuses the other: the
-    // refusals of this step are kept in the record but fail nothing.
-    if (!ended_ && Took(result)) SettleValues();
-  });
+  session_->RunQueries({TCmd::VER, TCmd::HDVER, TCmd::SN, TCmd::ICCID, TCmd::IMEI, TCmd::MEID},
+                       [this, then = std::move(then)](const TStepResult& result) {
+                         session_->CommandEngine().Parser().OnValue = nullptr;
+                         // A module answers one of IMEI and MEID and refuses the other: the
+                         // refusals of this step are kept in the record but fail nothing.
+                         if (!ended_ && Took(result)) then();
+                       });
 }
 
 void TStationUnit::IdentityValue(std::string_view name, std::string_view value) {
@@ -210,19 +233,24 @@ void TStationUnit::IdentityValue(std::string_view name, std::string_view value) 
   }
 }
 
-void TStationUnit::SettleValues() {
+bool TStationUnit::SettleValues() {
   step_ = kValues;
   TStationValues::TSettled settled =
       values_.Settle(record_.Unit, {record_.Sn, record_.Iccid, record_.Imei, record_.Meid}, session_->Family());
   record_.Values = std::move(settled.Row);
-  if (!settled.Failure.empty()) return Finish(TUnitResult::Error, settled.Failure);
+  if (!settled.Failure.empty()) {
+    Finish(TUnitResult::Error, settled.Failure);
+    return false;
+  }
   record_.Retest = settled.Retest;
-  session_->Settings() = std::move(settled.Settings);
-  Apply();
+  settings_ = std::move(settled.Settings);
+  return true;
 }
 
 void TStationUnit::Apply() {
   step_ = kApply;
+  // Given now: what the firmware step read since does not change them.
+  session_->Settings() = settings_;
   session_->ApplySettings([this](const TStepResult& result) {
     if (ended_ || !Took(result)) return;
     // The run ended after the version query: nothing of the configuration was sent.
@@ -288,6 +316,9 @@ void TStationUnit::Finish(TUnitResult result, std::string reason) {
   record_.Port = device_.Path;
   record_.ById = device_.ById;
   record_.Result = result;
+  // A module that never answered as an application could not tell who it is.
+  if (result == TUnitResult::Error && step_ == kFirmware && !applicationAnswered_)
+    reason += " (no identity: the module never answered as an application)";
   // Records never hold the command password, whatever is shown on the terminal.
   record_.Reason = MaskSecrets(reason);
   if (result == TUnitResult::Error) record_.Step = step_;

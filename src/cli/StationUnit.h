@@ -78,8 +78,9 @@ class TStationUnit {
   };
 
   void Enter();
-  void ReadIdentity();
-  void SettleValues();
+  void ReadIdentity(std::function<void()> then);
+  // False: the unit ended, it gets nothing.
+  bool SettleValues();
   void Apply();
   void Verify();
   void SaveDefault();
@@ -102,6 +103,8 @@ class TStationUnit {
   std::function<void(TUnitRecord)> done_;
   TUnitRecord record_;
   TStep step_{OnStep};
+  TSettings settings_;       // what the values step settled
+  bool applicationAnswered_ = false;  // the module's application was in its configuration state
   bool setRefused_ = false;  // the set script got an error answer
   bool ended_ = false;
 };

@@ -11,13 +11,16 @@ TModuleLink::TModuleLink(IMainThread& mainThread, ITimerFactory& timers, IDialog
     : comm_(mainThread),
       log_(log),
       control_(comm_),
-      port_(control_, log),
+      guard_(timers),
+      port_(control_, log, &guard_),
       engine_(port_, log, timers, family),
       upgrade_(MakeUpgradeSeams(), log, timers) {
   // The component ends a block at a complete answer of the AT dialogue.
   comm_.SetCompleteAnswerTest(EndsWithCompleteAnswer);
   // Opening a port sets the reply timer to 5000 ms, stopped.
+  engine_.Sequencer().Guard = &guard_;
   control_.OnOpening = [this] {
+    guard_.Reset();
     ITimer& replyTimer = engine_.Sequencer().tmrRcv();
     replyTimer.SetInterval(5000);
     replyTimer.Stop();
@@ -42,6 +45,7 @@ TModuleLink::~TModuleLink() {
   control_.OnOpening = nullptr;
   control_.OnPortLost = nullptr;
   engine_.Dispatcher().DispatchUpgradeBlock = nullptr;
+  engine_.Sequencer().Guard = nullptr;
   // What was sent last (the upgrade's restart command) still reaches the module.
   comm_.ClosePort(TPortClose::Drain);
 }
@@ -80,6 +84,7 @@ UpgradeSeams TModuleLink::MakeUpgradeSeams() {
     while (length > 0) {
       const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(length, 0xFFFF));
       handed = comm_.WritePortData(data, n) && handed;
+      guard_.NoteSent();
       data += n;
       length -= n;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/CommandEngine.h"
+#include "session/LineGuard.h"
 #include "session/TextPort.h"
 #include "serial/Comm.h"
 #include "serial/CommControl.h"
@@ -43,6 +44,8 @@ class TModuleLink {
   TComm& Comm() { return comm_; }
   TCommControl& Control() { return control_; }
   ITextPort& Port() { return port_; }
+  // The silence kept before "+++" (none unless set).
+  TLineGuard& Guard() { return guard_; }
   TCommandEngine& CommandEngine() { return engine_; }
   TFirmwareUpgrade& Upgrade() { return upgrade_; }
 
@@ -60,6 +63,7 @@ class TModuleLink {
   TComm comm_;
   IDialogLog& log_;
   TCommControl control_;
+  TLineGuard guard_;
   TCommTextPort port_;
   TCommandEngine engine_;
   TFirmwareUpgrade upgrade_;

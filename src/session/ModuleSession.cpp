@@ -13,8 +13,10 @@
 namespace dtu {
 namespace {
 
-// A restarting application gets "+++" this often until it answers.
-constexpr int kAwaitRetryMs = 1000;
+// A restarting application gets "+++" again after twice the guard time, and
+// at least this long, without an answer: the module answers within its own
+// guard time, which the line's is longer than.
+constexpr int kAwaitRetryMs = 250;
 // A transfer under way waits this many reply time-outs for the boot loader.
 constexpr int kTransferSilenceFactor = 3;
 
@@ -132,8 +134,9 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
   watchdog_->SetSingleShot(true);
   watchdog_->OnTimeout = [this] { WatchdogFired(); };
   awaitTimer_ = loop.CreateTimer();
-  awaitTimer_->SetInterval(kAwaitRetryMs);
+  awaitTimer_->SetInterval(std::max(kAwaitRetryMs, 2 * options.GuardMs));
   awaitTimer_->OnTimeout = [this] { AwaitTick(); };
+  link_.Guard().SetGuardMs(options.GuardMs);
 }
 
 TModuleSession::~TModuleSession() {
@@ -244,7 +247,7 @@ void TModuleSession::SendConsole(const std::string& text, TStepDone done) {
   std::string line = WithCrLfLineBreaks(text);
   if (NeedsAutoLineEnd(line)) line += LineTerminator;
   RestartWatchdog();
-  link_.Port().SendText(line);
+  SendGuarded(line);
 }
 
 void TModuleSession::Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done) {
@@ -279,7 +282,7 @@ void TModuleSession::StartUpgrade(const TUpgradeRequest& request) {
     Finish(false, "the image could not be opened");
     return;
   }
-  if (request.RestartFirst) RestartIntoBootLoader();
+  if (request.RestartFirst) RestartIntoBootLoader(request.InConfigState);
   if (request.WaitSeconds > 0) {
     watchdog_->Stop();
     watchdog_->SetInterval(request.WaitSeconds * 1000);
@@ -296,7 +299,6 @@ void TModuleSession::AwaitApplication(int waitSeconds, TStepDone done) {
   watchdog_->Stop();
   watchdog_->SetInterval(std::max(1, waitSeconds) * 1000);
   watchdog_->Start();
-  awaitTimer_->Start();
   AwaitTick();
 }
 
@@ -308,20 +310,44 @@ void TModuleSession::AwaitTick() {
     return;
   }
   if (awaitConfirming_) return;  // answered: the confirmation is awaited
-  awaitGathered_.clear();
-  link_.Port().SendText(EntryPlus);
+  SendEscape();
+}
+
+void TModuleSession::SendEscape() {
+  link_.Guard().WhenQuiet([this] {
+    if (step_ != TStepKind::Await || awaitConfirming_) return;
+    awaitGathered_.clear();
+    link_.Port().SendText(EntryPlus);
+    // The next one after the module's time to answer this one.
+    awaitTimer_->Stop();
+    awaitTimer_->Start();
+  });
+}
+
+// "+++" only after the guard's silence; anything else at once.
+void TModuleSession::SendGuarded(const std::string& text) {
+  if (text != EntryPlus) {
+    link_.Port().SendText(text);
+    return;
+  }
+  link_.Guard().WhenQuiet([this, text] {
+    if (step_ != TStepKind::None) link_.Port().SendText(text);
+  });
 }
 
 // The module's application takes it to its boot loader: the configuration
-// state, then the restart; the boot loader's menu that follows is answered
-// as for a module restarted by hand. An application that does not answer
-// leaves the wait for the boot loader as it is.
-void TModuleSession::RestartIntoBootLoader() {
+// state (unless it is in it already), then the restart; the boot loader's
+// menu that follows is answered as for a module restarted by hand. An
+// application that does not answer leaves the wait for the boot loader as
+// it is.
+void TModuleSession::RestartIntoBootLoader(bool inConfigState) {
   TOrderList& orders = link_.CommandEngine().Orders();
   link_.CommandEngine().Engine().ScriptMode = ScriptNone;
   orders.ClearOrders();
-  orders.AddOrder(EntryPlus);
-  orders.AddOrder(EntryA);
+  if (!inConfigState) {
+    orders.AddOrder(EntryPlus);
+    orders.AddOrder(EntryA);
+  }
   orders.AddAtLine("Z");
   link_.CommandEngine().Sequencer().SendCurrentOrder();
 }
@@ -406,7 +432,12 @@ void TModuleSession::CheckEnd(std::string_view block) {
     case TStepKind::Await: {
       awaitGathered_ += block;
       const std::string sent = link_.Port().LastSentText();
-      if (FindAwaitedAnswer(awaitGathered_, sent).Kind != TAnswerKind::Answer) return;
+      if (FindAwaitedAnswer(awaitGathered_, sent).Kind != TAnswerKind::Answer) {
+        // The module shows something (its restart, its start-up message):
+        // it may listen now.
+        if (!awaitConfirming_ && !TrimLineBreaks(block).empty()) SendEscape();
+        return;
+      }
       awaitGathered_.clear();
       if (!awaitConfirming_) {
         awaitConfirming_ = true;
@@ -449,6 +480,7 @@ void TModuleSession::Finish(bool ok, std::string failure, bool keepSession) {
   step_ = TStepKind::None;
   watchdog_->Stop();
   awaitTimer_->Stop();
+  link_.Guard().Drop();
   // A menu after the upgrade (the module stays in its boot loader) is not
   // answered again: the next step finds the boot loader.
   if (step == TStepKind::Upgrade) answersBootLoader_ = false;
@@ -550,14 +582,19 @@ void TModuleSession::WatchdogFired() {
     case TStepKind::None:
       return;
     case TStepKind::Run:
-      // The run's own reply timer acts first: it resends through "+++" and "a".
-      if (link_.CommandEngine().Sequencer().tmrRcv().IsActive()) {
+      // The run's own reply timer acts first: it resends through "+++" and
+      // "a". A "+++" still waiting for the guard's silence is not late.
+      if (link_.CommandEngine().Sequencer().tmrRcv().IsActive() || link_.Guard().Holding()) {
         RestartWatchdog();
         return;
       }
       Finish(false, NoAnswer(link_.Port().LastSentText(), UnansweredFor(link_.Port().LastSentText())));
       return;
     case TStepKind::Reply:
+      if (link_.Guard().Holding()) {  // the "+++" has not gone out yet
+        RestartWatchdog();
+        return;
+      }
       Finish(false, NoAnswer(link_.Port().LastSentText(), replyGathered_));
       return;
     case TStepKind::Upgrade:

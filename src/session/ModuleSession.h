@@ -59,6 +59,7 @@ struct TUpgradeRequest {
   std::shared_ptr<const std::string> ImageBytes;  // ... these bytes, named ImagePath
   bool RestartAfter = true;   // the boot loader starts the new application
   bool RestartFirst = false;  // the application first restarts into its boot loader
+  bool InConfigState = false;  // ... from the configuration state: "AT+Z" alone
   int WaitSeconds = 0;        // for the boot loader's request; 0 waits for ever
   // The wait ending before any boot loader showed itself is not given up:
   // the step ends with NoBootLoader.
@@ -69,6 +70,8 @@ struct TSessionOptions {
   int ReplyTimeoutMs = 5000;  // each line's answer; the bound of every step
   int ReconnectSeconds = 0;   // a lost device is waited for this long; 0: not at all
   bool RestartFirst = false;  // an upgrade first restarts the application into its boot loader
+  // The silence before each "+++" (see TLineGuard); 0: none.
+  int GuardMs = 0;
 };
 
 class TModuleSession {
@@ -111,8 +114,11 @@ class TModuleSession {
   // Blocks sent again in the last transfer.
   int UpgradeResends() const;
   // Waits up to `waitSeconds` for a restarted module's application: "+++"
-  // once a second until it answers, then "a"; done in the configuration
-  // state. The boot loader's menu instead ends it as any step.
+  // until it answers, then "a"; done in the configuration state. "+++" goes
+  // again after twice the guard time (at least a quarter of a second) without an
+  // answer, and at once (after the guard's silence) when the module shows
+  // something, as its start-up message. The boot loader's menu instead
+  // ends it as any step.
   void AwaitApplication(int waitSeconds, TStepDone done);
 
   // The lines the last run sent, in order.
@@ -148,7 +154,9 @@ class TModuleSession {
   bool InTransfer() const;
   void StartUpgrade(const TUpgradeRequest& request);
   void AwaitTick();
-  void RestartIntoBootLoader();
+  void RestartIntoBootLoader(bool inConfigState);
+  void SendEscape();
+  void SendGuarded(const std::string& text);
   void PortLost();
   void StopRunForLostPort();
   void DeviceLost();
@@ -167,7 +175,7 @@ class TModuleSession {
   TLineOptions line_;
   std::vector<std::string> sharingNotes_;
   std::unique_ptr<ITimer> watchdog_;
-  std::unique_ptr<ITimer> awaitTimer_;  // AwaitApplication's "+++" once a second
+  std::unique_ptr<ITimer> awaitTimer_;  // AwaitApplication's "+++" again
 
   TStepKind step_ = TStepKind::None;
   TStepDone done_;

@@ -20,11 +20,20 @@ TSequencer::~TSequencer() {
   tmrRcv_->OnTimeout = nullptr;
 }
 
-void TSequencer::SendOrder(std::int32_t i) {
+void TSequencer::SendOrder(std::int32_t i) { Transmit(i, true); }
+
+void TSequencer::Transmit(std::int32_t i, bool guardReply) {
   const std::string line = orders_.OrderAt(i);
   if (line.empty()) return;
+  if (Guard != nullptr && line == EntryPlus && !Guard->Quiet()) {
+    Guard->WhenQuiet([this, i, line, guardReply] {
+      // A run cleared or moved on meanwhile does not send it any more.
+      if (orders_.OrderIndex == i && orders_.OrderAt(i) == line) Transmit(i, guardReply);
+    });
+    return;
+  }
   port_.SendText(line);
-  tmrRcv_->Start();  // a running timer keeps its interval
+  if (guardReply) tmrRcv_->Start();  // a running timer keeps its interval
 }
 
 void TSequencer::SendCurrentOrder() { SendOrder(orders_.OrderIndex); }
@@ -54,8 +63,7 @@ void TSequencer::AdvanceOrders() {
 void TSequencer::tmrRcvTimer() {
   if (MayRecover && !MayRecover()) return;
   orders_.InsertEntrySequence();
-  SendCurrentOrder();
-  tmrRcv_->Stop();
+  Transmit(orders_.OrderIndex, false);
 }
 
 }  // namespace dtu

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "session/LineGuard.h"
 #include "session/OrderList.h"
 #include "session/TextPort.h"
 #include "support/DialogLogSink.h"
@@ -54,10 +55,16 @@ class TSequencer {
   // A caller that must end within a bound limits the recoveries with it.
   std::function<bool()> MayRecover;
 
+  // When set, an entry "+++" waits for the guard's silence; its reply timer
+  // starts when it goes out.
+  TLineGuard* Guard = nullptr;
+
   ITimer& tmrRcv() { return *tmrRcv_; }
   TOrderList& Orders() { return orders_; }
 
  private:
+  void Transmit(std::int32_t i, bool guardReply);
+
   TOrderList& orders_;
   ITextPort& port_;
   IDialogLog& log_;

@@ -2,6 +2,7 @@
 
 #include "lang/LangTable.h"
 #include "serial/CommControl.h"
+#include "session/LineGuard.h"
 
 namespace dtu {
 
@@ -9,6 +10,7 @@ void TCommTextPort::SendText(std::string_view text) {
   if (text.empty()) return;
   if (control_.SendText(text)) {
     log_.LogSent(text);
+    if (guard_ != nullptr) guard_->NoteSent();
   } else {
     log_.LogError(LangText("info_ComNoOpen"));
   }

@@ -10,6 +10,7 @@
 namespace dtu {
 
 class TCommControl;
+class TLineGuard;
 
 class ITextPort {
  public:
@@ -25,10 +26,12 @@ class ITextPort {
 };
 
 // The connection control as the engine's port.
-// It logs what it writes, and a text it cannot write for a closed port.
+// It logs what it writes, and a text it cannot write for a closed port; what
+// it writes starts the guard's silence over.
 class TCommTextPort final : public ITextPort {
  public:
-  TCommTextPort(TCommControl& control, IDialogLog& log) : control_(control), log_(log) {}
+  TCommTextPort(TCommControl& control, IDialogLog& log, TLineGuard* guard = nullptr)
+      : control_(control), log_(log), guard_(guard) {}
   void SendText(std::string_view text) override;
   const std::string& LastSentText() const override;
   std::uint64_t SentCount() const override;
@@ -36,6 +39,7 @@ class TCommTextPort final : public ITextPort {
  private:
   TCommControl& control_;
   IDialogLog& log_;
+  TLineGuard* guard_;
 };
 
 }  // namespace dtu

@@ -135,8 +135,7 @@ class Module {
     std::vector<std::string> answers;
     const int fd = simpeer::OpenRawTerminal(sim_.Path());
     if (fd < 0) return answers;
-    simpeer::WriteAll(fd, "+++");
-    simpeer::ReadUntilContains(fd, "a", kWaitMs);
+    simpeer::Escape(fd, kWaitMs);
     simpeer::WriteAll(fd, "a");
     simpeer::ReadUntilContains(fd, "\r\n", kWaitMs);
     for (const std::string& line : lines) {

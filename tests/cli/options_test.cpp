@@ -28,6 +28,9 @@ TEST(DtuctlOptions, UsageErrorsNameWhatIsWrong) {
       {{"query", "--port", "p", "--stop", "3"}, "--stop takes 1 or 2"},
       {{"query", "--port", "p", "--reply-timeout", "0"}, "--reply-timeout"},
       {{"query", "--port", "p", "--reply-timeout", "5s"}, "--reply-timeout"},
+      {{"query", "--port", "p", "--guard-ms", "-1"}, "--guard-ms takes milliseconds from 0 to 60000"},
+      {{"send", "--port", "p", "--guard-ms", "60001", "+++"}, "--guard-ms takes milliseconds"},
+      {{"ports", "--guard-ms", "200"}, "unknown option '--guard-ms'"},
       {{"query", "--port", "a", "--port", "b", "-o", "x.ini"}, "must hold {port}"},
       {{"query", "--port", "a", "--port", "a"}, "given twice"},
       {{"query", "--port", "p", "--config", "x"}, "unknown option '--config'"},
@@ -86,6 +89,14 @@ TEST(DtuctlOptions, EveryCommandParsesItsOwnOptions) {
   ASSERT_TRUE(r.Options) << r.Error;
   EXPECT_EQ(r.Options->Texts, (Args{"AT+VER?", "-x", "--json"}));
   EXPECT_FALSE(r.Options->Json);
+
+  // The silence before "+++": 200 ms unless asked; 0 switches it off.
+  EXPECT_EQ(ParseCommandLine({"send", "--port", "p", "+++"}).Options->GuardMs, 200);
+  r = ParseCommandLine({"station", "--config", "c.ini", "--guard-ms", "0"});
+  ASSERT_TRUE(r.Options) << r.Error;
+  EXPECT_EQ(r.Options->GuardMs, 0);
+  EXPECT_NE(HelpText(TCommand::Station).find("--guard-ms"), std::string::npos);
+  EXPECT_NE(HelpText(TCommand::Apply).find("--guard-ms"), std::string::npos);
 
   r = ParseCommandLine({"upgrade", "fw.bin", "--port", "p", "--reconnect", "30"});
   ASSERT_TRUE(r.Options) << r.Error;

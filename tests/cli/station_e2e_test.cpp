@@ -400,6 +400,37 @@ std::string FirmwareImage() {
   return image;
 }
 
+// Each "+++" the module read came after dtusim's guard time of silence
+// (50 ms), and nothing but another "+++" followed it before the module
+// answered; "" when so, else the first one that did not.
+std::string EscapeOutOfGuard(const std::string& transcript) {
+  constexpr double kModuleGuard = 0.050;
+  const std::vector<simpeer::TranscriptChunk> chunks = simpeer::ReadTranscript(transcript);
+  double lastRx = -1;
+  bool escapeOut = false;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const simpeer::TranscriptChunk& c = chunks[i];
+    if (c.direction == "TX") escapeOut = false;
+    if (c.direction != "RX") continue;
+    const std::string where = "RX " + c.bytes + " at " + std::to_string(c.seconds) + " s";
+    if (escapeOut && c.bytes != "+++") return where + ": sent before the module answered \"+++\"";
+    if (c.bytes == "+++") {
+      if (lastRx >= 0 && c.seconds - lastRx < kModuleGuard) return where + ": too soon after the line before";
+      escapeOut = true;
+    }
+    lastRx = c.seconds;
+  }
+  return "";
+}
+
+// What a module read, as lines and escapes, from the first "+++" on.
+Lines ReceivedLines(const std::string& transcript) {
+  Lines lines;
+  for (const simpeer::TranscriptChunk& chunk : simpeer::ReadTranscript(transcript))
+    if (chunk.direction == "RX" && (!lines.empty() || chunk.bytes == "+++")) lines.push_back(chunk.bytes);
+  return lines;
+}
+
 TEST(StationFirmware, EachStartStateEndsOnTheStationsVersionOrFailsAtTheFirmwareStep) {
   struct Case {
     std::string name;
@@ -408,21 +439,30 @@ TEST(StationFirmware, EachStartStateEndsOnTheStationsVersionOrFailsAtTheFirmware
     json step;  // the record's firmware_step, as far as it is fixed
     std::string reason;
     bool flashed;
+    json sn;  // the identity is read whenever the application answers
   };
+  const std::string noIdentity = " (no identity: the module never answered as an application)";
   const std::vector<Case> cases = {
       {"boot loader at power-up", {"--boot", "--flashed-version", "V9.9"}, "pass",
-       {{"before", nullptr}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 0}}, "", true},
+       {{"before", nullptr}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 0}}, "", true, "FW-1"},
       {"boot loader that refuses a block three times", {"--boot", "--flashed-version", "V9.9", "--nak-block", "2:3"},
-       "pass", {{"before", nullptr}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 3}}, "", true},
+       "pass", {{"before", nullptr}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 3}}, "", true, "FW-1"},
       {"application on another version", {"--boot-on-restart", "--flashed-version", "V9.9"}, "pass",
-       {{"before", "V2.2.6"}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 0}}, "", true},
+       {{"before", "V2.2.6"}, {"after", "V9.9"}, {"skipped", false}, {"blocks_resent", 0}}, "", true, "FW-1"},
       {"application on the version already", {"--info", "VER:V9.9"}, "pass",
-       {{"before", "V9.9"}, {"after", "V9.9"}, {"skipped", true}, {"blocks_resent", 0}}, "", false},
+       {{"before", "V9.9"}, {"after", "V9.9"}, {"skipped", true}, {"blocks_resent", 0}}, "", false, "FW-1"},
       {"boot loader that never starts the application", {"--boot", "--boot-stuck"}, "error",
-       {{"before", nullptr}, {"after", nullptr}, {"skipped", false}}, "the module is in its boot loader", true},
+       {{"before", nullptr}, {"after", nullptr}, {"skipped", false}}, "the module is in its boot loader" + noIdentity,
+       true, nullptr},
       {"new application on another version", {"--boot", "--flashed-version", "V1.0"}, "error",
        {{"before", nullptr}, {"after", "V1.0"}, {"skipped", false}},
-       "the module reports version V1.0 after the transfer, not V9.9", true},
+       "the module reports version V1.0 after the transfer, not V9.9", true, "FW-1"},
+      {"application on another version, then on a third", {"--boot-on-restart", "--flashed-version", "V1.0"}, "error",
+       {{"before", "V2.2.6"}, {"after", "V1.0"}, {"skipped", false}},
+       "the module reports version V1.0 after the transfer, not V9.9", true, "FW-1"},
+      {"application that restarts into itself", {}, "error",
+       {{"before", "V2.2.6"}, {"after", nullptr}, {"skipped", false}}, "the boot loader did not ask for the image in time",
+       false, "FW-1"},
   };
   const std::string image = FirmwareImage();
   for (const Case& c : cases) {
@@ -444,6 +484,7 @@ TEST(StationFirmware, EachStartStateEndsOnTheStationsVersionOrFailsAtTheFirmware
     SCOPED_TRACE(r.dump());
     EXPECT_EQ(r["result"], c.result);
     EXPECT_EQ(r["image_sha256"], Sha256Hex(image));
+    EXPECT_EQ(r["sn"], c.sn);
     const json& step = r["firmware_step"];
     for (const auto& [key, value] : c.step.items()) EXPECT_EQ(step[key], value) << key;
     if (c.result == "pass") {
@@ -460,7 +501,55 @@ TEST(StationFirmware, EachStartStateEndsOnTheStationsVersionOrFailsAtTheFirmware
       EXPECT_EQ(unit.Transcript().find("XModem receiver started"), std::string::npos);
     }
     EXPECT_FALSE(Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18")) << "a transfer was cancelled";
+    EXPECT_EQ(EscapeOutOfGuard(unit.TranscriptPath()), "");
+    EXPECT_FALSE(Has(unit.Transcript(), "without the guard time")) << unit.Transcript();
   }
+}
+
+// The application answers first on another version: it is taken into the
+// configuration state once, its identity read, and restarted from there
+// with AT+Z; no second "+++" goes out after its version reply.
+TEST(StationFirmware, AnApplicationIsRestartedFromTheConfigurationStateItIsIn) {
+  Fixture f;
+  const std::string imagePath = f.dir.File("fw.bin");
+  WriteFileBytes(imagePath, FirmwareImage());
+  Station station(f.dir, f.Args({"--count", "1", "--firmware", imagePath, "--firmware-version", "V9.9"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  Unit unit(f.dir, "slot", {"--boot-on-restart", "--flashed-version", "V9.9", "--info", "SN:FW-2"});
+  ASSERT_TRUE(unit.Ok());
+  EXPECT_EQ(station.Wait(), 0) << station.Err();
+  const Lines received = ReceivedLines(unit.TranscriptPath());
+  const Lines before = {"+++",           "a",           "AT+VER?\r\n", "AT+HDVER?\r\n", "AT+SN?\r\n",
+                        "AT+ICCID?\r\n", "AT+IMEI?\r\n", "AT+MEID?\r\n", "AT+Z\r\n"};
+  ASSERT_GE(received.size(), before.size());
+  EXPECT_EQ(Lines(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(before.size())), before);
+  EXPECT_EQ(EscapeOutOfGuard(unit.TranscriptPath()), "");
+}
+
+// A unit that could not be provisioned is not flashed: its identity and
+// values are checked while its application answers, before the image.
+TEST(StationFirmware, AUnitWithoutARowIsNotFlashed) {
+  Fixture f;
+  const std::string imagePath = f.dir.File("fw.bin");
+  const std::string values = f.dir.File("values.csv");
+  WriteFileBytes(imagePath, FirmwareImage());
+  WriteFileBytes(values, "SN,HEARTTM\r\nOTHER,61\r\n");
+  Station station(f.dir, f.Args({"--count", "1", "--values", values, "--firmware", imagePath, "--firmware-version", "V9.9"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  Unit unit(f.dir, "slot", {"--boot-on-restart", "--flashed-version", "V9.9", "--info", "SN:FW-3"});
+  ASSERT_TRUE(unit.Ok());
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const json& r = records[0];
+  EXPECT_EQ(r["result"], "error");
+  EXPECT_EQ(r["step"], "values");
+  EXPECT_EQ(r["reason"], "no row for SN FW-3 in " + values);
+  EXPECT_EQ(r["sn"], "FW-3");
+  EXPECT_EQ(r["firmware_step"]["before"], "V2.2.6");
+  const std::string transcript = unit.Transcript();
+  EXPECT_FALSE(Has(transcript, "XModem receiver started")) << transcript;
+  EXPECT_FALSE(Has(ReceivedBytes(unit.TranscriptPath()), "AT+Z")) << transcript;
 }
 
 TEST(StationFirmware, AnImageThatCannotBeUsedEndsTheStationBeforeAnythingIsWatched) {

@@ -12,7 +12,7 @@ namespace dtu::sim::test {
 
 class ModuleDriver {
  public:
-  explicit ModuleDriver(const SimOptions& options = {}) : module_(options) {
+  explicit ModuleDriver(const SimOptions& options = {}) : module_(options), guard_(options.guardMs * kMillis) {
     module_.SetConnected(true, now_);
     module_.PowerOn(now_);
     Drain();
@@ -40,9 +40,17 @@ class ModuleDriver {
     return sent + Drain();
   }
 
+  // "+++" as the escape: the guard time of silence before and after it;
+  // returns what was sent meanwhile.
+  std::string Escape() {
+    std::string sent = Advance(guard_);
+    sent += Send("+++");
+    return sent + Advance(guard_);
+  }
+
   // Enters the configuration state through "+++" and "a".
   void EnterConfiguration() {
-    Send("+++");
+    Escape();
     Send("a");
   }
 
@@ -63,6 +71,7 @@ class ModuleDriver {
   }
 
   Module module_;
+  Micros guard_;
   Micros now_ = 0;
   std::vector<Outgoing> chunks_;
 };

@@ -48,7 +48,7 @@ class SimSession {
         kWaitMs);
   }
   void EnterConfiguration() {
-    ASSERT_EQ(Ask("+++", "a"), "a");
+    ASSERT_EQ(simpeer::Escape(fd_, kWaitMs), "a");
     ASSERT_EQ(Ask("a", "\r\n"), "+ok\r\n");
   }
 

@@ -45,7 +45,7 @@ Outcome QueryAndRestart(const Lines& simArgs, const Lines& seed, int readInterva
   SimSession module(simArgs);
   if (!module.Ok()) return outcome;
   // Either confirmation ("+ok" or, with --a-plus-ok, "a+ok").
-  module.Ask("+++", "a");
+  simpeer::Escape(module.Fd(), kWaitMs);
   module.Ask("a", "ok\r\n");
   for (const std::string& line : Lines{"AT+STMSG=" + kStartMessage + "\r\n"} + seed) module.AskLine(line);
   module.CloseTerminal();

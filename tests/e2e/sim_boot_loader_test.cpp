@@ -104,7 +104,7 @@ TEST(SimBootLoader, TransferSavesTheImageAndAnswersEotInOneWrite) {
   EXPECT_EQ(d.Get().CurrentMode(), Mode::Restarting);
   d.Advance(kSeconds);
   EXPECT_EQ(d.Get().CurrentMode(), Mode::Communication);
-  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Escape(), "a");
 }
 
 TEST(SimBootLoader, SplitFinalReplyLeavesAsAckThenTheRestAfterTheGap) {

@@ -26,7 +26,7 @@ TEST(SimDialogue, EntrySequenceAnswersAThenOk) {
   ModuleDriver d;
   EXPECT_EQ(d.Get().CurrentMode(), Mode::Communication);
   EXPECT_EQ(d.Send("payload for the network"), "");  // data is not echoed
-  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Escape(), "a");
   EXPECT_EQ(d.Get().CurrentMode(), Mode::AwaitA);
   EXPECT_EQ(d.Send("a"), "+ok\r\n");
   EXPECT_EQ(d.Get().CurrentMode(), Mode::Configuration);
@@ -34,14 +34,15 @@ TEST(SimDialogue, EntrySequenceAnswersAThenOk) {
   SimOptions options;
   options.answerAPlusOk = true;
   ModuleDriver e(options);
-  e.Send("+++");
+  e.Escape();
   EXPECT_EQ(e.Send("a"), "a+ok\r\n");
 }
 
 TEST(SimDialogue, EntrySequenceInPiecesAndOtherPlusRuns) {
   ModuleDriver d;
   EXPECT_EQ(d.Send("+"), "");
-  EXPECT_EQ(d.Send("++"), "a");  // "+++" arrived in two pieces
+  EXPECT_EQ(d.Send("++"), "");
+  EXPECT_EQ(d.Advance(50 * kMillis), "a");  // "+++" arrived in two pieces
 
   ModuleDriver four;
   EXPECT_EQ(four.Send("++++"), "");  // four are data
@@ -55,15 +56,64 @@ TEST(SimDialogue, EntrySequenceInPiecesAndOtherPlusRuns) {
   EXPECT_EQ(late.Get().CurrentMode(), Mode::Communication);
 }
 
+// "+++" is the escape only with the guard time of silence before and after
+// it; otherwise it is data, in either state.
+TEST(SimDialogue, EntrySequenceNeedsTheGuardTimeOfSilenceAroundIt) {
+  constexpr Micros kGuard = 50 * kMillis;
+  struct Case {
+    std::string name;
+    bool configured;
+    std::string before;  // sent, then this much silence, then "+++"
+    Micros silenceBefore;
+    std::string after;  // sent this long after "+++", if not empty
+    Micros silenceAfter;
+    bool escape;
+  };
+  const std::vector<Case> cases = {
+      {"silence around it", false, "data", kGuard, "", 0, true},
+      {"data just before", false, "data", kGuard - kMillis, "", 0, false},
+      {"data just after", false, "data", kGuard, "x", kGuard - kMillis, false},
+      {"data after the guard time", false, "data", kGuard, "x", kGuard, true},
+      {"configuration: silence around it", true, "AT+VER?\r\n", kGuard, "", 0, true},
+      {"configuration: right after a line", true, "AT+VER?\r\n", 12 * kMillis, "", 0, false},
+      {"configuration: a line right after", true, "AT+VER?\r\n", kGuard, "AT\r\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleDriver d = c.configured ? Configured() : ModuleDriver();
+    d.Send(c.before);
+    d.Advance(c.silenceBefore);
+    std::string sent = d.Send("+++");
+    if (!c.after.empty()) {
+      sent += d.Advance(c.silenceAfter);
+      sent += d.Send(c.after);
+    }
+    sent += d.Advance(Module::kEntryWindow + 2 * kGuard);
+    EXPECT_EQ(sent.find('a') == 0, c.escape) << sent;
+    EXPECT_EQ(d.Get().CurrentMode(), c.configured ? Mode::Configuration : Mode::Communication);
+  }
+  // Data in the configuration state: the line it begins is refused.
+  ModuleDriver d = Configured();
+  EXPECT_EQ(d.Send("+++"), "");
+  EXPECT_EQ(d.Send("\r\n"), Err(1));
+
+  // Without a guard time any "+++" counts at once.
+  SimOptions options;
+  options.guardMs = 0;
+  ModuleDriver bare(options);
+  bare.Send("data");
+  EXPECT_EQ(bare.Send("+++"), "a");
+}
+
 TEST(SimDialogue, EntryWindowClosesWithoutA) {
   ModuleDriver d;
-  d.Send("+++");
+  d.Escape();
   d.Advance(Module::kEntryWindow + kMillis);
   EXPECT_EQ(d.Get().CurrentMode(), Mode::Communication);
   EXPECT_EQ(d.Send("a"), "");
 
   ModuleDriver other;
-  other.Send("+++");
+  other.Escape();
   EXPECT_EQ(other.Send("b"), "");  // anything but "a" goes back to the data
   EXPECT_EQ(other.Get().CurrentMode(), Mode::Communication);
 }
@@ -71,15 +121,15 @@ TEST(SimDialogue, EntryWindowClosesWithoutA) {
 TEST(SimDialogue, EntrySequenceAlsoWorksInTheConfigurationState) {
   // The tool's time-out recovery sends "+++" and "a" whatever the state.
   ModuleDriver d = Configured();
-  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Escape(), "a");
   EXPECT_EQ(d.Send("a"), "+ok\r\n");
   EXPECT_EQ(d.Send("AT+WKMOD?\r\n"), Value("WKMOD", "NET"));
   // A burst of "+++" also ends an unfinished line, or a long one being skipped.
   d.Send("AT+WKM");
-  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Escape(), "a");
   EXPECT_EQ(d.Send("a"), "+ok\r\n");
   EXPECT_EQ(d.Send(std::string(2000, 'x')), Err(5));
-  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Escape(), "a");
   EXPECT_EQ(d.Send("a"), "+ok\r\n");
   EXPECT_EQ(d.Send("AT+WKMOD?\r\n"), Value("WKMOD", "NET"));
 }
@@ -223,7 +273,7 @@ TEST(SimDialogue, EchoPrecedesTheReplyWhileEIsOn) {
   EXPECT_EQ(d.Send("AT+E=ON\r\n"), kOk);
   EXPECT_EQ(d.Send("AT+E?\r\n"), "AT+E?\r\n" + Value("E", "ON"));
   // The entry sequence is never echoed.
-  EXPECT_EQ(d.Send("+++"), "a");
+  EXPECT_EQ(d.Escape(), "a");
   EXPECT_EQ(d.Send("a"), "+ok\r\n");
 }
 
@@ -383,7 +433,7 @@ TEST(SimDialogue, BadInputGetsADocumentedAnswer) {
   // Garbage in the communication state is data.
   ModuleDriver comm;
   EXPECT_EQ(comm.Send(noise + "x"), "");
-  EXPECT_EQ(comm.Send("+++"), "a");
+  EXPECT_EQ(comm.Escape(), "a");
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(SimProgram, DialogueOverTheTerminal) {
   EXPECT_EQ(s.AskLine("AT+NOSUCH?\r\n"), Err(2));
   EXPECT_EQ(s.AskLine("AT+SMSEND=8610086," + Gbk("查询余额") + "\r\n"), kOk);
   EXPECT_EQ(s.AskLine("AT+ENTM\r\n"), kOk);
-  EXPECT_EQ(s.Ask("+++", "a"), "a");
+  EXPECT_EQ(simpeer::Escape(s.Fd(), kWaitMs), "a");
 }
 
 TEST(SimProgram, SurvivesThePeerClosingAndReopening) {

@@ -3,6 +3,7 @@
 // timers: what the module answers is fed in by the test as blocks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ class RecordingPort : public ITextPort {
     Sent.emplace_back(text);
     last_.assign(text);
     log_.LogSent(text);
+    if (OnSent) OnSent();
   }
   const std::string& LastSentText() const override { return last_; }
   std::uint64_t SentCount() const override { return Sent.size(); }
@@ -42,6 +44,7 @@ class RecordingPort : public ITextPort {
 
   bool Open = true;
   std::vector<std::string> Sent;
+  std::function<void()> OnSent;  // after each text written
 
  private:
   IDialogLog& log_;
