@@ -48,7 +48,7 @@ struct TCliOptions {
   std::string Folder;            // ports, station --dir: the devices in this folder instead of the system's
   std::string StationId;         // station --station-id: into every record; empty: not given
   std::string Operator;          // station --operator: into every record; empty: not given
-  std::string RecordsPath;       // records FILE.jsonl
+  std::vector<std::string> RecordsPaths;  // records FILE.jsonl...; "-": standard input
   bool Csv = false;              // records --csv
   bool Quiet = false;            // station --quiet: no bell when a module fails
   std::string ValuesPath;        // apply, station --values: a CSV file of per-unit values

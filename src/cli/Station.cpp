@@ -70,6 +70,7 @@ class TStation {
   int started_ = 0;
   int finished_ = 0;
   int passed_ = 0;
+  int interrupted_ = 0;  // by Ctrl+C: neither passed nor failed
   bool stopping_ = false;
   bool failed_ = false;  // a record could not be written
   std::unique_ptr<TStationScreen> screen_;  // on a terminal: the live view instead of a line per module
@@ -178,8 +179,11 @@ int TStation::Run() {
     screen_->Draw();
   }
 
-  std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, " << finished_ - passed_
-            << " failed\n";
+  // As the view counts them: an interrupted unit neither passed nor failed.
+  std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, "
+            << finished_ - passed_ - interrupted_ << " failed";
+  if (interrupted_ > 0) std::cerr << ", " << interrupted_ << " interrupted";
+  std::cerr << '\n';
   return !failed_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
 }
 
@@ -239,6 +243,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
   values_->UnitDone(record);
   ++finished_;
   if (record.Result == TUnitResult::Pass) ++passed_;
+  if (record.Interrupted) ++interrupted_;
   Show([&](TStationView& view) { view.UnitDone(number, record); });
   // The view tells it on the terminal; a line per module still goes to stderr when that is a file.
   if (!screen_ || (lines_ == &std::cerr && !IsTerminal(TStdStream::Err))) Report(record);
