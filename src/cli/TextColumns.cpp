@@ -88,9 +88,12 @@ std::vector<std::string> WrapColumns(std::string_view utf8, int width, int inden
     const int lead = lines.empty() ? 0 : std::max(indent, 0);
     const int room = width - lead;
     std::size_t end = at;
-    std::size_t space = chars.size();  // the last one on the line
-    for (int used = 0; end < chars.size() && used + chars[end].Columns <= room; used += chars[end++].Columns)
-      if (isSpace(end)) space = end;
+    std::size_t space = chars.size();  // the last one on the line after a word: spaces that lead stay
+    bool word = false;
+    for (int used = 0; end < chars.size() && used + chars[end].Columns <= room; used += chars[end++].Columns) {
+      if (isSpace(end) && word) space = end;
+      word = word || !isSpace(end);
+    }
     if (end == at) ++end;
     std::size_t next = end;
     if (end < chars.size()) {

@@ -208,7 +208,7 @@ TEST(StationView, AByIdNameThatComesLateNamesTheSlot) {
   f.view.DeviceGone("/dev/ttyUSB0");
   // The same adapter again, its by-id link made a moment after its node.
   f.view.UnitStarted(2, {"/dev/ttyUSB0", ""});
-  EXPECT_EQ(Visible(f.Frame()).size(), 3u);
+  EXPECT_EQ(Visible(f.Frame()).size(), 5u) << "two rows, the panel, the totals";
   f.view.DeviceChanged({"/dev/ttyUSB0", "usb-A-port0"});
   f.view.UnitStep(2, "apply", "TWO");
   const std::vector<std::string> lines = Visible(f.Frame());
@@ -314,14 +314,15 @@ TEST(StationView, NoLineIsWiderThanTheTerminal) {
     std::string panel;
     for (auto line = head + 1; line + 1 != frame.end(); ++line) {
       EXPECT_TRUE(line->starts_with("  ")) << *line;
-      panel += line->substr(line->find_first_not_of(' ')) + " ";
+      EXPECT_NE(line->find_first_not_of(' '), std::string::npos) << "no line of spaces alone";
+      if (line->find_first_not_of(' ') != std::string::npos) panel += line->substr(line->find_first_not_of(' ')) + " ";
     }
     EXPECT_NE(panel.find("12 values refused (APN, REGDT, HEARTTM, HEARTDT, SOCKA, SOCKB, UARTFT, STMSG, CMDPW, "
                          "SOCKAEN, SOCKBEN, HEARTEN)"),
               std::string::npos)
         << panel;
     EXPECT_NE(panel.find("SN SN-0001A2B3C4D5-LONG"), std::string::npos) << panel;
-    EXPECT_NE(panel.find("/rig/d SN ? error in apply: the device went away"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("/rig/d  SN ?  error in apply: the device went away"), std::string::npos) << panel;
     EXPECT_EQ(panel.find("PASS"), std::string::npos) << "only failures";
   }
   EXPECT_EQ(Count(f.Frame(20), "last failures:"), 0u) << "too narrow to read a reason in";
@@ -482,7 +483,7 @@ TEST(StationView, AResizeLeavesNoStaleLine) {
   // its lines anew, with text above the view that must stay.
   Fixture f;
   test::TerminalScreen screen(120);
-  screen.Play("dtuctl: watching /rig for modules; Ctrl+C ends\n");
+  screen.Play("{\"unit\":0}\n");
   f.view.UnitStarted(1, {"/rig/a-slot-with-a-rather-long-name-for-the-test", ""});
   f.view.UnitStep(1, "apply", "SN-A-0123456789");
   f.view.UnitStarted(2, {"/rig/b", ""});
@@ -493,7 +494,7 @@ TEST(StationView, AResizeLeavesNoStaleLine) {
     screen.Resize(static_cast<std::size_t>(width));
     const std::string frame = f.Frame(width);
     screen.Play(frame);
-    std::vector<std::string> expected = {"dtuctl: watching /rig for modules; Ctrl+C ends"};
+    std::vector<std::string> expected = {"{\"unit\":0}"};
     for (const std::string& line : Visible(frame)) expected.push_back(line);
     EXPECT_EQ(screen.Lines(), expected) << frame;
     EXPECT_EQ(screen.Row(), static_cast<int>(expected.size())) << "the cursor under the frame";
@@ -501,7 +502,7 @@ TEST(StationView, AResizeLeavesNoStaleLine) {
   // Erased after a resize: the text above stays, nothing of the frame.
   screen.Resize(40);
   screen.Play(f.view.Erase(40));
-  EXPECT_EQ(screen.Lines(), std::vector<std::string>{"dtuctl: watching /rig for modules; Ctrl+C ends"});
+  EXPECT_EQ(screen.Lines(), std::vector<std::string>{"{\"unit\":0}"});
   EXPECT_EQ(screen.Row(), 1);
 }
 

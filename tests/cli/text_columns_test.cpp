@@ -29,6 +29,7 @@ TEST(TextColumns, WrapBreaksAfterSpacesIndentsWhatFollowsAndLosesNothing) {
       {"wide characters take two columns", "测试设备 ok", 6, 0, {"测试设", "备 ok"}},
       {"a wide character where one column is left", "a测", 2, 0, {"a", "测"}},
       {"an indent as wide as the line still moves on", "abc", 2, 2, {"ab", "  c"}},
+      {"spaces that lead a line are no place to break it", "  abcdef gh", 6, 1, {"  abcd", " ef gh"}},
       {"nothing", "", 10, 2, {}},
   };
   for (const Case& c : cases) {
