@@ -230,7 +230,7 @@ TEST(StationLiveView, AFailureIsRedAndRingsTheBellUnlessQuiet) {
     EXPECT_NE(RowOf(screen, f.rig + "/good").find("PASS"), std::string::npos);
     // The whole reason again in the panel under the rows.
     EXPECT_EQ(screen[n - 4], "last failures:");
-    EXPECT_EQ(screen[n - 3], "  " + f.rig + "/refusing  SN REFUSING  1 value refused (HEARTTM)");
+    EXPECT_EQ(screen[n - 3], "  " + f.rig + "/refusing  SN REFUSING  1 value refused (HEARTTM), 1 mismatch (HEARTTM)");
     // The station's first line, then only the frames redrawn in place: one view.
     EXPECT_EQ(n, 7u) << seen;
     for (const std::string& line : screen) EXPECT_LT(line.size(), kColumns) << line;
