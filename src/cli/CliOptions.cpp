@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -263,25 +264,38 @@ std::string HelpText(std::optional<TCommand> command) {
              "folder that cannot be watched or that another station watches, a\n"
              "transcripts folder that cannot be written (before anything is watched).\n";
     case TCommand::Records:
-      return "Usage: dtuctl records FILE.jsonl [--csv]\n"
-             "Reads the records a station wrote (--log) and prints a summary: how many\n"
-             "units, passed, failed (result fail), errors (result error) and interrupted\n"
-             "(Ctrl+C; counted apart from the errors), the pass rate of all units, the\n"
-             "failures by step and by key, most frequent first, and the first and the\n"
-             "last unit by start time. A failure's step is an error's \"step\"; for a\n"
-             "fail it is what its reason names: save-default (saving was refused),\n"
-             "restart (the restart was refused), apply (nothing was sent), else verify.\n"
-             "A key counts once per unit whose record has it among the mismatches or\n"
-             "the refused lines (refusals while reading the identity fail nothing and\n"
-             "are not counted). A line that is not a whole record, such as the last\n"
-             "line a crash cut short, is named on stderr and skipped.\n\n"
-             "  --csv            instead one row per unit on stdout (RFC 4180, CR LF):\n"
-             "                   a header row, then unit, start, end, seconds, port,\n"
-             "                   by_id, sn, imei, iccid, meid, firmware, result, step,\n"
-             "                   reason, mismatched_keys (joined with ';'),\n"
-             "                   tool_version, host, station_id, operator; a value that\n"
-             "                   begins with = + - or @ gets a ' in front, so that a\n"
-             "                   spreadsheet does not take it for a formula\n"
+      return "Usage: dtuctl records FILE.jsonl... [--csv]\n"
+             "Reads the records stations wrote (--log), from several files at once,\n"
+             "'-' for standard input, and prints a summary: how many records, passed,\n"
+             "failed (result fail), errors (result error) and interrupted (Ctrl+C;\n"
+             "neither passed nor failed), the pass rate of the records not interrupted,\n"
+             "the failures by step and by key, most frequent first, and the first and\n"
+             "the last unit by start time. A failure's step is an error's \"step\"; for\n"
+             "a fail it is what its reason names: save-default (saving was refused),\n"
+             "restart (the restart was refused), apply (nothing was sent), else apply\n"
+             "when a value was refused while set, else verify. A key counts once per\n"
+             "unit whose record has it among the mismatches or the refused lines\n"
+             "(refusals while reading the identity fail nothing and are not counted).\n"
+             "Then the units, each SN one unit (a record without SN is one of its own),\n"
+             "interrupted records left out: the first-pass yield (units whose first\n"
+             "record passed), the final results (each unit's last record), the units\n"
+             "that failed and never passed (SN, step, reason, unit, start, port, record\n"
+             "id), and the records per clock hour of their start, in the time and\n"
+             "offset each record gives. Unit order is by start time, then unit number.\n"
+             "A line that is not a whole record, such as the last line a crash cut\n"
+             "short, is named on stderr and skipped.\n\n"
+             "  --csv            instead one row per record on stdout in unit order\n"
+             "                   (RFC 4180, CR LF): a header row, then unit, start,\n"
+             "                   end, seconds, port, by_id, sn, imei, iccid, meid,\n"
+             "                   firmware, result, step, reason, mismatched_keys (joined\n"
+             "                   with ';'), tool_version, host, station_id, operator,\n"
+             "                   record_id, firmware_before, firmware_after, errors\n"
+             "                   (\"step KEY +ERR:n\" joined with ';'), a value:KEY column\n"
+             "                   per value applied, and wanted:KEY and got:KEY per key\n"
+             "                   that mismatched. sn, imei, iccid and meid are written\n"
+             "                   as =\"digits\", which a spreadsheet keeps as text, every\n"
+             "                   digit; any other value that begins with = + - or @ gets\n"
+             "                   a ' in front, so that it is not taken for a formula\n"
              "  -h, --help       this text\n\n"
              "Exit status: 0 done; 2 wrong usage or a file that cannot be read.\n";
   }
@@ -508,8 +522,13 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       options.Texts.push_back(arg);
     } else if (command == TCommand::Upgrade && options.Image.empty()) {
       options.Image = arg;
-    } else if (command == TCommand::Records && options.RecordsPath.empty()) {
-      options.RecordsPath = arg;
+    } else if (command == TCommand::Records) {
+      if (arg == "-" && std::find(options.RecordsPaths.begin(), options.RecordsPaths.end(), arg) !=
+                            options.RecordsPaths.end()) {
+        result.Error = "records reads standard input (-) once";
+        return result;
+      }
+      options.RecordsPaths.push_back(arg);
     } else {
       result.Error = "unexpected argument '" + arg + "' for " + args[0];
       return result;
@@ -527,7 +546,7 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
   else if (!options.OnlyPorts.empty() && !options.Folder.empty()) result.Error = "--ports and --dir exclude each other";
   else if (options.FirmwarePath.empty() != options.FirmwareVersion.empty())
     result.Error = "--firmware and --firmware-version go together";
-  else if (command == TCommand::Records && options.RecordsPath.empty()) result.Error = "records needs a FILE";
+  else if (command == TCommand::Records && options.RecordsPaths.empty()) result.Error = "records needs a FILE";
   else if (command == TCommand::Query && options.Ports.size() > 1 && !options.Output.empty() &&
            options.Output.find("{port}") == std::string::npos)
     result.Error = "with several ports, -o FILE must hold {port}";

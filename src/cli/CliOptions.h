@@ -52,7 +52,7 @@ struct TCliOptions {
   std::vector<std::string> OnlyPorts;  // station --ports: only these of the system's ports; empty: all
   std::string StationId;         // station --station-id: into every record; empty: not given
   std::string Operator;          // station --operator: into every record; empty: not given
-  std::string RecordsPath;       // records FILE.jsonl
+  std::vector<std::string> RecordsPaths;  // records FILE.jsonl...; "-": standard input
   bool Csv = false;              // records --csv
   bool Quiet = false;            // station --quiet: no bell when a module fails
   std::string ValuesPath;        // apply, station --values: a CSV file of per-unit values

@@ -560,7 +560,7 @@ int RunDtuctl(const std::vector<std::string>& args) {
   }
   const TCliOptions& options = *parsed.Options;
   if (options.Command == TCommand::Ports) return RunPorts(options, std::cout, std::cerr);
-  if (options.Command == TCommand::Records) return RunRecords(options, std::cout, std::cerr);
+  if (options.Command == TCommand::Records) return RunRecords(options, std::cin, std::cout, std::cerr);
 
   std::optional<TIniFile> config;
   if (options.Command == TCommand::Apply || options.Command == TCommand::Station) {

@@ -1,6 +1,8 @@
 #include "cli/RecordReader.h"
 
+#include <cerrno>
 #include <charconv>
+#include <istream>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -94,14 +96,27 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
   r.Interrupted = Flag(j, "interrupted");
   if (const auto mismatches = j.find("mismatches"); mismatches != j.end() && mismatches->is_array())
     for (const json& m : *mismatches)
-      if (m.is_object()) r.MismatchedKeys.push_back(Text(m, "key"));
+      if (m.is_object()) {
+        r.MismatchedKeys.push_back(Text(m, "key"));
+        r.Mismatches.push_back({Text(m, "key"), Text(m, "wanted"), Text(m, "got")});
+      }
   if (const auto errors = j.find("errors"); errors != j.end() && errors->is_array())
     for (const json& e : *errors) {
-      if (!e.is_object() || Text(e, "step") == kIdentityStep) continue;
-      const std::string sent = Text(e, "sent");
+      if (!e.is_object()) continue;
+      r.Errors.push_back({Text(e, "step"), Text(e, "sent"), Text(e, "reply")});
+      if (r.Errors.back().Step == kIdentityStep) continue;
+      const std::string& sent = r.Errors.back().Sent;
       const std::string_view name = AtLineName(sent);
       r.RefusedKeys.emplace_back(name.empty() ? std::string_view(sent) : name);
     }
+  if (const auto values = j.find("values"); values != j.end() && values->is_object())
+    for (const auto& [key, value] : values->items())
+      r.Values.emplace_back(key, value.is_string() ? value.get<std::string>() : Text(*values, key.c_str()));
+  if (const auto firmware = j.find("firmware_step"); firmware != j.end() && firmware->is_object()) {
+    r.FirmwareBefore = Text(*firmware, "before");
+    r.FirmwareAfter = Text(*firmware, "after");
+  }
+  r.RecordId = Text(j, "record_id");
   r.ToolVersion = Text(j, "tool_version");
   r.Host = Text(j, "host");
   r.StationId = Text(j, "station_id");
@@ -111,31 +126,69 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
   return true;
 }
 
-TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
-                         const std::function<void(std::size_t line)>& skipped) {
-  std::size_t number = 0;
-  std::string pending;  // a line whose end has not been read yet
-  TReadRecord read;
-  const auto take = [&](std::string_view line) {
-    ++number;
-    if (ParseRecordLine(line, read)) record(read);
-    else skipped(number);
-  };
-  const TFileFailure failure = ReadRegularFileInPieces(path, [&](std::string_view chunk) {
+namespace {
+
+// Splits what is read into lines: each whole line a record or a skipped
+// line, a last one without its line end skipped.
+class TRecordLines {
+ public:
+  TRecordLines(const std::function<void(const TReadRecord&)>& record,
+               const std::function<void(std::size_t line)>& skipped)
+      : record_(record), skipped_(skipped) {}
+
+  void Take(std::string_view chunk) {
     for (std::size_t lf; (lf = chunk.find('\n')) != std::string_view::npos; chunk.remove_prefix(lf + 1)) {
-      if (pending.empty()) {
-        take(chunk.substr(0, lf));
+      if (pending_.empty()) {
+        Line(chunk.substr(0, lf));
       } else {
-        pending.append(chunk.substr(0, lf));
-        take(pending);
-        pending.clear();
+        pending_.append(chunk.substr(0, lf));
+        Line(pending_);
+        pending_.clear();
       }
     }
-    pending.append(chunk);
-  });
-  if (failure) return failure;
+    pending_.append(chunk);
+  }
+
   // Cut short: whatever it holds, the writer did not finish it.
-  if (!pending.empty()) skipped(++number);
+  void End() {
+    if (!pending_.empty()) skipped_(++number_);
+  }
+
+ private:
+  void Line(std::string_view line) {
+    ++number_;
+    if (ParseRecordLine(line, read_)) record_(read_);
+    else skipped_(number_);
+  }
+
+  const std::function<void(const TReadRecord&)>& record_;
+  const std::function<void(std::size_t line)>& skipped_;
+  std::size_t number_ = 0;
+  std::string pending_;  // a line whose end has not been read yet
+  TReadRecord read_;
+};
+
+}  // namespace
+
+TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
+                         const std::function<void(std::size_t line)>& skipped) {
+  TRecordLines lines(record, skipped);
+  const TFileFailure failure = ReadRegularFileInPieces(path, [&](std::string_view chunk) { lines.Take(chunk); });
+  if (failure) return failure;
+  lines.End();
+  return {};
+}
+
+TFileFailure ReadRecordStream(std::istream& in, const std::function<void(const TReadRecord&)>& record,
+                              const std::function<void(std::size_t line)>& skipped) {
+  TRecordLines lines(record, skipped);
+  char buffer[65536];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    lines.Take(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) return {EIO, "a read error"};
+  lines.End();
   return {};
 }
 

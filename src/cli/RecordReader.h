@@ -5,13 +5,27 @@
 // its number and skipped.
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/RegularFile.h"
 
 namespace dtu::cli {
+
+struct TReadMismatch {
+  std::string Key;
+  std::string Wanted;
+  std::string Got;  // empty too when the query gave no value
+};
+
+struct TReadError {
+  std::string Step;
+  std::string Sent;
+  std::string Reply;  // "+ERR:3"
+};
 
 // A record as read: every text as the file has it (UTF-8); a field that is
 // null or missing is empty, a number or other JSON value its JSON text.
@@ -34,9 +48,16 @@ struct TReadRecord {
   std::string Reason;
   bool Interrupted = false;
   std::vector<std::string> MismatchedKeys;  // in the record's order
+  std::vector<TReadMismatch> Mismatches;    // the same, with what was wanted and got
   // The names of the lines the module refused ("AT+HEARTTM=60" gives
   // HEARTTM), but those of the identity step, which fail nothing.
   std::vector<std::string> RefusedKeys;
+  std::vector<TReadError> Errors;  // every "+ERR" answer, in the record's order
+  // The values file's row the unit got ("values"), in the record's order.
+  std::vector<std::pair<std::string, std::string>> Values;
+  std::string FirmwareBefore;  // firmware_step's "before" and "after"
+  std::string FirmwareAfter;
+  std::string RecordId;  // "record_id", where the station wrote one
   std::string ToolVersion;
   std::string Host;
   std::string StationId;
@@ -60,5 +81,9 @@ bool ParseRecordTime(std::string_view text, std::int64_t& ms);
 // cannot be opened or read.
 TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
                          const std::function<void(std::size_t line)>& skipped);
+
+// The same for a stream (standard input), read to its end.
+TFileFailure ReadRecordStream(std::istream& in, const std::function<void(const TReadRecord&)>& record,
+                              const std::function<void(std::size_t line)>& skipped);
 
 }  // namespace dtu::cli

@@ -46,6 +46,10 @@ std::string FailureStep(const TReadRecord& r) {
   if (r.Reason.starts_with("saving the user default")) return kSaveDefault;
   if (r.Reason.starts_with("the restart")) return kRestart;
   if (r.Reason.starts_with("the set script sent no parameter")) return kApply;
+  // A value the module refused while it was set fails the unit there,
+  // whatever the verification found after it.
+  if (std::any_of(r.Errors.begin(), r.Errors.end(), [](const TReadError& e) { return e.Step == kApply; }))
+    return kApply;
   return kVerify;
 }
 
@@ -65,9 +69,10 @@ void TRecordsSummary::Add(const TReadRecord& r) {
 }
 
 std::string TRecordsSummary::Text() const {
+  // Interrupted units are neither passed nor failed, and left out of the rate.
   char rate[32] = "-";
-  if (records_ > 0)
-    std::snprintf(rate, sizeof rate, "%.1f%%", 100.0 * static_cast<double>(passed_) / static_cast<double>(records_));
+  if (const std::size_t judged = records_ - interrupted_; judged > 0)
+    std::snprintf(rate, sizeof rate, "%.1f%%", 100.0 * static_cast<double>(passed_) / static_cast<double>(judged));
   std::string text;
   text += "records:      " + std::to_string(records_) + '\n';
   text += "passed:       " + std::to_string(passed_) + '\n';

@@ -1,6 +1,7 @@
 #pragma once
 // The summary `dtuctl records` prints of a station's records: the counts,
-// the pass rate, the failures by step and by key, the first and last unit.
+// the pass rate (of the records not interrupted), the failures by step and
+// by key, the first and last unit.
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -11,7 +12,8 @@
 namespace dtu::cli {
 
 // The step a record that did not pass failed in: an error's own "step"; for
-// a fail what its reason names (save-default, restart, apply), else verify.
+// a fail what its reason names (save-default, restart, apply), else apply
+// when the module refused a value while it was set, else verify.
 std::string FailureStep(const TReadRecord& record);
 
 class TRecordsSummary {

@@ -83,6 +83,7 @@ class TStation {
   int started_ = 0;
   int finished_ = 0;
   int passed_ = 0;
+  int interrupted_ = 0;  // by Ctrl+C: neither passed nor failed
   bool stopping_ = false;
   bool failed_ = false;  // a record could not be written
   bool unnamed_ = false;  // a unit was left alone: no id for its record
@@ -203,8 +204,11 @@ int TStation::Run() {
     screen_->Draw();
   }
 
-  std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, " << finished_ - passed_
-            << " failed\n";
+  // As the view counts them: an interrupted unit neither passed nor failed.
+  std::cerr << "dtuctl: " << finished_ << " module(s) done, " << passed_ << " passed, "
+            << finished_ - passed_ - interrupted_ << " failed";
+  if (interrupted_ > 0) std::cerr << ", " << interrupted_ << " interrupted";
+  std::cerr << '\n';
   return !failed_ && !unnamed_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
 }
 
@@ -279,6 +283,7 @@ void TStation::UnitDone(int number, TUnitRecord record) {
   }
   ++finished_;
   if (record.Result == TUnitResult::Pass) ++passed_;
+  if (record.Interrupted) ++interrupted_;
   Show([&](TStationView& view) { view.UnitDone(number, record); });
   // The view tells it on the terminal; a line per module still goes to stderr when that is a file.
   if (!screen_ || (lines_ == &std::cerr && !IsTerminal(TStdStream::Err))) Report(record);

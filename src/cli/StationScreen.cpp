@@ -46,7 +46,7 @@ void TStationScreen::Draw() {
   Write(view_.Render(size.Columns, TStationView::TClock::now(), size.Lines));
 }
 
-void TStationScreen::Erase() { Write(view_.Erase()); }
+void TStationScreen::Erase() { Write(view_.Erase(FrameSize().Columns)); }
 
 void TStationScreen::Stop() { ticker_->Stop(); }
 

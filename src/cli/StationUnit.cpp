@@ -71,9 +71,10 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
       if (transcript_) transcript_->Add(line);
     };
   }
-  // The transfer's progress, for whoever shows it.
-  session_->OnProgress = [this](int part, int total) {
-    if (step_ == kFirmware && OnProgress && total > 0) OnProgress(static_cast<int>(100LL * part / total));
+  // The transfer's blocks, for whoever shows it; the lines sent to restart
+  // the module into its boot loader are no part of it.
+  session_->OnTransferProgress = [this](int blocks, int total) {
+    if (step_ == kFirmware && OnProgress && total > 0) OnProgress(static_cast<int>(100LL * blocks / total));
   };
   // The file first: its port tool bar section is then replaced by the command line.
   session_->LoadConfiguration(config_);

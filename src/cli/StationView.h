@@ -1,9 +1,10 @@
 #pragma once
 // What the operator of a station sees on a terminal: a row per slot with
-// the state of the module in it (its step, PASS or FAIL, its SN and how
-// long it took) and the totals under them, redrawn in place. It knows no
-// terminal: the station tells it what happens, and a writer puts the
-// frames that Render makes on stdout.
+// the state of the module in it (its step, PASS, FAIL or interrupted, its
+// SN and how long it took), the whole reasons of the last failures, and the
+// totals under them, redrawn in place. It knows no terminal: the station
+// tells it what happens, and a writer puts the frames that Render makes on
+// stdout.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -20,18 +21,21 @@ class TStationView {
   using TClock = std::chrono::steady_clock;
   using TTime = TClock::time_point;
 
-  // `now` stamps each event and the station's start; `quiet`: no bell.
+  // `now` stamps each event; `quiet`: no bell.
   TStationView(std::function<TTime()> now, bool quiet);
 
   // A unit begins on `device`: its slot is the device's by-id name, else
   // its path. A slot seen before shows the new unit from now on.
   void UnitStarted(int unit, const TDevice& device);
   // The unit entered `step`; `sn` is its SN as far as it has been read
-  // (the module's GBK bytes, empty while unknown).
+  // (the module's GBK bytes, empty while unknown). Step "firmware" shows
+  // the seconds it has waited for the boot loader until its first
+  // percentage comes.
   void UnitStep(int unit, const std::string& step, const std::string& sn);
-  // The step's percentage; false when the row does not change by it.
+  // The step's percentage (of the blocks a transfer sent); false when the row does not change by it.
   bool UnitProgress(int unit, int percent);
-  // The unit's record is written: it counts as done, passed or failed.
+  // The unit's record is written: it counts as done, passed, failed or,
+  // cut short by Ctrl+C, interrupted (neither passed nor failed).
   void UnitDone(int unit, const TUnitRecord& record);
   // Its record could not be written: it fails, and counts as nothing.
   void UnitNotRecorded(int unit, const TUnitRecord& record);
@@ -45,10 +49,14 @@ class TStationView {
   // each line erased and written, one line feed after each, so that the
   // cursor ends below the frame; a bell first for each unit that failed
   // since the last frame. No line is as wide as the terminal, so none wraps.
+  // A terminal narrower than at the last frame has wrapped that frame's
+  // wider lines onto more rows: the redraw goes back over those rows too
+  // and clears the screen below the frame's first line.
   std::string Render(int width, TTime now, int height = 0);
   // Takes the last frame off the terminal, the cursor left where it began,
   // for other text to go there; the next frame is drawn below that text.
-  std::string Erase();
+  // `width`: the terminal's now (0: as at the last frame).
+  std::string Erase(int width = 0);
 
  private:
   struct TSlot {
@@ -59,28 +67,48 @@ class TStationView {
     bool Running = false;
     bool Finished = false;
     bool Passed = false;
+    bool Interrupted = false;
     std::string Step;  // shown
     int Percent = -1;  // -1: the step tells none
     std::string Sn;    // shown; empty: not read
     std::string Reason;  // a failure's, shown as the station's line shows it
     TTime Start;
+    TTime StepStart;
     TTime End;
   };
 
+  // A unit's time on the station, for the rate.
+  struct TSpan {
+    TTime Start;
+    TTime End;
+  };
+  // A failure's whole reason, for the panel under the rows.
+  struct TFailure {
+    std::string Slot;
+    std::string Sn;
+    std::string Reason;
+  };
+
   TSlot* SlotOfUnit(int unit);
-  void Finish(int unit, const TUnitRecord& record, const std::string& reason, bool passed, TTime now);
+  void Finish(int unit, const TUnitRecord& record, const std::string& reason, bool passed, bool interrupted,
+              TTime now);
   std::vector<std::string> Lines(int width, TTime now, int height);
-  std::string Totals(TTime now);
+  std::vector<std::string> PanelLines(int room, std::size_t failures) const;
+  std::string Totals() const;
+  // The rows the last frame takes on a terminal `width` columns wide.
+  int RowsOfLastFrame(int width) const;
 
   std::function<TTime()> now_;
   bool quiet_;
-  TTime start_;
   std::vector<TSlot> slots_;  // in the order they were first used
-  std::deque<TTime> finishes_;  // of the last 10 minutes, for the rate
+  std::deque<TSpan> recent_;  // of the last units done, for the rate
+  std::deque<TFailure> failures_;  // the last ones, the newest last
   int done_ = 0;
   int passed_ = 0;
+  int interrupted_ = 0;
   int bells_ = 0;  // owed to the next frame
-  int lastLines_ = 0;  // of the frame on the terminal
+  std::vector<int> lastColumns_;  // of each line of the frame on the terminal
+  int lastWidth_ = 0;  // of the terminal it was drawn on
 };
 
 }  // namespace dtu::cli

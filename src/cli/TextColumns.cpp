@@ -80,6 +80,38 @@ std::string FitColumnsTail(std::string_view utf8, int width) {
   return kEllipsis + std::string(utf8.substr(begin));
 }
 
+std::vector<std::string> WrapColumns(std::string_view utf8, int width, int indent) {
+  const std::vector<TChar> chars = Chars(utf8);
+  const auto isSpace = [&](std::size_t i) { return utf8[chars[i].At] == ' '; };
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < chars.size();) {
+    const int lead = lines.empty() ? 0 : std::max(indent, 0);
+    const int room = width - lead;
+    std::size_t end = at;
+    std::size_t space = chars.size();  // the last one on the line after a word: spaces that lead stay
+    bool word = false;
+    for (int used = 0; end < chars.size() && used + chars[end].Columns <= room; used += chars[end++].Columns) {
+      if (isSpace(end) && word) space = end;
+      word = word || !isSpace(end);
+    }
+    if (end == at) ++end;
+    std::size_t next = end;
+    if (end < chars.size()) {
+      if (isSpace(end)) {
+        next = end + 1;
+      } else if (space < chars.size() && space > at) {
+        end = space;
+        next = space + 1;
+      }
+    }
+    const std::size_t last = chars[end - 1].At + chars[end - 1].Length;
+    lines.push_back(std::string(static_cast<std::size_t>(lead), ' ') +
+                    std::string(utf8.substr(chars[at].At, last - chars[at].At)));
+    at = next;
+  }
+  return lines;
+}
+
 std::string PadColumns(std::string_view utf8, int width) {
   std::string padded(utf8);
   for (int columns = Columns(utf8); columns < width; ++columns) padded += ' ';

@@ -102,6 +102,7 @@ TModuleSession::TModuleSession(TEventLoop& loop, const TSessionOptions& options)
   link_.OnUpgradeProgressPosition = [this](int position) {
     progressDone_ = position;
     if (OnProgress) OnProgress(progressDone_, progressTotal_);
+    if (OnTransferProgress) OnTransferProgress(progressDone_, progressTotal_);
   };
   link_.Upgrade().OnSucceeded = [this] {
     if (step_ != TStepKind::Upgrade) return;

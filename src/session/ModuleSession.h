@@ -131,6 +131,9 @@ class TModuleSession {
 
   // The progress of a run or transfer as it moves: done of total.
   std::function<void(int done, int total)> OnProgress;
+  // The transfer's blocks as they go out: sent of total, from 0 when the
+  // boot loader has asked for the first. Nothing while it is waited for.
+  std::function<void(int blocks, int total)> OnTransferProgress;
   // Every line of the dialogue (GBK), as the window's dialog pane shows it.
   std::function<void(const TDialogueLine& line)> OnDialogueLine;
   // What the session does about a lost device, in English, for stderr.

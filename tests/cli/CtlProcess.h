@@ -39,13 +39,15 @@ struct CtlResult {
   std::string err;
 };
 
-inline CtlResult RunCtl(const dtu::test::TempDir& dir, const std::vector<std::string>& args) {
+// `inPath`: the file its standard input reads.
+inline CtlResult RunCtl(const dtu::test::TempDir& dir, const std::vector<std::string>& args,
+                        const std::string& inPath = "/dev/null") {
   static int runs = 0;
   const std::string outPath = dir.File("ctl" + std::to_string(++runs) + ".out");
   const std::string errPath = dir.File("ctl" + std::to_string(runs) + ".err");
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
   std::vector<std::string> argv{kCtlProgram};
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = simpeer::Spawn(argv, in, out, err);

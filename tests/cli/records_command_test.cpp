@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,17 +103,31 @@ TEST(RecordsCommand, SummaryCountsGroupsAndFindsTheFirstAndLastUnit) {
             "failed:       3\n"
             "errors:       1\n"
             "interrupted:  1\n"
-            "pass rate:    16.7%\n"
+            "pass rate:    20.0%\n"  // of the records not interrupted
             "failures by step:\n"
-            "  verify        2\n"
-            "  apply         1\n"
+            "  apply         2\n"  // REFUSING: a value refused while set, whatever the verification found
             "  save-default  1\n"
+            "  verify        1\n"
             "failures by key:\n"
             "  HEARTTM  2\n"
             "  UARTFT   2\n"
             "  CFGTF    1\n"
             "first unit:   2  2025-03-07T07:59:59.500+08:00  SN REFUSING  /rig/slot2\n"
-            "last unit:    3  2025-03-07T00:00:30.000+00:00  SN PULLED  /rig/slot3\n");
+            "last unit:    3  2025-03-07T00:00:30.000+00:00  SN PULLED  /rig/slot3\n"
+            "units:             6\n"
+            "first-pass yield:  20.0% (1 of 5)\n"
+            "final results:     1 passed, 3 failed, 1 errors, 1 interrupted\n"
+            "failed, never passed:\n"
+            "  SN REFUSING  apply: 1 value refused (HEARTTM), 2 mismatches (HEARTTM, UARTFT)  "
+            "(unit 2, 2025-03-07T07:59:59.500+08:00, /rig/slot2)\n"
+            "  SN SN-5  save-default: saving the user default was refused  (unit 5, 2025-03-07T08:00:20.000+08:00, "
+            "/rig/slot5)\n"
+            "  SN SN-6  verify: 1 mismatch (HEARTTM)  (unit 6, 2025-03-07T08:00:25.000+08:00, /rig/slot6)\n"
+            "  SN PULLED  apply: the device went away  (unit 3, 2025-03-07T00:00:30.000+00:00, /rig/slot3)\n"
+            "per hour:\n"
+            "  2025-03-07 07:00 +08:00  1 records: 0 passed, 1 failed, 0 errors, 0 interrupted\n"
+            "  2025-03-07 00:00 +00:00  1 records: 0 passed, 0 failed, 1 errors, 0 interrupted\n"
+            "  2025-03-07 08:00 +08:00  4 records: 1 passed, 2 failed, 0 errors, 1 interrupted\n");
 
   // Texts from the file reach the terminal escaped.
   WriteFileBytes(dir.File("odd.jsonl"),
@@ -134,7 +149,10 @@ TEST(RecordsCommand, SummaryCountsGroupsAndFindsTheFirstAndLastUnit) {
   EXPECT_EQ(empty.out,
             "records:      0\npassed:       0\nfailed:       0\nerrors:       0\ninterrupted:  0\n"
             "pass rate:    -\nfailures by step: none\nfailures by key: none\n"
-            "first unit:   none\nlast unit:    none\n");
+            "first unit:   none\nlast unit:    none\n"
+            "units:             0\nfirst-pass yield:  -\n"
+            "final results:     0 passed, 0 failed, 0 errors, 0 interrupted\n"
+            "failed, never passed: none\nper hour: none\n");
 }
 
 // RFC 4180 rows back into fields, to see that no value broke its row.
@@ -186,27 +204,40 @@ TEST(RecordsCommand, CsvKeepsEveryValueInItsCellAndDefusesFormulas) {
   const std::vector<Lines> rows = ParseCsv(run.out, wellFormed);
   EXPECT_TRUE(wellFormed) << run.out;
   ASSERT_EQ(rows.size(), 8u) << run.out;
-  EXPECT_EQ(rows[0], (Lines{"unit", "start", "end", "seconds", "port", "by_id", "sn", "imei", "iccid", "meid",
-                            "firmware", "result", "step", "reason", "mismatched_keys", "tool_version", "host",
-                            "station_id", "operator"}));
+  EXPECT_EQ(rows[0], (Lines{"unit",         "start",    "end",        "seconds",         "port",
+                            "by_id",        "sn",       "imei",       "iccid",           "meid",
+                            "firmware",     "result",   "step",       "reason",          "mismatched_keys",
+                            "tool_version", "host",     "station_id", "operator",        "record_id",
+                            "firmware_before", "firmware_after", "errors", "wanted:HEARTTM", "got:HEARTTM",
+                            "wanted:UARTFT", "got:UARTFT", "wanted:UART;FT", "got:UART;FT"}));
   for (const Lines& row : rows) EXPECT_EQ(row.size(), rows[0].size()) << row[0];
-  EXPECT_EQ(rows[2], (Lines{"2", "2025-03-07T07:59:59.500+08:00", "2025-03-07T07:59:59.500+08:00", "12.345",
-                            "/rig/slot2", "", "REFUSING", "868323021234567", "89860117851054123456", "", "V2.2.6",
-                            "fail", "", "1 value refused (HEARTTM), 2 mismatches (HEARTTM, UARTFT)", "HEARTTM;UARTFT",
-                            "1.0.0.1", "line7-pc", "ST-7", ""}));
-  EXPECT_EQ(rows[4][12], "identity");  // an error's step
+  // In unit order: by start time across the offsets.
+  Lines units;
+  for (std::size_t i = 1; i < rows.size(); ++i) units.push_back(rows[i][0]);
+  EXPECT_EQ(units, (Lines{"2", "1", "4", "5", "6", "3", "7"}));
+  // The identity as text (="..."), every digit kept; the "+ERR" answers; each mismatch's wanted and got.
+  EXPECT_EQ(rows[1], (Lines{"2", "2025-03-07T07:59:59.500+08:00", "2025-03-07T07:59:59.500+08:00", "12.345",
+                            "/rig/slot2", "", "=\"REFUSING\"", "=\"868323021234567\"",
+                            "=\"89860117851054123456\"", "", "V2.2.6", "fail", "",
+                            "1 value refused (HEARTTM), 2 mismatches (HEARTTM, UARTFT)", "HEARTTM;UARTFT", "1.0.0.1",
+                            "line7-pc", "ST-7", "", "", "", "",
+                            "identity IMEI +ERR:3;apply HEARTTM +ERR:6;verify HEARTTM +ERR:6", "60", "", "100", "101",
+                            "", ""}));
+  EXPECT_EQ(rows[3][12], "identity");  // an error's step
+  EXPECT_EQ(rows[3][6], "") << "no SN: an empty cell, no formula";
   const Lines& odd = rows[7];
   EXPECT_EQ(odd[4], "'=HYPERLINK(\"http://x\")");
-  EXPECT_EQ(odd[6], "A,B");
-  EXPECT_EQ(odd[7], "'+8613800000000");
+  EXPECT_EQ(odd[6], "=\"A,B\"");
+  EXPECT_EQ(odd[7], "=\"+8613800000000\"") << "inside a text, no guard is needed";
   EXPECT_EQ(odd[10], "'@V2");
   EXPECT_EQ(odd[13], "said \"no\"\r\nthen left");
   EXPECT_EQ(odd[14], "HEARTTM;UART;FT");
   EXPECT_EQ(odd[18], "'-Li");
   // The row as bytes: quoted only where needed, quotes doubled.
   EXPECT_NE(run.out.find("\r\n7,2025-03-07T08:01:00.000+08:00,2025-03-07T08:01:00.000+08:00,12.345,"
-                         "\"'=HYPERLINK(\"\"http://x\"\")\",,\"A,B\",'+8613800000000,89860117851054123456,,'@V2,fail,,"
-                         "\"said \"\"no\"\"\r\nthen left\",HEARTTM;UART;FT,1.0.0.1,line7-pc,ST-7,'-Li\r\n"),
+                         "\"'=HYPERLINK(\"\"http://x\"\")\",,\"=\"\"A,B\"\"\",\"=\"\"+8613800000000\"\"\","
+                         "\"=\"\"89860117851054123456\"\"\",,'@V2,fail,,"
+                         "\"said \"\"no\"\"\r\nthen left\",HEARTTM;UART;FT,1.0.0.1,line7-pc,ST-7,'-Li,,,,,,,,,,\r\n"),
             std::string::npos)
       << run.out;
 
@@ -216,6 +247,126 @@ TEST(RecordsCommand, CsvKeepsEveryValueInItsCellAndDefusesFormulas) {
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_EQ(empty.out.find("unit,start,end,"), 0u) << empty.out;
   EXPECT_EQ(std::count(empty.out.begin(), empty.out.end(), '\n'), 1) << empty.out;
+}
+
+// Two stations' logs of one morning, retests among them: X failed, then
+// passed; Z failed twice; W was interrupted, then passed; Y passed at once.
+// The second log is read from standard input; only it has record ids.
+struct TwoLogs {
+  TempDir dir;
+  std::string first = dir.File("a.jsonl");
+  std::string second = dir.File("b.jsonl");
+  TwoLogs() {
+    WriteFileBytes(first,
+                   Record(2, "2025-03-07T09:20:00.000+08:00", "pass", {{"sn", "\"Y\""}}) +
+                       Record(1, "2025-03-07T09:10:00.000+08:00", "fail",
+                              {{"sn", "\"X\""}, {"reason", "\"1 mismatch (APN)\""},
+                               {"mismatches", R"([{"key":"APN","wanted":"CMIOT","got":"CMNET"}])"}}) +
+                       Record(3, "2025-03-07T09:50:00.000+08:00", "fail",
+                              {{"sn", "\"Z\""}, {"reason", "\"1 value refused (HEARTTM)\""},
+                               {"errors", R"([{"step":"apply","sent":"AT+HEARTTM=60","reply":"+ERR:6"}])"}}));
+    WriteFileBytes(second,
+                   Record(1, "2025-03-07T10:05:00.000+08:00", "pass",
+                          {{"sn", "\"X\""}, {"record_id", "\"id-x2\""},
+                           {"values", R"({"SN":"X","APN":"CMIOT","CMDPW":"***"})"},
+                           {"firmware_step", R"({"before":"V1.0","after":"V2.0","skipped":false})"}}) +
+                       Record(2, "2025-03-07T10:10:00.000+08:00", "error",
+                              {{"sn", "\"Z\""}, {"record_id", "\"id-z2\""}, {"step", "\"verify\""},
+                               {"reason", "\"no answer to AT+APN?\""}}) +
+                       Record(3, "2025-03-07T10:15:00.000+08:00", "error",
+                              {{"sn", "\"W\""}, {"record_id", "\"id-w1\""}, {"step", "\"apply\""},
+                               {"reason", "\"interrupted\""}, {"interrupted", "true"}}) +
+                       Record(4, "2025-03-07T10:20:00.000+08:00", "pass",
+                              {{"sn", "\"W\""}, {"record_id", "\"id-w2\""}, {"values", R"({"APN":"CMNET"})"}}));
+  }
+};
+
+TEST(RecordsCommand, AShiftOfSeveralFilesGivesItsUnitsFirstPassYieldFinalResultsAndHours) {
+  TwoLogs logs;
+  const CtlResult run = RunCtl(logs.dir, {"records", logs.first, "-"}, logs.second);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string shift = run.out.substr(run.out.find("units:"));
+  EXPECT_EQ(shift,
+            "units:             4\n"
+            "first-pass yield:  50.0% (2 of 4)\n"  // Y, and W, whose interrupted record is left out
+            "final results:     3 passed, 0 failed, 1 errors, 0 interrupted\n"  // Z's last record: an error
+            "failed, never passed:\n"
+            "  SN Z  verify: no answer to AT+APN?  (unit 2, 2025-03-07T10:10:00.000+08:00, /rig/slot2, record id-z2)\n"
+            "per hour:\n"
+            "  2025-03-07 09:00 +08:00  3 records: 1 passed, 2 failed, 0 errors, 0 interrupted\n"
+            "  2025-03-07 10:00 +08:00  4 records: 2 passed, 0 failed, 1 errors, 1 interrupted\n")
+      << run.out;
+  EXPECT_EQ(run.out.rfind("records:      7\npassed:       3\nfailed:       2\nerrors:       1\n"
+                          "interrupted:  1\npass rate:    50.0%\n",
+                          0),
+            0u)
+      << run.out;
+  // The same records in one file give the same.
+  WriteFileBytes(logs.dir.File("both.jsonl"), dtu::test::ReadFileBytes(logs.second) + dtu::test::ReadFileBytes(logs.first));
+  EXPECT_EQ(RunCtl(logs.dir, {"records", logs.dir.File("both.jsonl")}).out.substr(run.out.find("units:")), shift);
+
+  // Without record ids, a unit that never passed is listed without one.
+  const CtlResult first = RunCtl(logs.dir, {"records", logs.first});
+  EXPECT_NE(first.out.find("  SN Z  apply: 1 value refused (HEARTTM)  (unit 3, 2025-03-07T09:50:00.000+08:00, "
+                           "/rig/slot3)\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("  SN X  verify: 1 mismatch (APN)"), std::string::npos) << first.out;
+}
+
+TEST(RecordsCommand, CsvOfSeveralFilesIsInUnitOrderWithTheValuesFirmwareAndRecordIds) {
+  TwoLogs logs;
+  const CtlResult run = RunCtl(logs.dir, {"records", "--csv", "-", logs.first}, logs.second);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  bool wellFormed = false;
+  const std::vector<Lines> rows = ParseCsv(run.out, wellFormed);
+  EXPECT_TRUE(wellFormed) << run.out;
+  ASSERT_EQ(rows.size(), 8u) << run.out;
+  const Lines& head = rows[0];
+  const auto column = [&](const std::string& name) {
+    const auto at = std::find(head.begin(), head.end(), name);
+    return at == head.end() ? head.size() : static_cast<std::size_t>(at - head.begin());
+  };
+  for (const char* name : {"record_id", "firmware_before", "firmware_after", "errors", "value:SN", "value:APN",
+                           "value:CMDPW", "wanted:APN", "got:APN"})
+    ASSERT_LT(column(name), head.size()) << name;
+  EXPECT_EQ(head.size(), column("got:APN") + 1) << "the mismatch columns last";
+  Lines order;
+  for (std::size_t i = 1; i < rows.size(); ++i) order.push_back(rows[i][column("sn")] + "@" + rows[i][column("unit")]);
+  EXPECT_EQ(order, (Lines{"=\"X\"@1", "=\"Y\"@2", "=\"Z\"@3", "=\"X\"@1", "=\"Z\"@2", "=\"W\"@3", "=\"W\"@4"}))
+      << "by start time across the files, whatever order they were given in";
+  const Lines& retest = rows[4];
+  EXPECT_EQ(retest[column("record_id")], "id-x2");
+  EXPECT_EQ(retest[column("firmware_before")], "V1.0");
+  EXPECT_EQ(retest[column("firmware_after")], "V2.0");
+  EXPECT_EQ(retest[column("value:SN")], "X");
+  EXPECT_EQ(retest[column("value:APN")], "CMIOT");
+  EXPECT_EQ(retest[column("value:CMDPW")], "***");
+  EXPECT_EQ(rows[1][column("wanted:APN")], "CMIOT");
+  EXPECT_EQ(rows[1][column("got:APN")], "CMNET");
+  EXPECT_EQ(rows[1][column("record_id")], "") << "a record without an id";
+  EXPECT_EQ(rows[3][column("errors")], "apply HEARTTM +ERR:6");
+  EXPECT_EQ(rows[7][column("value:APN")], "CMNET");
+  EXPECT_EQ(rows[7][column("value:SN")], "") << "a key its row did not have";
+}
+
+TEST(RecordsCommand, EachFileIsNamedForItsOwnFaults) {
+  TempDir dir;
+  const std::string good = dir.File("good.jsonl");
+  WriteFileBytes(good, Record(1, "2025-03-07T08:00:00.000+08:00", "pass", {}));
+  WriteFileBytes(dir.File("stdin.jsonl"), "not a record\n" + Record(2, "2025-03-07T08:01:00.000+08:00", "pass", {}));
+  const CtlResult skipped = RunCtl(dir, {"records", good, "-"}, dir.File("stdin.jsonl"));
+  EXPECT_EQ(skipped.exitCode, 0) << skipped.err;
+  EXPECT_EQ(skipped.err, "dtuctl: standard input: line 1 is not a whole record; skipped\n");
+  EXPECT_EQ(skipped.out.rfind("records:      2\n", 0), 0u) << skipped.out;
+
+  // A file that cannot be read: each is named, nothing is printed, exit 2.
+  const CtlResult missing = RunCtl(dir, {"records", dir.File("a.jsonl"), good, dir.File("b.jsonl")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "dtuctl: cannot read " + dir.File("a.jsonl") + ": No such file or directory\n" +
+                             "dtuctl: cannot read " + dir.File("b.jsonl") + ": No such file or directory\n");
+  EXPECT_EQ(missing.out, "");
 }
 
 TEST(RecordsCommand, LinesThatAreNoWholeRecordAreNamedAndSkipped) {

@@ -31,9 +31,13 @@ TEST(TraceOptions, StationIdAndOperatorAreTakenAsGiven) {
   const TParseResult records = ParseCommandLine({"records", "units.jsonl", "--csv"});
   ASSERT_TRUE(records.Options) << records.Error;
   EXPECT_EQ(records.Options->Command, TCommand::Records);
-  EXPECT_EQ(records.Options->RecordsPath, "units.jsonl");
+  EXPECT_EQ(records.Options->RecordsPaths, std::vector<std::string>{"units.jsonl"});
   EXPECT_TRUE(records.Options->Csv);
   EXPECT_FALSE(ParseCommandLine({"records", "units.jsonl"}).Options->Csv);
+  // Several files, standard input among them, in the order given.
+  const TParseResult several = ParseCommandLine({"records", "monday.jsonl", "-", "--csv", "tuesday.jsonl"});
+  ASSERT_TRUE(several.Options) << several.Error;
+  EXPECT_EQ(several.Options->RecordsPaths, (std::vector<std::string>{"monday.jsonl", "-", "tuesday.jsonl"}));
 }
 
 TEST(TraceOptions, UsageErrorsNameWhatIsWrong) {
@@ -48,7 +52,7 @@ TEST(TraceOptions, UsageErrorsNameWhatIsWrong) {
       {{"apply", "--port", "p", "--config", "c", "--operator", "x"}, "unknown option '--operator'"},
       {{"records"}, "records needs a FILE"},
       {{"records", "--csv"}, "records needs a FILE"},
-      {{"records", "a.jsonl", "b.jsonl"}, "unexpected argument 'b.jsonl'"},
+      {{"records", "-", "a.jsonl", "-"}, "records reads standard input (-) once"},
       {{"records", "a.jsonl", "--json"}, "unknown option '--json'"},
       {{"records", "a.jsonl", "--port", "p"}, "unknown option '--port'"},
       {{"station", "--config", "c", "--csv"}, "unknown option '--csv'"},
@@ -77,7 +81,7 @@ TEST(TraceOptions, HelpNamesTheNewOptionsAndTheCommand) {
     EXPECT_NE(usage.find(option), std::string::npos) << "not in the usage lines: " << option << "\n" << usage;
   }
   const std::string records = HelpText(TCommand::Records);
-  EXPECT_EQ(records.rfind("Usage: dtuctl records FILE.jsonl [--csv]\n", 0), 0u) << records;
+  EXPECT_EQ(records.rfind("Usage: dtuctl records FILE.jsonl... [--csv]\n", 0), 0u) << records;
   for (const char* part : {"--csv", "formula", "Exit status"}) EXPECT_NE(records.find(part), std::string::npos) << part;
   EXPECT_NE(HelpText(std::nullopt).find("\n  records   "), std::string::npos);
   EXPECT_EQ(ParseCommandLine({"records", "--help"}).HelpText, records);
@@ -106,6 +110,28 @@ TEST(CsvText, FieldsAreQuotedAndDefusedAsNeeded) {
   for (const Case& c : cases) EXPECT_EQ(CsvField(c.value), c.field) << c.value;
   EXPECT_EQ(CsvRow({"1", "", "a,b"}), "1,,\"a,b\"\r\n");
   EXPECT_EQ(CsvRow({}), "\r\n");
+}
+
+TEST(CsvText, ATextFieldKeepsEveryDigitAndRunsNoFormulaOfItsOwn) {
+  struct Case {
+    std::string value;
+    std::string field;  // as the CSV has it
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"89860117851054123456", "\"=\"\"89860117851054123456\"\"\""},  // 20 digits: a number would round them
+      {"0012345", "\"=\"\"0012345\"\"\""},                            // leading zeros
+      {"1E5", "\"=\"\"1E5\"\"\""},                                    // not a number in E notation
+      {"=1+1", "\"=\"\"=1+1\"\"\""},  // the guard's quote is not needed: it is inside the text
+      {"-5", "\"=\"\"-5\"\"\""},
+      {"a\"&HYPERLINK(\"x\")&\"", "\"=\"\"a\"\"\"\"&HYPERLINK(\"\"\"\"x\"\"\"\")&\"\"\"\"\"\"\""},  // its quotes stay in the text
+      {"a,b", "\"=\"\"a,b\"\"\""},
+      {std::string(255, '7'), "\"=\"\"" + std::string(255, '7') + "\"\"\""},
+      {std::string(256, '7'), std::string(256, '7')},  // longer than a formula's text: a plain field
+      {"-" + std::string(255, '7'), "'-" + std::string(255, '7')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvTextField(c.value), c.field) << c.value;
+  EXPECT_EQ(CsvLine({CsvField("=x"), CsvTextField("007")}), "'=x,\"=\"\"007\"\"\"\r\n");
 }
 
 TEST(RecordTime, TheStationsTimesAreReadWithTheirOffset) {

@@ -323,7 +323,9 @@ TEST(StationEndToEnd, CtrlCRecordsTheUnitsUnderWayAsInterrupted) {
   EXPECT_EQ(r["step"], "identity");
   EXPECT_EQ(r["firmware"], "V2.2.6");  // what it had read so far
   EXPECT_NE(station.Out().find("FAIL SN "), std::string::npos) << station.Out();
-  EXPECT_NE(station.Err().find("1 module(s) done, 0 passed, 1 failed"), std::string::npos) << station.Err();
+  // Neither passed nor failed, as the live view and dtuctl records count it.
+  EXPECT_NE(station.Err().find("1 module(s) done, 0 passed, 0 failed, 1 interrupted\n"), std::string::npos)
+      << station.Err();
 }
 
 TEST(StationEndToEnd, BadInputExitsWithTwoBeforeAnythingIsWatched) {

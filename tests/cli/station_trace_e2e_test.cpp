@@ -98,10 +98,11 @@ TEST(StationTrace, EveryRecordTellsWhoMadeItWhereAndWithWhichFile) {
   EXPECT_NE(summary.out.find("pass rate:    100.0%\n"), std::string::npos) << summary.out;
   const CtlResult csv = RunCtl(dir, {"records", log, "--csv"});
   EXPECT_EQ(csv.exitCode, 0) << csv.err;
-  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",\"ST-7 \"\"east\"\"\"," + person + "\r\n"),
+  // Then record_id, firmware_before, firmware_after and errors: none here.
+  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",\"ST-7 \"\"east\"\"\"," + person + ",,,,\r\n"),
             std::string::npos)
       << csv.out;
-  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",,\r\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",,,,,,\r\n"), std::string::npos) << csv.out;
 }
 
 }  // namespace

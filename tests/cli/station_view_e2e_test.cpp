@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -269,10 +271,47 @@ TEST(StationLiveView, AFailureIsRedAndRingsTheBellUnlessQuiet) {
     EXPECT_NE(row.find("SN REFUSING"), std::string::npos) << row;
     EXPECT_NE(row.find("1 value refused (HEARTTM)"), std::string::npos) << row;
     EXPECT_NE(RowOf(screen, f.rig + "/good").find("PASS"), std::string::npos);
+    // The whole reason again in the panel under the rows.
+    EXPECT_EQ(screen[n - 4], "last failures:");
+    EXPECT_EQ(screen[n - 3], "  " + f.rig + "/refusing  SN REFUSING  1 value refused (HEARTTM), 1 mismatch (HEARTTM)");
     // The station's first line, then only the frames redrawn in place: one view.
-    EXPECT_EQ(n, 5u) << seen;
+    EXPECT_EQ(n, 7u) << seen;
     for (const std::string& line : screen) EXPECT_LT(line.size(), kColumns) << line;
   }
+}
+
+TEST(StationLiveView, TheFirmwareStepWaitsForTheBootLoaderThenCountsTheBlocks) {
+  Fixture f;
+  std::string image;
+  for (int i = 0; i < 1000; ++i) image += static_cast<char>(i * 7 + 3);  // 8 blocks
+  const std::string imagePath = f.dir.File("fw.bin");
+  WriteFileBytes(imagePath, image);
+  // An application on another version: restarted into its boot loader, then flashed.
+  Unit unit(f.dir, "slot", {"--boot-on-restart", "--flashed-version", "V9.9", "--info", "SN:FLASHED"});
+  ASSERT_TRUE(unit.Ok());
+  TerminalStation station(
+      f.Args({"--count", "1", "--log", f.dir.File("units.jsonl"), "--firmware", imagePath, "--firmware-version", "V9.9"}));
+  ASSERT_TRUE(station.ReadUntil(kSummary)) << station.Seen();
+  ASSERT_TRUE(station.ReadUntil("failed\r\n")) << station.Seen();
+  EXPECT_EQ(station.Wait(), 0) << station.Seen();
+
+  const std::string& seen = station.Seen();
+  EXPECT_NE(seen.find("waiting for the boot loader ("), std::string::npos) << seen;
+  // Only the blocks count: from 0 % when the boot loader asks for the first, up to 100 %.
+  std::vector<int> percents;
+  const std::string word = "firmware ";
+  for (std::size_t at = seen.find(word); at != std::string::npos; at = seen.find(word, at + 1)) {
+    std::size_t end = at + word.size();
+    while (end < seen.size() && std::isdigit(static_cast<unsigned char>(seen[end]))) ++end;
+    if (end > at + word.size() && seen.compare(end, 2, " %") == 0)
+      percents.push_back(std::stoi(seen.substr(at + word.size(), end - at - word.size())));
+  }
+  ASSERT_FALSE(percents.empty()) << seen;
+  EXPECT_EQ(percents.front(), 0) << seen;
+  EXPECT_EQ(percents.back(), 100) << seen;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << seen;
+  // Its waiting is shown only before the first block.
+  EXPECT_EQ(seen.find("waiting for the boot loader (", seen.find("firmware 0 %")), std::string::npos) << seen;
 }
 
 }  // namespace

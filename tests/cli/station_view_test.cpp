@@ -4,6 +4,7 @@
 // (played on a model of a terminal).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -142,13 +143,18 @@ TEST(StationView, EachStateHasItsRow) {
       {"/rig/g", {"FAIL", "SN ?", "error in identity: no answer to AT+SN?"}},
   };
   const std::vector<std::string> lines = Visible(frame);
-  ASSERT_EQ(lines.size(), std::size(rows) + 1) << frame;
+  // The rows, the panel of the two failures, the totals.
+  ASSERT_EQ(lines.size(), std::size(rows) + 3 + 1) << frame;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(lines[i]);
     EXPECT_EQ(lines[i].rfind(rows[i].slot, 0), 0u) << "rows stay in the order the slots came";
     for (const std::string& part : rows[i].shows) EXPECT_NE(lines[i].find(part), std::string::npos) << part;
   }
-  EXPECT_EQ(lines.back(), "3 done: 1 passed, 2 failed  pass rate 33 %  1080 units/h");
+  EXPECT_EQ(lines[std::size(rows)], "last failures:");
+  EXPECT_EQ(lines[std::size(rows) + 1], "  /rig/f  SN SN-F  2 values refused (APN, REGDT)");
+  EXPECT_EQ(lines[std::size(rows) + 2], "  /rig/g  SN ?  error in identity: no answer to AT+SN?");
+  // Three units, started at 2 s and done at 7 s: 3 in 5 s.
+  EXPECT_EQ(lines.back(), "3 done: 1 passed, 2 failed  pass rate 33 %  2160 units/h");
   EXPECT_NE(RawLineWith(frame, "/rig/e").find("\033[32mPASS\033[0m"), std::string::npos);
   EXPECT_NE(RawLineWith(frame, "/rig/f").find("\033[31mFAIL\033[0m"), std::string::npos);
   EXPECT_EQ(RawLineWith(frame, "/rig/a").find("\033[3"), std::string::npos) << "a running unit is not coloured";
@@ -202,15 +208,16 @@ TEST(StationView, AByIdNameThatComesLateNamesTheSlot) {
   f.view.DeviceGone("/dev/ttyUSB0");
   // The same adapter again, its by-id link made a moment after its node.
   f.view.UnitStarted(2, {"/dev/ttyUSB0", ""});
-  EXPECT_EQ(Visible(f.Frame()).size(), 3u);
+  EXPECT_EQ(Visible(f.Frame()).size(), 5u) << "two rows, the panel, the totals";
   f.view.DeviceChanged({"/dev/ttyUSB0", "usb-A-port0"});
   f.view.UnitStep(2, "apply", "TWO");
   const std::vector<std::string> lines = Visible(f.Frame());
-  ASSERT_EQ(lines.size(), 2u) << "one row for the slot";
+  ASSERT_EQ(lines.size(), 4u) << "one row for the slot, the panel, the totals";
   EXPECT_EQ(lines[0].rfind("usb-A-port0", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("apply"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("SN TWO"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], "1 done: 0 passed, 1 failed  pass rate 0 %  3600 units/h");
+  EXPECT_EQ(lines[2], "  usb-A-port0  SN ONE  1 mismatch (APN)") << "the failure keeps the slot's name of its time";
+  EXPECT_EQ(lines[3], "1 done: 0 passed, 1 failed  pass rate 0 %  - units/h");
 }
 
 TEST(StationView, AFailureRingsTheBellOnceUnlessQuiet) {
@@ -271,9 +278,9 @@ TEST(StationView, NoLineIsWiderThanTheTerminal) {
     SCOPED_TRACE(width);
     const std::string frame = f.Frame(width);
     const std::vector<std::string> lines = Visible(frame);
-    ASSERT_EQ(lines.size(), 5u) << frame;
+    ASSERT_GE(lines.size(), 5u) << frame;
     for (const std::string& line : lines) EXPECT_LT(Printed(line), width) << '"' << line << '"';
-    EXPECT_EQ(Count(frame, "\n"), 5u) << "no line break hides in a cut text";
+    EXPECT_EQ(Count(frame, "\n"), lines.size()) << "no line break hides in a cut text";
   }
 
   // 80 columns: the reason is cut first; the state and the other columns stay whole.
@@ -296,35 +303,100 @@ TEST(StationView, NoLineIsWiderThanTheTerminal) {
         << lines[i];
   // At 200 columns the names are whole.
   EXPECT_FALSE(LineWith(f.Frame(200), "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_0001A2B3C4D5-if00-port0").empty());
+
+  // The panel under the rows keeps each failure's whole reason, wrapped.
+  for (const int width : {40, 80}) {
+    SCOPED_TRACE(width);
+    const std::vector<std::string> frame = Visible(f.Frame(width));
+    const auto head = std::find(frame.begin(), frame.end(), "last failures:");
+    ASSERT_NE(head, frame.end());
+    ASSERT_EQ(head - frame.begin(), 4) << "under the four rows";
+    std::string panel;
+    for (auto line = head + 1; line + 1 != frame.end(); ++line) {
+      EXPECT_TRUE(line->starts_with("  ")) << *line;
+      EXPECT_NE(line->find_first_not_of(' '), std::string::npos) << "no line of spaces alone";
+      if (line->find_first_not_of(' ') != std::string::npos) panel += line->substr(line->find_first_not_of(' ')) + " ";
+    }
+    EXPECT_NE(panel.find("12 values refused (APN, REGDT, HEARTTM, HEARTDT, SOCKA, SOCKB, UARTFT, STMSG, CMDPW, "
+                         "SOCKAEN, SOCKBEN, HEARTEN)"),
+              std::string::npos)
+        << panel;
+    EXPECT_NE(panel.find("SN SN-0001A2B3C4D5-LONG"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("/rig/d  SN ?  error in apply: the device went away"), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("PASS"), std::string::npos) << "only failures";
+  }
+  EXPECT_EQ(Count(f.Frame(20), "last failures:"), 0u) << "too narrow to read a reason in";
 }
 
-TEST(StationView, UnitsPerHourCountTheLastTenMinutesOrScaleTheTimeSinceStart) {
+TEST(StationView, ThePanelKeepsTheLastThreeFailuresAndGivesWayFirstOnALowTerminal) {
+  Fixture f;
+  for (int unit = 1; unit <= 5; ++unit) {
+    f.view.UnitStarted(unit, {"/rig/" + std::to_string(unit), ""});
+    f.view.UnitDone(unit, Record(TUnitResult::Fail, "S" + std::to_string(unit), "mismatch " + std::to_string(unit)));
+  }
+  TUnitRecord interrupted = Record(TUnitResult::Error, "S6", "interrupted", "apply");
+  interrupted.Interrupted = true;
+  f.view.UnitStarted(6, {"/rig/6", ""});
+  f.view.UnitDone(6, interrupted);
+  std::vector<std::string> lines = Visible(f.Frame(80));
+  ASSERT_EQ(lines.size(), 6u + 4u + 1u) << "six rows, the panel of three, the totals";
+  EXPECT_EQ(lines[6], "last failures:");
+  EXPECT_EQ(lines[7], "  /rig/3  SN S3  mismatch 3") << "the oldest are gone";
+  EXPECT_EQ(lines[9], "  /rig/5  SN S5  mismatch 5") << "the interrupted unit is no failure";
+  // Lower terminals: the panel keeps what fits of its newest failures, the rows all stay.
+  lines = Visible(f.Frame(80, 9));
+  ASSERT_EQ(lines.size(), 7u) << "no room for a failure: no panel";
+  EXPECT_EQ(lines[5].rfind("/rig/6", 0), 0u);
+  EXPECT_EQ(lines[6].rfind("6 done", 0), 0u);
+  lines = Visible(f.Frame(80, 10));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[7], "  /rig/5  SN S5  mismatch 5") << "the newest failure kept";
+}
+
+TEST(StationView, UnitsPerHourComeAfterThreeUnitsOverTheTimeTheLastTenTook) {
+  struct Span {
+    std::chrono::seconds start;  // since kStart
+    std::chrono::seconds end;
+    bool interrupted = false;
+  };
   struct Case {
     const char* what;
-    std::vector<std::chrono::seconds> finishes;  // since the start
+    std::vector<Span> units;
     std::chrono::seconds now;
     const char* rate;
   };
+  const std::vector<Span> twelve = [] {
+    // Two slow units first, then ten of a minute each.
+    std::vector<Span> units{{-3600s, 0s}, {-3600s, 0s}};
+    for (int i = 0; i < 10; ++i) units.push_back({std::chrono::seconds(60 * i), std::chrono::seconds(60 * i + 60)});
+    return units;
+  }();
   const Case cases[] = {
-      {"nothing done yet", {}, 90s, "0 units/h"},
-      {"one unit in the first 30 s", {20s}, 30s, "120 units/h"},
-      {"ten units in 5 minutes", {30s, 60s, 90s, 120s, 150s, 180s, 210s, 240s, 270s, 290s}, 300s, "120 units/h"},
-      {"a unit within the first second", {0s}, 0s, "3600 units/h"},
-      {"ten minutes run: the window is full", {60s, 300s, 540s}, 600s, "18 units/h"},
-      {"half an hour: only the last 10 minutes count",
-       {60s, 120s, 180s, 240s, 300s, 1201s, 1500s, 1700s},
-       1800s,
-       "18 units/h"},
-      {"a unit exactly 10 minutes ago has left the window", {600s, 1199s}, 1200s, "6 units/h"},
+      {"nothing done yet", {}, 90s, "- units/h"},
+      {"two units say too little", {{0s, 12s}, {12s, 24s}}, 24s, "- units/h"},
+      {"three units of a minute, one after the other", {{0s, 60s}, {60s, 120s}, {120s, 180s}}, 180s, "60 units/h"},
+      {"an idle hour after them changes nothing", {{0s, 60s}, {60s, 120s}, {120s, 180s}}, 3780s, "60 units/h"},
+      {"four slots side by side", {{0s, 60s}, {0s, 60s}, {0s, 60s}, {0s, 60s}}, 60s, "240 units/h"},
+      {"only the last ten count", twelve, 600s, "60 units/h"},
+      {"interrupted units count for nothing",
+       {{0s, 60s}, {60s, 120s}, {120s, 180s}, {180s, 181s, true}, {181s, 182s, true}},
+       182s,
+       "60 units/h"},
+      {"two units and an interrupted one: still too few", {{0s, 60s}, {60s, 120s}, {120s, 121s, true}}, 121s,
+       "- units/h"},
+      {"three units within a second: one second", {{0s, 0s}, {0s, 0s}, {0s, 0s}}, 0s, "10800 units/h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f;
     int unit = 0;
-    for (const auto finish : c.finishes) {
-      f.now = kStart + finish;
+    for (const Span& span : c.units) {
+      f.now = kStart + span.start;
       f.view.UnitStarted(++unit, {"/rig/" + std::to_string(unit), ""});
-      f.view.UnitDone(unit, Record(TUnitResult::Pass, "S"));
+      f.now = kStart + span.end;
+      TUnitRecord record = Record(span.interrupted ? TUnitResult::Error : TUnitResult::Pass, "S", "interrupted");
+      record.Interrupted = span.interrupted;
+      f.view.UnitDone(unit, record);
     }
     f.now = kStart + c.now;
     const std::vector<std::string> lines = Visible(f.Frame());
@@ -335,15 +407,103 @@ TEST(StationView, UnitsPerHourCountTheLastTenMinutesOrScaleTheTimeSinceStart) {
 
 TEST(StationView, ThePassRateIsRoundedAndAbsentBeforeTheFirstUnit) {
   Fixture f;
-  EXPECT_EQ(Visible(f.Frame()).back(), "0 done: 0 passed, 0 failed  pass rate -  0 units/h");
+  EXPECT_EQ(Visible(f.Frame()).back(), "0 done: 0 passed, 0 failed  pass rate -  - units/h");
   const TUnitResult results[] = {TUnitResult::Pass, TUnitResult::Pass, TUnitResult::Fail};
   int unit = 0;
   for (const TUnitResult result : results) {
     f.view.UnitStarted(++unit, {"/rig/a", ""});
+    f.now += 20s;
     f.view.UnitDone(unit, Record(result, "S", "1 mismatch (APN)"));
   }
   f.now += 60s;
   EXPECT_EQ(Visible(f.Frame()).back(), "3 done: 2 passed, 1 failed  pass rate 67 %  180 units/h");
+}
+
+TEST(StationView, AnInterruptedUnitIsNeitherPassedNorFailed) {
+  Fixture f;
+  f.view.UnitStarted(1, {"/rig/a", ""});
+  f.view.UnitStarted(2, {"/rig/b", ""});
+  f.view.UnitStarted(3, {"/rig/c", ""});
+  f.view.UnitDone(1, Record(TUnitResult::Pass, "A"));
+  f.view.UnitDone(2, Record(TUnitResult::Fail, "B", "1 mismatch (APN)"));
+  TUnitRecord cut = Record(TUnitResult::Error, "C", "interrupted", "verify");
+  cut.Interrupted = true;
+  f.view.UnitDone(3, cut);
+  const std::string frame = f.Frame();
+  const std::string row = LineWith(frame, "/rig/c");
+  EXPECT_NE(row.find("interrupted  SN C"), std::string::npos) << row;
+  EXPECT_NE(row.find("in verify"), std::string::npos) << row;
+  EXPECT_EQ(row.find("FAIL"), std::string::npos) << row;
+  EXPECT_NE(RawLineWith(frame, "/rig/c").find("\033[33minterrupted\033[0m"), std::string::npos) << frame;
+  EXPECT_EQ(Visible(frame).back(), "3 done: 1 passed, 1 failed, 1 interrupted  pass rate 50 %  - units/h");
+  const std::vector<std::string> lines = Visible(frame);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("/rig/c") != std::string::npos; }),
+            1)
+      << "not in the panel of failures: " << frame;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("/rig/b") != std::string::npos; }),
+            2)
+      << frame;
+  // Its slot's device gone: "last: interrupted".
+  f.view.DeviceGone("/rig/c");
+  EXPECT_NE(LineWith(f.Frame(), "/rig/c").find("waiting  SN C"), std::string::npos);
+  EXPECT_NE(LineWith(f.Frame(), "/rig/c").find("last: interrupted in verify"), std::string::npos)
+      << LineWith(f.Frame(), "/rig/c");
+}
+
+TEST(StationView, TheFirmwareStepCountsTheSecondsItWaitsForTheBootLoaderThenTheBlocksInPerCent) {
+  Fixture f;
+  f.view.UnitStarted(1, {"/rig/a", ""});
+  f.now += 2s;
+  f.view.UnitStep(1, "firmware", "");
+  EXPECT_NE(LineWith(f.Frame(), "/rig/a").find("waiting for the boot loader (0s)"), std::string::npos)
+      << f.Frame();
+  f.now += 4s;
+  std::string row = LineWith(f.Frame(), "/rig/a");
+  EXPECT_NE(row.find("waiting for the boot loader (4s)"), std::string::npos) << "counted from the step's start: " << row;
+  EXPECT_NE(row.find("0:06"), std::string::npos) << "the unit's time goes on from its start" << row;
+  // The boot loader asked for the first block.
+  EXPECT_TRUE(f.view.UnitProgress(1, 0));
+  row = LineWith(f.Frame(), "/rig/a");
+  EXPECT_NE(row.find("firmware 0 %"), std::string::npos) << row;
+  EXPECT_EQ(row.find("waiting"), std::string::npos) << row;
+  EXPECT_TRUE(f.view.UnitProgress(1, 37));
+  EXPECT_NE(LineWith(f.Frame(), "/rig/a").find("firmware 37 %"), std::string::npos);
+  // Another step tells no seconds of waiting.
+  f.view.UnitStep(1, "identity", "");
+  f.now += 3s;
+  row = LineWith(f.Frame(), "/rig/a");
+  EXPECT_NE(row.find("identity  "), std::string::npos) << row;
+  EXPECT_EQ(row.find("waiting"), std::string::npos) << row;
+}
+
+TEST(StationView, AResizeLeavesNoStaleLine) {
+  // From 120 columns to 50, 30 and back to 100, on a terminal that wraps
+  // its lines anew, with text above the view that must stay.
+  Fixture f;
+  test::TerminalScreen screen(120);
+  screen.Play("{\"unit\":0}\n");
+  f.view.UnitStarted(1, {"/rig/a-slot-with-a-rather-long-name-for-the-test", ""});
+  f.view.UnitStep(1, "apply", "SN-A-0123456789");
+  f.view.UnitStarted(2, {"/rig/b", ""});
+  f.view.UnitDone(2, Record(TUnitResult::Fail, "SN-B", "3 values refused (APN, REGDT, HEARTTM) and a long tail of text"));
+  screen.Play(f.Frame(120));
+  for (const int width : {50, 30, 100, 100}) {
+    SCOPED_TRACE(width);
+    screen.Resize(static_cast<std::size_t>(width));
+    const std::string frame = f.Frame(width);
+    screen.Play(frame);
+    std::vector<std::string> expected = {"{\"unit\":0}"};
+    for (const std::string& line : Visible(frame)) expected.push_back(line);
+    EXPECT_EQ(screen.Lines(), expected) << frame;
+    EXPECT_EQ(screen.Row(), static_cast<int>(expected.size())) << "the cursor under the frame";
+  }
+  // Erased after a resize: the text above stays, nothing of the frame.
+  screen.Resize(40);
+  screen.Play(f.view.Erase(40));
+  EXPECT_EQ(screen.Lines(), std::vector<std::string>{"{\"unit\":0}"});
+  EXPECT_EQ(screen.Row(), 1);
 }
 
 TEST(StationView, ARedrawGoesBackOverExactlyThePreviousFrame) {
