@@ -121,10 +121,11 @@ std::string ShiftText(const std::vector<TReadRecord>& records) {
   text += "per hour:";
   if (hours.empty()) text += " none";
   text += '\n';
-  for (const auto& [hour, counts] : hours)
-    text += "  " + EscapeForLine(hour.second) + "  " +
-            std::to_string(counts.Passed + counts.Failed + counts.Errors + counts.Interrupted) + " records: " +
+  for (const auto& [hour, counts] : hours) {
+    const int n = counts.Passed + counts.Failed + counts.Errors + counts.Interrupted;
+    text += "  " + EscapeForLine(hour.second) + "  " + std::to_string(n) + (n == 1 ? " record: " : " records: ") +
             counts.Text() + '\n';
+  }
   return text;
 }
 

@@ -293,12 +293,15 @@ void TStation::UnitDone(int number, TUnitRecord record) {
 void TStation::Report(const TUnitRecord& r) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(r.End - r.Start).count());
-  std::string line = r.Result == TUnitResult::Pass ? "PASS" : "FAIL";
+  // An interrupted unit neither passed nor failed, as the view and dtuctl records count it.
+  std::string line = r.Result == TUnitResult::Pass ? "PASS" : r.Interrupted ? "INTERRUPTED" : "FAIL";
   line += " SN " + (r.Sn.empty() ? std::string("?") : Shown(r.Sn)) + "  " + EscapeForLine(r.Port) + "  " + seconds;
   if (r.Result == TUnitResult::Error) line += "  error in " + r.Step + ": " + EscapeForLine(r.Reason);
   else if (r.Result == TUnitResult::Fail) line += "  " + EscapeForLine(r.Reason);
   line += "  [" + std::to_string(finished_) + " done: " + std::to_string(passed_) + " passed, " +
-          std::to_string(finished_ - passed_) + " failed]";
+          std::to_string(finished_ - passed_ - interrupted_) + " failed";
+  if (interrupted_ > 0) line += ", " + std::to_string(interrupted_) + " interrupted";
+  line += "]";
   *lines_ << line << std::endl;
 }
 

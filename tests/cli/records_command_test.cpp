@@ -125,8 +125,8 @@ TEST(RecordsCommand, SummaryCountsGroupsAndFindsTheFirstAndLastUnit) {
             "  SN SN-6  verify: 1 mismatch (HEARTTM)  (unit 6, 2025-03-07T08:00:25.000+08:00, /rig/slot6)\n"
             "  SN PULLED  apply: the device went away  (unit 3, 2025-03-07T00:00:30.000+00:00, /rig/slot3)\n"
             "per hour:\n"
-            "  2025-03-07 07:00 +08:00  1 records: 0 passed, 1 failed, 0 errors, 0 interrupted\n"
-            "  2025-03-07 00:00 +00:00  1 records: 0 passed, 0 failed, 1 errors, 0 interrupted\n"
+            "  2025-03-07 07:00 +08:00  1 record: 0 passed, 1 failed, 0 errors, 0 interrupted\n"
+            "  2025-03-07 00:00 +00:00  1 record: 0 passed, 0 failed, 1 errors, 0 interrupted\n"
             "  2025-03-07 08:00 +08:00  4 records: 1 passed, 2 failed, 0 errors, 1 interrupted\n");
 
   // Texts from the file reach the terminal escaped.

@@ -322,7 +322,8 @@ TEST(StationEndToEnd, CtrlCRecordsTheUnitsUnderWayAsInterrupted) {
   EXPECT_EQ(r["reason"], "interrupted");
   EXPECT_EQ(r["step"], "identity");
   EXPECT_EQ(r["firmware"], "V2.2.6");  // what it had read so far
-  EXPECT_NE(station.Out().find("FAIL SN "), std::string::npos) << station.Out();
+  EXPECT_NE(station.Out().find("INTERRUPTED SN "), std::string::npos) << station.Out();
+  EXPECT_NE(station.Out().find("[1 done: 0 passed, 0 failed, 1 interrupted]"), std::string::npos) << station.Out();
   // Neither passed nor failed, as the live view and dtuctl records count it.
   EXPECT_NE(station.Err().find("1 module(s) done, 0 passed, 0 failed, 1 interrupted\n"), std::string::npos)
       << station.Err();
