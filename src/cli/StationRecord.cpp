@@ -145,6 +145,7 @@ std::string RecordLine(const TUnitRecord& r) {
     out += '}';
   }
   out += ",\"values_file\":" + (r.ValuesFile.empty() ? std::string("null") : JsonString(r.ValuesFile));
+  out += ",\"not_sent\":" + NotSentJson(r.NotSent);
   out += "}\n";
   return out;
 }

@@ -71,6 +71,9 @@ struct TUnitRecord {
   // has them (GBK); none without one. Secret values are masked in the line.
   std::optional<std::vector<std::pair<std::string, std::string>>> Values;
   std::string ValuesFile;  // --values; empty without
+  // The keys of the configuration the set script left out on purpose
+  // (--basic-only, a group switched off), with their reasons.
+  std::vector<TNotSent> NotSent;
 };
 
 // "pass", "fail", "error".

@@ -213,8 +213,10 @@ void TStationUnit::SettleValues() {
   TStationValues::TSettled settled =
       values_.Settle(record_.Unit, {record_.Sn, record_.Iccid, record_.Imei, record_.Meid}, session_->Family());
   record_.Values = std::move(settled.Row);
+  record_.NotSent = settled.LeftOut.Keys;
   if (!settled.Failure.empty()) return Finish(TUnitResult::Error, settled.Failure);
   session_->Settings() = std::move(settled.Settings);
+  leftOut_ = std::move(settled.LeftOut);
   Apply();
 }
 
@@ -233,7 +235,7 @@ void TStationUnit::Apply() {
 
 void TStationUnit::Verify() {
   step_ = kVerify;
-  RunVerification(*session_, [this](const TStepResult& result, const TVerification& verification) {
+  RunVerification(*session_, leftOut_, [this](const TStepResult& result, const TVerification& verification) {
     if (ended_ || !Took(result)) return;
     record_.Mismatches = verification.Mismatches;
     record_.NotVerified = verification.NotVerified;

@@ -98,6 +98,7 @@ class TStationUnit {
   std::function<void(TUnitRecord)> done_;
   TUnitRecord record_;
   TStep step_{OnStep};
+  TLeftOutValues leftOut_;  // what the set script leaves out of the configuration
   bool setRefused_ = false;  // the set script got an error answer
   bool ended_ = false;
 };
