@@ -328,9 +328,6 @@ TEST(ApplyValuesEndToEnd, AModuleWithoutItsRowOrIdentityIsLeftAlone) {
   EXPECT_EQ(t.find("RX AT+IMEI?"), std::string::npos) << t;
 }
 
-}  // namespace
-}  // namespace dtu::cli::test
-
 // The window's way with the sample Cfg.ini: the advanced parameters hidden,
 // the registration off.
 const char kBasicConfig[] =
@@ -424,3 +421,6 @@ TEST(StationValuesEndToEnd, KeysItWouldNotSendRefuseTheStartUnlessAccepted) {
   EXPECT_EQ(t.find("RX AT+APN="), std::string::npos) << t;
   EXPECT_EQ(t.find("RX AT+STMSG="), std::string::npos) << t;
 }
+
+}  // namespace
+}  // namespace dtu::cli::test

@@ -364,7 +364,7 @@ TEST(StationRecordValues, TheRowIsListedInItsOrderWithoutSecrets) {
       {"STMSG", Gbk("中文")}, {"cmdpw", "Secret1"}, {"APN", "CMIOT,,"}};
   const std::string line = RecordLine(record);
   EXPECT_EQ(line.find("Secret1"), std::string::npos) << line;
-  EXPECT_NE(line.find(R"("values":{"STMSG":"中文","cmdpw":"***","APN":"CMIOT,,"},"values_file":"/line/values.csv"})"),
+  EXPECT_NE(line.find(R"("values":{"STMSG":"中文","cmdpw":"***","APN":"CMIOT,,"},"values_file":"/line/values.csv",)"),
             std::string::npos)
       << line;
   EXPECT_EQ(line.back(), '\n');
