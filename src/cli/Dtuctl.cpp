@@ -316,9 +316,9 @@ void TRun::StartApply(std::size_t i) {
     TLeftOutValues leftOut = unitValues_.LeftOut(session.Settings(), session.Family());
     outcomes_[i].NotSent = leftOut.Keys;
     session.ApplySettings([this, i, &session, saveDefault, leftOut = std::move(leftOut)](const TStepResult& set) {
+      outcomes_[i].Sent = SentValues(session.SentLines()).size();
       if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
       // The run ended after the version query: nothing of the file was sent.
-      outcomes_[i].Sent = SentValues(session.SentLines()).size();
       if (outcomes_[i].Sent == 0) {
         outcomes_[i].Code = kExitModuleFailed;
         outcomes_[i].Failure = "the set script sent no parameter";

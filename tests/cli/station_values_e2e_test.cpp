@@ -110,6 +110,19 @@ bool Watching(const CtlBackground& station) {
   return WaitFor([&] { return station.Err().find("for modules; Ctrl+C ends") != std::string::npos; });
 }
 
+// Each run exits 2 with its message before anything is watched, and the
+// module present is left alone.
+void ExpectRefusedAtStart(const Rig& r, const std::vector<std::pair<Lines, std::string>>& runs, const Plugged& present) {
+  for (const auto& [args, message] : runs) {
+    SCOPED_TRACE(message);
+    const CtlResult run = RunCtl(r.dir, args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+}
+
 TEST(StationValuesEndToEnd, EachModuleGetsTheValuesOfItsOwnRow) {
   Rig r;
   CtlBackground station(r.dir, r.Station({"--count", "2"}));
@@ -258,14 +271,7 @@ TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
       {Lines{"apply", "--port", "/dev/null", "--port", "/dev/zero", "--config", r.config, "--values", r.values},
        "dtuctl: apply --values takes one --port\n"},
   };
-  for (const auto& [args, message] : cases) {
-    SCOPED_TRACE(message);
-    const CtlResult run = RunCtl(r.dir, args);
-    EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
-  }
-  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+  ExpectRefusedAtStart(r, cases, present);
 }
 
 TEST(ApplyValuesEndToEnd, OnePortGetsItsRowAndItsIdentityInThePlaceholders) {
@@ -396,14 +402,7 @@ TEST(StationValuesEndToEnd, KeysItWouldNotSendRefuseTheStartUnlessAccepted) {
            ": REGDT=\"dtu-{SN}\" is not hex digits in pairs, yet RegDtHex=ON in [System] sends it as it stands; with "
            "RegDtHex=OFF it is sent as text\n"},
   };
-  for (const auto& [args, message] : refused) {
-    SCOPED_TRACE(message);
-    const CtlResult run = RunCtl(r.dir, args);
-    EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
-  }
-  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+  ExpectRefusedAtStart(r, refused, present);
 
   // Accepted: named at start, kept in the record, and not sent.
   const CtlResult basic = RunCtl(r.dir, with({"--config", r.config, "--basic-only"}));

@@ -136,7 +136,9 @@ TEST(SetScript, NamesWhyEachParameterIsLeftOut) {
     for (const auto& [cmd, value] : c.values) StoreValue(settings, cmd, value);
     const TLeftOut why = WhyLeftOut(settings, c.cmd);
     EXPECT_EQ(why.By, c.by) << CmdName(c.cmd);
-    if (c.by == By::Need) EXPECT_EQ(why.Cause, c.cause) << CmdName(c.cmd);
+    if (c.by == By::Need) {
+      EXPECT_EQ(why.Cause, c.cause) << CmdName(c.cmd);
+    }
     // The script and the reasons never disagree.
     const std::vector<TSetLine> script = SetScript(settings, family);
     for (const TParameter& row : ParameterTable()) {
