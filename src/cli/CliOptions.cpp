@@ -61,6 +61,18 @@ const char kEncodingHelp[] =
     "                   naming its key); gbk reads them as GBK without that\n"
     "                   check\n";
 
+// What the set script sends of a file, for apply and station.
+const char kSentHelp[] =
+    "The window's rules decide what is sent: the advanced parameters (RFCEN, E,\n"
+    "CMDPW, STMSG, APN) only with ShowMore=ON in [System], a group's keys only\n"
+    "while its switch is on (SOCKAEN..SOCKDEN, HEARTEN, REGEN; REGDT only with\n"
+    "REGTP=USER), a work mode's keys only in that mode. None is dropped without\n"
+    "a word: each key of FILE and of the values row left out is named with its\n"
+    "reason, \"not sent (ShowMore=OFF in [System]): APN, STMSG\" (JSON: not_sent).\n"
+    "While RegDtHex or HeartDtHex is ON (as query -o writes them) REGDT or\n"
+    "HEARTDT goes out as it stands and must be pairs of hex digits; with OFF it\n"
+    "is text, sent as hex. Another value is refused before anything is sent.\n";
+
 const char kExitHelp[] =
     "\nExit status: 0 done; 1 a module answered with an error or not at all;\n"
     "2 wrong usage or unreadable input file; 3 a port could not be opened\n"
@@ -143,13 +155,17 @@ std::string HelpText(std::optional<TCommand> command) {
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported. A FILE the window would not keep\n"
                  "as written (a value it does not take, a line break in a value) is refused\n"
-                 "before anything is sent, naming the key and what would be sent instead.\n\n"
-                 "  --config FILE    the parameters to write (Cfg.ini format)\n"
-                 "  --verify         then query all and compare each value sent with the\n"
-                 "                   module's answer; mismatches are printed (exit 1), values\n"
-                 "                   the query does not read are listed as not verified\n"
-                 "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
-                 "  --restart        then restart the module (AT+Z)\n") +
+                 "before anything is sent, naming the key and what would be sent instead.\n") +
+             kSentHelp +
+             "\n"
+             "  --config FILE    the parameters to write (Cfg.ini format)\n"
+             "  --verify         then query all and compare each value sent, and each\n"
+             "                   value of the --values row (sent or not), with the\n"
+             "                   module's answer; mismatches are printed (exit 1), values\n"
+             "                   the query does not read are listed as not verified;\n"
+             "                   FILE's keys not sent are neither compared nor counted\n"
+             "  --save-default   then save them as the module's user default (AT+CFGTF)\n"
+             "  --restart        then restart the module (AT+Z)\n" +
              reconnectHelp + kValuesHelp +
              "                     one port only, whose identity is queried first\n"
              "                     when a row or a placeholder needs it\n" +
@@ -184,7 +200,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "                      [--include-present] [--log FILE.jsonl] [--count N]\n"
              "                      [--save-default] [--restart] [--quiet]\n"
              "                      [--values FILE.csv] [--retest] [--transcripts DIR]\n"
-             "                      [--encoding utf-8|gbk]\n"
+             "                      [--encoding utf-8|gbk] [--basic-only]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
@@ -195,9 +211,18 @@ std::string HelpText(std::optional<TCommand> command) {
              "passed is saved (--save-default) and restarted (--restart). One line per\n"
              "module tells PASS or FAIL with its SN and a running count; on a terminal a\n"
              "live view shows a row per slot instead (its step, PASS or FAIL, SN, time)\n"
-             "and the totals, with the pass rate and the units per hour.\n\n"
+             "and the totals, with the pass rate and the units per hour.\n" +
+             std::string(kSentHelp) +
+             "The station does not start (exit 2) while a key would not be sent: an\n"
+             "advanced key of FILE while ShowMore=OFF (unless --basic-only), a key of\n"
+             "FILE with a placeholder whose group is off, any key of the values file.\n"
+             "FILE's keys of a group switched off or of another work mode are named at\n"
+             "start; every record lists what its unit was not sent (not_sent).\n\n"
              "  --config FILE    the parameters to write (Cfg.ini format), read once\n" +
              std::string(StationDevicesHelp()) +
+             "  --basic-only     accept that FILE's advanced keys are not sent while\n"
+             "                   ShowMore=OFF (a file of query -o holds them all); never\n"
+             "                   accepts a values file's key\n"
              "  --include-present  also take the devices there at start (left alone\n"
              "                     otherwise until they go and come again)\n"
              "  --log FILE       append one JSON record per module to FILE, on disk\n"
@@ -437,6 +462,8 @@ TParseResult ParseCommandLine(const std::vector<std::string>& args) {
       options.Verify = true;
     } else if (command == TCommand::Station && arg == "--include-present") {
       options.IncludePresent = true;
+    } else if (command == TCommand::Station && arg == "--basic-only") {
+      options.BasicOnly = true;
     } else if (command == TCommand::Station && arg == "--log") {
       if (!value(options.LogPath)) return result;
       if (options.LogPath.empty()) {

@@ -36,6 +36,7 @@ struct TCliOptions {
   bool Restart = false;          // apply, station --restart
   bool Verify = false;           // apply --verify
   bool IncludePresent = false;   // station --include-present
+  bool BasicOnly = false;        // station --basic-only: the configuration's advanced keys are left out
   std::string LogPath;           // station --log; empty: the records go to stdout
   int Count = 0;                 // station --count; 0: until stopped
   std::string FirmwarePath;      // station --firmware: the image every unit is brought to

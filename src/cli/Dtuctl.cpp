@@ -46,6 +46,8 @@ struct TOutcome {
   std::vector<std::pair<std::string, std::string>> Replies;  // send: text, reply block (GBK)
   double Seconds = 0;      // upgrade
   std::optional<TVerification> Verification;  // apply --verify
+  std::size_t Sent = 0;             // apply: the parameters the set script sent
+  std::vector<TNotSent> NotSent;    // apply: the keys of the file and the row it left out
 };
 
 std::string Trimmed(std::string_view text) {
@@ -313,16 +315,20 @@ void TRun::StartApply(std::size_t i) {
     });
   };
   auto apply = [this, i, &session, saveDefault] {
-    session.ApplySettings([this, i, &session, saveDefault](const TStepResult& set) {
+    // The keys the window's rules leave out are named, and the row's compared all the same.
+    TLeftOutValues leftOut = unitValues_.LeftOut(session.Settings(), session.Family());
+    outcomes_[i].NotSent = leftOut.Keys;
+    session.ApplySettings([this, i, &session, saveDefault, leftOut = std::move(leftOut)](const TStepResult& set) {
+      outcomes_[i].Sent = SentValues(session.SentLines()).size();
       if (!Absorb(i, set) || !set.Errors.empty()) return Done(i);
       // The run ended after the version query: nothing of the file was sent.
-      if (SentValues(session.SentLines()).empty()) {
+      if (outcomes_[i].Sent == 0) {
         outcomes_[i].Code = kExitModuleFailed;
         outcomes_[i].Failure = "the set script sent no parameter";
         return Done(i);
       }
       if (!options_.Verify) return saveDefault();
-      RunVerification(session, [this, i, saveDefault](const TStepResult& queried, const TVerification& verification) {
+      RunVerification(session, leftOut, [this, i, saveDefault](const TStepResult& queried, const TVerification& verification) {
         if (!Absorb(i, queried)) return Done(i);
         outcomes_[i].Verification = verification;
         if (!verification.Passed() || !queried.Errors.empty()) {
@@ -465,10 +471,19 @@ void TRun::Print() {
           for (const std::string& line : ReplyLines(reply)) std::cout << prefix << line << '\n';
         }
         break;
-      case TCommand::Apply:
+      case TCommand::Apply: {
         if (o.Verification) std::cout << VerificationText(Header(i), *o.Verification);
-        if (o.Code == kExitDone) std::cout << Header(i) << (o.Verification ? "parameters applied and verified\n" : "parameters applied\n");
+        const std::string notSent = NotSentText(o.NotSent);
+        if (o.Code == kExitDone) {
+          std::cout << Header(i) << (o.Verification ? "parameters applied and verified: " : "parameters applied: ")
+                    << (o.Verification ? o.Verification->Matched : o.Sent)
+                    << (o.Verification ? " sent and verified" : " sent") << (notSent.empty() ? "" : "; " + notSent)
+                    << '\n';
+        } else if (!notSent.empty() && o.Sent > 0) {
+          std::cout << Header(i) << notSent << '\n';
+        }
         break;
+      }
       case TCommand::Upgrade:
         if (o.Code == kExitDone) {
           char seconds[32];
@@ -526,6 +541,7 @@ void TRun::PrintJson() {
       out << "]";
     }
     if (options_.Command == TCommand::Upgrade && o.Code == kExitDone) out << ",\"seconds\":" << o.Seconds;
+    if (options_.Command == TCommand::Apply && o.Sent > 0) out << ",\"sent\":" << o.Sent << ",\"not_sent\":" << NotSentJson(o.NotSent);
     if (o.Verification) out << ",\"verification\":" << VerificationJson(*o.Verification);
     out << "}";
   }

@@ -129,6 +129,14 @@ int TStation::Run() {
     std::cerr << "dtuctl: no unit can be provisioned with these values\n";
     return kExitUsage;
   }
+  // Every key of the files is sent or named; a key no unit would get refuses the start.
+  if (const TUnitValues::TStartCheck left = unitValues_.CheckLeftOut(options_.BasicOnly); !left.Refusals.empty()) {
+    for (const std::string& refusal : left.Refusals) std::cerr << "dtuctl: " << refusal << '\n';
+    std::cerr << "dtuctl: no unit can be provisioned with these keys left out\n";
+    return kExitUsage;
+  } else if (!left.Accepted.empty()) {
+    std::cerr << "dtuctl: " << options_.ConfigPath << ": " << NotSentText(left.Accepted) << '\n';
+  }
   values_.emplace(unitValues_);
   if (const TValuesFile* file = unitValues_.File()) trace_.ValuesSha256 = file->Sha256;
   const TStopSignals signals([this] { loop_.Post([this] { Interrupt(); }); });

@@ -150,6 +150,7 @@ std::string RecordLine(const TUnitRecord& r) {
   out += r.Retest ? "true" : "false";
   out += ",\"transcript\":" + TextOrNull(r.Transcript);
   out += ",\"transcript_error\":" + TextOrNull(r.TranscriptFailure);
+  out += ",\"not_sent\":" + NotSentJson(r.NotSent);
   out += "}\n";
   return out;
 }

@@ -77,6 +77,9 @@ struct TUnitRecord {
   // else why it was not; both empty (null) without --transcripts.
   std::string Transcript;
   std::string TranscriptFailure;
+  // The keys of the configuration the set script left out on purpose
+  // (--basic-only, a group switched off), with their reasons.
+  std::vector<TNotSent> NotSent;
 };
 
 // "pass", "fail", "error".

@@ -239,12 +239,14 @@ bool TStationUnit::SettleValues() {
   TStationValues::TSettled settled =
       values_.Settle(record_.Unit, {record_.Sn, record_.Iccid, record_.Imei, record_.Meid}, session_->Family());
   record_.Values = std::move(settled.Row);
+  record_.NotSent = settled.LeftOut.Keys;
   if (!settled.Failure.empty()) {
     Finish(TUnitResult::Error, settled.Failure);
     return false;
   }
   record_.Retest = settled.Retest;
   settings_ = std::move(settled.Settings);
+  leftOut_ = std::move(settled.LeftOut);
   return true;
 }
 
@@ -265,7 +267,7 @@ void TStationUnit::Apply() {
 
 void TStationUnit::Verify() {
   step_ = kVerify;
-  RunVerification(*session_, [this](const TStepResult& result, const TVerification& verification) {
+  RunVerification(*session_, leftOut_, [this](const TStepResult& result, const TVerification& verification) {
     if (ended_ || !Took(result)) return;
     record_.Mismatches = verification.Mismatches;
     record_.NotVerified = verification.NotVerified;

@@ -105,6 +105,7 @@ class TStationUnit {
   TStep step_{OnStep};
   TSettings settings_;       // what the values step settled
   bool applicationAnswered_ = false;  // the module's application was in its configuration state
+  TLeftOutValues leftOut_;  // what the set script leaves out of the configuration
   bool setRefused_ = false;  // the set script got an error answer
   bool ended_ = false;
 };

@@ -69,6 +69,15 @@ TStationValues::TSettled TStationValues::Settle(int unit, const TUnitIdentity& i
     settled.Failure = Joined(composed.Problems);
     return settled;
   }
+  settled.LeftOut = values_.LeftOut(composed.Settings, family);
+  if (!settled.LeftOut.RowValues.empty()) {
+    std::vector<TNotSent> rowKeys;
+    for (const TSentValue& value : settled.LeftOut.RowValues)
+      for (const TNotSent& n : settled.LeftOut.Keys)
+        if (n.Key == value.Key) rowKeys.push_back(n);
+    settled.Failure = "the row's values would not be sent: " + NotSentText(rowKeys);
+    return settled;
+  }
   settled.Settings = std::move(composed.Settings);
   return settled;
 }

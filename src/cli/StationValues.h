@@ -3,7 +3,9 @@
 // the row of the values file for the unit's identity (none: the unit gets
 // nothing), not one whose unit passed already or that another unit under
 // way holds, then the unit's settings with its placeholders filled in and
-// checked. Nothing has been written to the unit when it fails here.
+// checked. A row's value the set script would leave out fails the unit: a
+// row exists only to be sent. Nothing has been written to the unit when it
+// fails here.
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +37,8 @@ class TStationValues {
     // The row it got, keys and values as the file has them; none without one.
     std::optional<std::vector<std::pair<std::string, std::string>>> Row;
     bool Retest = false;  // its row's unit passed before, and --retest lets it go on
+    // The keys its set script leaves out; never one of its row's.
+    TLeftOutValues LeftOut;
   };
   // The values of unit number `unit` with this identity; its row is held
   // for it until UnitDone.

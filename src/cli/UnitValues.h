@@ -13,6 +13,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Placeholders.h"
 #include "cli/ValuesFile.h"
+#include "cli/Verification.h"
 #include "support/IniFile.h"
 #include "vocab/ModuleFamily.h"
 #include "vocab/Settings.h"
@@ -48,6 +49,22 @@ class TUnitValues {
 
   // The settings of a unit with this identity and row (nullptr: none).
   TUnitSettings Compose(const TValuesRow* row, const TUnitIdentity& identity, const TModuleFamily& family) const;
+
+  // What the set script of a unit's `settings` leaves out of the
+  // configuration's keys and the values file's columns.
+  TLeftOutValues LeftOut(const TSettings& settings, const TModuleFamily& family) const;
+
+  // The station's check at start of what the set script would leave out:
+  // a configuration key of the advanced group while ShowMore is off is
+  // accepted only with `basicOnly`; one with a placeholder never (it exists
+  // to be sent per unit); a group switched off or a work mode that does not
+  // send a key is accepted; a values file's key is never accepted, checked
+  // for every row on top of the configuration.
+  struct TStartCheck {
+    std::vector<std::string> Refusals;  // a line each, for people; empty: the station may start
+    std::vector<TNotSent> Accepted;      // the configuration's keys left out, for a note
+  };
+  TStartCheck CheckLeftOut(bool basicOnly) const;
 
  private:
   std::optional<TIniFile> config_;

@@ -8,6 +8,7 @@
 #include "support/Gbk.h"
 #include "vocab/Vocabulary.h"
 #include "vocab/ParameterTable.h"
+#include "vocab/SettingsStore.h"
 
 namespace dtu::cli {
 namespace {
@@ -54,23 +55,36 @@ std::set<std::string> QueriedKeys(const std::vector<std::string>& lines) {
   return keys;
 }
 
+TLeftOutValues LeftOutValues(const TSettings& settings, const TModuleFamily& family,
+                             const std::vector<TCmd>& fileKeys, const std::vector<TCmd>& rowKeys) {
+  std::vector<TCmd> keys = fileKeys;
+  keys.insert(keys.end(), rowKeys.begin(), rowKeys.end());
+  TLeftOutValues left{NotSent(settings, keys), {}};
+  for (const TCmd cmd : rowKeys)
+    if (WhyLeftOut(settings, cmd).By != TLeftOutBy::Nothing)
+      left.RowValues.push_back({std::string(CmdName(cmd)), WireValueOf(settings, cmd, family)});
+  return left;
+}
+
 TVerification Verify(const std::vector<TSentValue>& sent, const std::set<std::string>& queried,
-                     const std::map<std::string, std::string>& replies) {
+                     const std::map<std::string, std::string>& replies, const std::vector<TSentValue>& unsent) {
   TVerification result;
-  for (const TSentValue& value : sent) {
+  const auto compare = [&](const TSentValue& value, bool wasSent) {
     if (!queried.contains(value.Key)) {
       result.NotVerified.push_back(value.Key);
-      continue;
+      return;
     }
     const auto reply = replies.find(value.Key);
     if (reply == replies.end()) {
       result.Mismatches.push_back({value.Key, value.Value, std::nullopt});
     } else if (reply->second != value.Value) {
       result.Mismatches.push_back({value.Key, value.Value, reply->second});
-    } else {
+    } else if (wasSent) {
       ++result.Matched;
     }
-  }
+  };
+  for (const TSentValue& value : sent) compare(value, true);
+  for (const TSentValue& value : unsent) compare(value, false);
   return result;
 }
 
@@ -95,7 +109,8 @@ std::string VerificationJson(const TVerification& verification) {
     if (i > 0) out += ',';
     out += JsonString(verification.NotVerified[i]);
   }
-  return out + "],\"matched\":" + std::to_string(verification.Matched) + "}";
+  return out + "],\"not_sent\":" + NotSentJson(verification.NotSent) +
+         ",\"matched\":" + std::to_string(verification.Matched) + "}";
 }
 
 std::string VerificationText(const std::string& header, const TVerification& verification) {
@@ -104,8 +119,11 @@ std::string VerificationText(const std::string& header, const TVerification& ver
     out += header;
     out += "mismatch ";
     out += m.Key;
+    const auto unsent = std::find_if(verification.NotSent.begin(), verification.NotSent.end(),
+                                     [&m](const TNotSent& n) { return n.Key == m.Key; });
+    if (unsent != verification.NotSent.end()) out += " (not sent: " + unsent->Reason + ")";
     if (!IsSecret(m.Key)) {
-      out += ": sent '";
+      out += unsent != verification.NotSent.end() ? ": wanted '" : ": sent '";
       out += EscapeForLine(GbkToUtf8(m.Wanted));
       out += "', module has ";
       if (m.Got) {

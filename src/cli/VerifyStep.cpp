@@ -7,7 +7,8 @@
 
 namespace dtu::cli {
 
-void RunVerification(TPortSession& session, std::function<void(const TStepResult&, const TVerification&)> done) {
+void RunVerification(TPortSession& session, TLeftOutValues leftOut,
+                     std::function<void(const TStepResult&, const TVerification&)> done) {
   std::vector<TSentValue> sent = SentValues(session.SentLines());
   // The values as the parser takes them from the replies, before they are stored.
   auto replies = std::make_shared<std::map<std::string, std::string>>();
@@ -15,9 +16,12 @@ void RunVerification(TPortSession& session, std::function<void(const TStepResult
   parser.OnValue = [replies](std::string_view name, std::string_view value) {
     (*replies)[KeyOfName(name)] = std::string(value);
   };
-  session.QueryAll([&session, &parser, sent = std::move(sent), replies, done = std::move(done)](const TStepResult& result) {
+  session.QueryAll([&session, &parser, sent = std::move(sent), replies, leftOut = std::move(leftOut),
+                    done = std::move(done)](const TStepResult& result) {
     parser.OnValue = nullptr;
-    done(result, Verify(sent, QueriedKeys(session.SentLines()), *replies));
+    TVerification verification = Verify(sent, QueriedKeys(session.SentLines()), *replies, leftOut.RowValues);
+    verification.NotSent = leftOut.Keys;
+    done(result, verification);
   });
 }
 

@@ -10,9 +10,10 @@
 namespace dtu::cli {
 
 // Runs the query script on `session` and checks the set lines the session's
-// last run sent (its order list). `done` gets the query step's result and
-// the verification; a step that did not end well leaves the values it did
-// not read as mismatches.
-void RunVerification(TPortSession& session, std::function<void(const TStepResult&, const TVerification&)> done);
+// last run sent (its order list) and the row's values in `leftOut`. `done`
+// gets the query step's result and the verification; a step that did not
+// end well leaves the values it did not read as mismatches.
+void RunVerification(TPortSession& session, TLeftOutValues leftOut,
+                     std::function<void(const TStepResult&, const TVerification&)> done);
 
 }  // namespace dtu::cli

@@ -57,15 +57,24 @@ std::uint8_t ModeBit(std::string_view mode) {
   return 0;
 }
 
-bool Sent(const TSettings& settings, const TParameter& row, std::uint8_t mode) {
-  if (row.Group == TParamGroup::ReadOnly) return false;
-  if (row.Group == TParamGroup::Advanced && !settings.ShowMore) return false;
-  if (row.Modes != kModesAll && (row.Modes & mode) == 0) return false;
+TLeftOut LeftOut(const TSettings& settings, const TParameter& row, std::uint8_t mode) {
+  using enum TLeftOutBy;
+  if (row.Group == TParamGroup::ReadOnly) return {ReadOnly};
+  if (row.Group == TParamGroup::Advanced && !settings.ShowMore) return {ShowMore};
+  if (row.Modes != kModesAll && (row.Modes & mode) == 0) return {WorkMode};
   if ((row.Form == TWireForm::ItemToken || row.Form == TWireForm::WorkMode) && settings[row.Cmd].empty())
-    return false;  // no selection: no line
-  if (!row.Need.Cmd) return true;
+    return {NoItem};  // no selection: no line
+  if (!row.Need.Cmd) return {};
   const TParameter* need = FindParameter(*row.Need.Cmd);
-  return need != nullptr && Sent(settings, *need, mode) && settings[*row.Need.Cmd] == row.Need.Value;
+  if (need == nullptr) return {Need, *row.Need.Cmd};
+  if (const TLeftOut upstream = LeftOut(settings, *need, mode); upstream.By != Nothing)
+    return upstream.By == NoItem ? TLeftOut{Need, need->Cmd} : upstream;
+  if (settings[*row.Need.Cmd] != row.Need.Value) return {Need, need->Cmd};
+  return {};
+}
+
+bool Sent(const TSettings& settings, const TParameter& row, std::uint8_t mode) {
+  return LeftOut(settings, row, mode).By == TLeftOutBy::Nothing;
 }
 
 std::string WireValue(const TSettings& settings, const TParameter& row, const TModuleFamily& family) {
@@ -77,6 +86,17 @@ std::string WireValue(const TSettings& settings, const TParameter& row, const TM
 }
 
 }  // namespace
+
+TLeftOut WhyLeftOut(const TSettings& settings, TCmd cmd) {
+  const TParameter* row = FindParameter(cmd);
+  if (row == nullptr) return {TLeftOutBy::ReadOnly};
+  return LeftOut(settings, *row, ModeBit(settings[TCmd::WKMOD]));
+}
+
+std::string WireValueOf(const TSettings& settings, TCmd cmd, const TModuleFamily& family) {
+  const TParameter* row = FindParameter(cmd);
+  return row == nullptr ? std::string() : WireValue(settings, *row, family);
+}
 
 TSettings StartSettings() {
   TSettings settings;

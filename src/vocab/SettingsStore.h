@@ -44,6 +44,25 @@ struct TSetLine {
 // family's identity command.
 std::vector<TSetLine> SetScript(const TSettings& settings, const TModuleFamily& family);
 
+// Why the set script leaves a parameter out, by the same rules it follows.
+enum class TLeftOutBy : std::uint8_t {
+  Nothing,   // it is sent
+  ReadOnly,  // read from the module only
+  ShowMore,  // an advanced parameter while ShowMore is off
+  WorkMode,  // the settings' work mode does not send it
+  NoItem,    // a list without a selection
+  Need,      // `Cause` does not hold the value it waits on (a switch off, another type)
+};
+struct TLeftOut {
+  TLeftOutBy By = TLeftOutBy::Nothing;
+  TCmd Cause = TCmd::WKMOD;  // Need: the parameter whose value keeps it out
+};
+// A parameter that waits on one left out is left out for that one's reason.
+TLeftOut WhyLeftOut(const TSettings& settings, TCmd cmd);
+
+// The value the set script sends for `cmd` (GBK; hex data as hex digits).
+std::string WireValueOf(const TSettings& settings, TCmd cmd, const TModuleFamily& family);
+
 // The first line of the set script whose value holds a CR or LF: it would go
 // out as a second line, a command of its own. None: nullptr.
 const TSetLine* LineWithBreak(const std::vector<TSetLine>& script);

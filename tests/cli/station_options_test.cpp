@@ -36,7 +36,13 @@ TEST(StationOptions, StationTakesItsOptionsAndTheLineSettings) {
   EXPECT_EQ(plain.Options->Folder, "");
   EXPECT_EQ(plain.Options->LogPath, "");
   EXPECT_EQ(plain.Options->Count, 0);
-  EXPECT_FALSE(plain.Options->IncludePresent || plain.Options->SaveDefault || plain.Options->Restart);
+  EXPECT_FALSE(plain.Options->IncludePresent || plain.Options->SaveDefault || plain.Options->Restart ||
+               plain.Options->BasicOnly);
+  const TParseResult basic = ParseCommandLine({"station", "--config", "line.ini", "--basic-only"});
+  ASSERT_TRUE(basic.Options) << basic.Error;
+  EXPECT_TRUE(basic.Options->BasicOnly);
+  // apply refuses nothing it leaves out: it names it.
+  EXPECT_FALSE(ParseCommandLine({"apply", "--port", "p", "--config", "c.ini", "--basic-only"}).Options);
 
   EXPECT_FALSE(plain.Options->Retest);
   EXPECT_EQ(plain.Options->TranscriptsFolder, "");
@@ -113,6 +119,13 @@ TEST(StationOptions, HelpDescribesEveryOption) {
                              "--show-secrets", "--encoding", "record_id", "Exit status"})
     EXPECT_NE(station.find(option), std::string::npos) << option;
   EXPECT_NE(HelpText(TCommand::Apply).find("--verify"), std::string::npos);
+  // Both tell what is not sent, and how it is named.
+  for (const std::string& help : {station, HelpText(TCommand::Apply)}) {
+    EXPECT_NE(help.find("ShowMore=ON"), std::string::npos);
+    EXPECT_NE(help.find("not sent (ShowMore=OFF in [System]): APN, STMSG"), std::string::npos);
+    EXPECT_NE(help.find("RegDtHex"), std::string::npos);
+  }
+  EXPECT_NE(station.find("--basic-only"), std::string::npos);
   EXPECT_NE(HelpText(std::nullopt).find("station"), std::string::npos);
   EXPECT_EQ(ParseCommandLine({"station", "--help"}).HelpText, station);
 }

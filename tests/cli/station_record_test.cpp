@@ -92,6 +92,7 @@ TUnitRecord FullRecord() {
   r.Reason = "1 value refused, 2 mismatches";
   r.Mismatches = {{"HEARTTM", "60", "61"}, {"CMDPW", "s3cret", "0ther"}, {"HTPTO", "10", std::nullopt}};
   r.NotVerified = {"DSTNUM"};
+  r.NotSent = {{"APN", "ShowMore=OFF in [System]", TLeftOutBy::ShowMore}};
   r.Errors = {{"apply", {"AT+CMDPW=s3cret\r\n", "AT+CMDPW=s3cret\r\n\r\n+ERR:6\r\n\r\n"}},
               {"identity", {"AT+MEID?\r\n", "\r\n+ERR:3\r\n\r\n"}}};
   r.SavedDefault = false;
@@ -144,7 +145,8 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_EQ(r["retest"], false);
   EXPECT_TRUE(r["transcript"].is_null());
   EXPECT_TRUE(r["transcript_error"].is_null());
-  EXPECT_EQ(r.size(), 36u) << "a field was added or lost: " << line;
+  EXPECT_EQ(r["not_sent"], json::parse(R"([{"key":"APN","reason":"ShowMore=OFF in [System]"}])"));
+  EXPECT_EQ(r.size(), 37u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {

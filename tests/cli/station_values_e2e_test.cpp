@@ -111,6 +111,19 @@ bool Watching(const CtlBackground& station) {
   return WaitFor([&] { return station.Err().find("for modules; Ctrl+C ends") != std::string::npos; });
 }
 
+// Each run exits 2 with its message before anything is watched, and the
+// module present is left alone.
+void ExpectRefusedAtStart(const Rig& r, const std::vector<std::pair<Lines, std::string>>& runs, const Plugged& present) {
+  for (const auto& [args, message] : runs) {
+    SCOPED_TRACE(message);
+    const CtlResult run = RunCtl(r.dir, args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+}
+
 TEST(StationValuesEndToEnd, EachModuleGetsTheValuesOfItsOwnRow) {
   Rig r;
   CtlBackground station(r.dir, r.Station({"--count", "2"}));
@@ -329,14 +342,7 @@ TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
       {Lines{"apply", "--port", "/dev/null", "--port", "/dev/zero", "--config", r.config, "--values", r.values},
        "dtuctl: apply --values takes one --port\n"},
   };
-  for (const auto& [args, message] : cases) {
-    SCOPED_TRACE(message);
-    const CtlResult run = RunCtl(r.dir, args);
-    EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("for modules"), std::string::npos) << run.err;
-  }
-  EXPECT_EQ(present.Transcript().find("RX "), std::string::npos) << "a module was used";
+  ExpectRefusedAtStart(r, cases, present);
 }
 
 TEST(ApplyValuesEndToEnd, OnePortGetsItsRowAndItsIdentityInThePlaceholders) {
@@ -397,6 +403,93 @@ TEST(ApplyValuesEndToEnd, AModuleWithoutItsRowOrIdentityIsLeftAlone) {
   EXPECT_NE(t.find("RX AT+HEARTTM=45"), std::string::npos) << t;
   EXPECT_EQ(t.find("RX AT+SN?"), std::string::npos) << t;
   EXPECT_EQ(t.find("RX AT+IMEI?"), std::string::npos) << t;
+}
+
+// The window's way with the sample Cfg.ini: the advanced parameters hidden,
+// the registration off.
+const char kBasicConfig[] =
+    "[System]\r\nShowMore=OFF\r\n[WKMOD]\r\nWKMOD=NET\r\n"
+    "[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,10.0.0.1,5000\r\n"
+    "[Reg]\r\nREGEN=OFF\r\n"
+    "[Base]\r\nUARTFT=60\r\nSTMSG=hello {SN}\r\nAPN=iot.win,,\r\n";
+
+TEST(ApplyValuesEndToEnd, KeysLeftOutAreNamedAndTheRowsValuesComparedAllTheSame) {
+  TempDir dir;
+  WriteFileBytes(dir.File("line.ini"), kBasicConfig);
+  WriteFileBytes(dir.File("values.csv"), "SN,APN,REGDT\r\nUNIT-A,\"iot.plant1,,\",dtu-{IMEI}\r\n");
+  Module unit({"--info", "SN:UNIT-A", "--info", "IMEI:861111111111111", "--transcript", dir.File("unit.txt")});
+  ASSERT_TRUE(unit.Ok());
+  const Lines before = unit.Values({"APN", "STMSG", "REGDT"});
+
+  const CtlResult plain = RunCtl(dir, {"apply", "--port", unit.Path(), "--config", dir.File("line.ini"), "--verify"});
+  EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+  EXPECT_NE(plain.out.find(unit.Path() + ": parameters applied and verified: "), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find(" sent and verified; not sent (ShowMore=OFF in [System]): STMSG, APN\n"), std::string::npos)
+      << plain.out;
+
+  // The row's values left out are compared: the module still has its own.
+  const CtlResult row = RunCtl(dir, {"apply", "--port", unit.Path(), "--config", dir.File("line.ini"), "--values",
+                                     dir.File("values.csv"), "--verify", "--save-default", "--json"});
+  EXPECT_EQ(row.exitCode, 1) << row.out << row.err;
+  const json result = json::parse(row.out)["results"][0];
+  EXPECT_EQ(result["not_sent"], json::parse(R"([{"key":"STMSG","reason":"ShowMore=OFF in [System]"},
+                                                {"key":"APN","reason":"ShowMore=OFF in [System]"},
+                                                {"key":"REGDT","reason":"REGEN=OFF in [Reg]"}])"));
+  EXPECT_EQ(result["verification"]["not_sent"], result["not_sent"]);
+  EXPECT_EQ(result["verification"]["mismatches"],
+            json::parse(R"([{"key":"APN","wanted":"iot.plant1,,","got":")" + before[0] +
+                        R"("},{"key":"REGDT","wanted":"6474752D383631313131313131313131313131","got":")" + before[2] +
+                        R"("}])"));
+
+  EXPECT_EQ(unit.Values({"APN", "STMSG", "REGDT"}), before);
+  const std::string t = ReadFileBytes(dir.File("unit.txt"));
+  EXPECT_NE(t.find("RX AT+UARTFT=60\\r\\n"), std::string::npos) << t;
+  for (const char* never : {"RX AT+APN=", "RX AT+STMSG=", "RX AT+REGDT=", "RX AT+CFGTF"})
+    EXPECT_EQ(t.find(never), std::string::npos) << never;
+}
+
+TEST(StationValuesEndToEnd, KeysItWouldNotSendRefuseTheStartUnlessAccepted) {
+  Rig r(kBasicConfig, "SN,REGDT\r\nUNIT-A,dtu-{IMEI}\r\n");
+  WriteFileBytes(r.dir.File("hex.ini"),
+                 "[System]\r\nShowMore=ON\r\nRegDtHex=ON\r\n[WKMOD]\r\nWKMOD=NET\r\n"
+                 "[Reg]\r\nREGEN=ON\r\nREGTP=USER\r\nREGDT=dtu-{SN}\r\n");
+  Plugged present(r.dir, "present", {"--info", "SN:UNIT-A", "--info", "IMEI:861111111111111"});
+  ASSERT_TRUE(present.Ok());
+  const Lines station{"station", "--dir", r.rig, "--include-present", "--log", r.log, "--count", "1"};
+  const auto with = [&](const Lines& more) {
+    Lines args = station;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::vector<std::pair<Lines, std::string>> refused = {
+      {with({"--config", r.config}),
+       "dtuctl: " + r.config +
+           ": not sent (ShowMore=OFF in [System]): STMSG, APN; set ShowMore=ON in [System] to send them, or pass "
+           "--basic-only to provision without them\n"},
+      {with({"--config", r.config, "--values", r.values, "--basic-only"}),
+       "dtuctl: " + r.values + " line 2: not sent (REGEN=OFF in [Reg]): REGDT; a values row exists only to be sent"},
+      {with({"--config", r.dir.File("hex.ini")}),
+       "dtuctl: " + r.dir.File("hex.ini") +
+           ": REGDT=\"dtu-{SN}\" is not hex digits in pairs, yet RegDtHex=ON in [System] sends it as it stands; with "
+           "RegDtHex=OFF it is sent as text\n"},
+  };
+  ExpectRefusedAtStart(r, refused, present);
+
+  // Accepted: named at start, kept in the record, and not sent.
+  const CtlResult basic = RunCtl(r.dir, with({"--config", r.config, "--basic-only"}));
+  EXPECT_EQ(basic.exitCode, 0) << basic.err;
+  EXPECT_NE(basic.err.find("dtuctl: " + r.config + ": not sent (ShowMore=OFF in [System]): STMSG, APN\n"),
+            std::string::npos)
+      << basic.err;
+  const std::vector<json> records = r.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["result"], "pass") << records[0].dump();
+  EXPECT_EQ(records[0]["not_sent"], json::parse(R"([{"key":"STMSG","reason":"ShowMore=OFF in [System]"},
+                                                    {"key":"APN","reason":"ShowMore=OFF in [System]"}])"));
+  const std::string t = present.Transcript();
+  EXPECT_NE(t.find("RX AT+UARTFT=60\\r\\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("RX AT+APN="), std::string::npos) << t;
+  EXPECT_EQ(t.find("RX AT+STMSG="), std::string::npos) << t;
 }
 
 }  // namespace

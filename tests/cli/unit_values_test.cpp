@@ -159,6 +159,105 @@ TEST(UnitValues, WithoutIdentityTheConfigurationIsCheckedAtStart) {
   EXPECT_EQ(placeholders.NeededIdentity(), std::vector<TCmd>{TCmd::SN});
 }
 
+// The station starts only when every key it would not send is accepted:
+// the configuration's advanced keys with --basic-only, a group switched off
+// or another work mode always, a placeholder left out or a values file's
+// key never. The refusal names the keys, their reasons and the ways out.
+TEST(UnitValues, TheStationRefusesAtStartWhatItWouldNotSendAndNamesTheWaysOut) {
+  const std::string queried =
+      "[System]\r\nShowMore=OFF\r\n[WKMOD]\r\nWKMOD=NET\r\n[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,10.0.0.1,5000\r\n"
+      "SOCKBEN=OFF\r\nSOCKB=TCP,,\r\n[Reg]\r\nREGEN=OFF\r\nREGTP=USER\r\n[Base]\r\nSTMSG=hello {SN}\r\nAPN=iot.win,,\r\n";
+  Files advanced(queried, "");
+  TUnitValues values;
+  ASSERT_EQ(values.Load(advanced.options, advanced.Config()), Lines{});
+  const TUnitValues::TStartCheck refused = values.CheckLeftOut(false);
+  EXPECT_EQ(refused.Refusals,
+            Lines{advanced.options.ConfigPath +
+                  ": not sent (ShowMore=OFF in [System]): STMSG, APN; set ShowMore=ON in [System] to send them, or pass "
+                  "--basic-only to provision without them"});
+  EXPECT_EQ(NotSentText(refused.Accepted),
+            "not sent (SOCKBEN=OFF in [Socket]): SOCKB; not sent (REGEN=OFF in [Reg]): REGTP");
+  const TUnitValues::TStartCheck basic = values.CheckLeftOut(true);
+  EXPECT_EQ(basic.Refusals, Lines{});
+  EXPECT_EQ(basic.Accepted.size(), 4u);
+
+  // A placeholder exists to be sent: a switch that leaves it out refuses, --basic-only or not.
+  Files placeholder("[WKMOD]\r\nWKMOD=NET\r\n[Reg]\r\nREGEN=OFF\r\nREGDT=dtu-{SN}\r\n", "");
+  ASSERT_EQ(values.Load(placeholder.options, placeholder.Config()), Lines{});
+  EXPECT_EQ(values.CheckLeftOut(true).Refusals,
+            Lines{placeholder.options.ConfigPath +
+                  ": not sent (REGEN=OFF in [Reg]): REGDT; their placeholders exist only to be sent: switch the group on "
+                  "or take the key out"});
+
+  // A values file's key, row by row on top of the configuration: a row that
+  // switches its group on itself passes; the others make one line.
+  Files rows(queried, "SN,REGEN,REGDT,APN\r\nA1,ON,x,a\r\nB2,OFF,y,b\r\nC3,OFF,z,c\r\n");
+  ASSERT_EQ(values.Load(rows.options, rows.Config()), Lines{});
+  EXPECT_EQ(values.CheckLeftOut(true).Refusals,
+            (Lines{rows.options.ValuesPath +
+                       " line 2: not sent (ShowMore=OFF in [System]): APN; a values row exists only to be sent: switch "
+                       "the group on (or ShowMore=ON) in " + rows.options.ConfigPath +
+                       ", or take the column out (--basic-only does not accept it)",
+                   rows.options.ValuesPath +
+                       " line 3 (and 1 more): not sent (REGEN=OFF in [Reg]): REGDT; not sent (ShowMore=OFF in [System]): "
+                       "APN; a values row exists only to be sent: switch the group on (or ShowMore=ON) in " +
+                       rows.options.ConfigPath + ", or take the column out (--basic-only does not accept it)"}));
+
+  // A unit whose row is left out fails at its values step, with the keys named.
+  Files unit("[System]\r\nShowMore=ON\r\n[WKMOD]\r\nWKMOD=NET\r\n[Reg]\r\nREGEN=OFF\r\n",
+             "SN,REGDT,APN\r\nA1,dtu,\"iot.plant1,,\"\r\n");
+  ASSERT_EQ(values.Load(unit.options, unit.Config()), Lines{});
+  TStationValues station(values);
+  const TStationValues::TSettled settled = station.Settle(1, {"A1", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(settled.Failure, "the row's values would not be sent: not sent (REGEN=OFF in [Reg]): REGDT");
+  EXPECT_EQ(settled.LeftOut.RowValues, (std::vector<TSentValue>{{"REGDT", "647475"}}));
+}
+
+// While its hex flag is on a hex data value goes out as it stands: the
+// literal text is checked at start, the value with its placeholders filled
+// in per unit, before anything is sent.
+TEST(UnitValues, AHexDataValueWhileItsFlagIsOnMustBeHexDigitsInPairs) {
+  const auto config = [](const std::string& flags, const std::string& regdt, const std::string& heartdt) {
+    return "[System]\r\n" + flags + "[WKMOD]\r\nWKMOD=NET\r\n[Heart]\r\nHEARTEN=ON\r\nHEARTDT=" + heartdt +
+           "\r\n[Reg]\r\nREGEN=ON\r\nREGTP=USER\r\nREGDT=" + regdt + "\r\n";
+  };
+  struct Case {
+    std::string config;
+    std::string values;
+    Lines atStart;  // after the file's name
+  };
+  const std::string regHex = "RegDtHex=ON\r\n";
+  const std::string why = " is not hex digits in pairs, yet RegDtHex=ON in [System] sends it as it stands; with "
+                          "RegDtHex=OFF it is sent as text";
+  const std::vector<Case> cases = {
+      {config(regHex, "dtu-{SN}", ""), "", {"REGDT=\"dtu-{SN}\"" + why}},
+      {config("RegDtHex=OFF\r\n", "dtu-{SN}", "zz"), "", {}},
+      {config(regHex, "41{SN}", ""), "", {}},
+      {config(regHex, "", ""), "", {}},
+      {config(regHex, "{{41}}", ""), "", {"REGDT=\"{{41}}\"" + why}},
+      {config("HeartDtHex=ON\r\n", "dtu", "414"), "",
+       {"HEARTDT=\"414\" is not hex digits in pairs, yet HeartDtHex=ON in [System] sends it as it stands; with "
+        "HeartDtHex=OFF it is sent as text"}},
+  };
+  for (const Case& c : cases) {
+    Files f(c.config, c.values);
+    TUnitValues values;
+    Lines expected;
+    for (const std::string& line : c.atStart) expected.push_back(f.options.ConfigPath + ": " + line);
+    EXPECT_EQ(values.Load(f.options, f.Config()), expected) << c.config;
+  }
+
+  // The values file's cells likewise, and each unit after its placeholders.
+  Files f(config(regHex, "41{SN}", ""), "SN,REGDT\r\nA1,4142{SN}\r\nB2,dtu\r\n");
+  TUnitValues values;
+  EXPECT_EQ(values.Load(f.options, f.Config()), Lines{f.options.ValuesPath + " line 3: REGDT=\"dtu\"" + why});
+  Files units(config(regHex, "41{SN}", ""), "");
+  ASSERT_EQ(values.Load(units.options, units.Config()), Lines{});
+  EXPECT_EQ(values.Compose(nullptr, {"A1", "", "", ""}, TModuleFamily{}).Problems, Lines{});
+  EXPECT_EQ(values.Compose(nullptr, {"X1", "", "", ""}, TModuleFamily{}).Problems, Lines{"REGDT=\"41X1\"" + why});
+  EXPECT_EQ(values.Compose(nullptr, {"A", "", "", ""}, TModuleFamily{}).Problems, Lines{"REGDT=\"41A\"" + why});
+}
+
 // A record line as a station wrote it.
 std::string LogLine(int unit, const std::string& start, const std::string& sn, const std::string& result) {
   return R"({"unit":)" + std::to_string(unit) + R"(,"start":")" + start + R"(","sn":)" +

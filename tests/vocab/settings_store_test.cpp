@@ -103,5 +103,56 @@ TEST(SetScript, FollowsTheModeItsSwitchesAndItsFlags) {
   EXPECT_EQ(LineWithBreak(script)->Cmd, STMSG);
 }
 
+// Why a parameter is left out follows the set script's own rules: every
+// parameter is either in the script or has a reason, and a parameter that
+// waits on one left out names that one's reason (REGDT behind REGTP behind
+// REGEN names REGEN).
+TEST(SetScript, NamesWhyEachParameterIsLeftOut) {
+  using enum TCmd;
+  using By = TLeftOutBy;
+  struct Case {
+    std::vector<std::pair<TCmd, std::string>> values;
+    bool showMore;
+    TCmd cmd;
+    By by;
+    TCmd cause;  // Need only
+  };
+  const std::vector<Case> cases = {
+      {{{WKMOD, "NET"}}, false, APN, By::ShowMore, WKMOD},
+      {{{WKMOD, "NET"}}, true, APN, By::Nothing, WKMOD},
+      {{{WKMOD, "NET"}, {REGEN, "OFF"}}, true, REGDT, By::Need, REGEN},
+      {{{WKMOD, "NET"}, {REGEN, "ON"}, {REGTP, "CLOUD"}}, true, REGDT, By::Need, REGTP},
+      {{{WKMOD, "NET"}, {REGEN, "ON"}, {REGTP, "USER"}}, false, REGDT, By::Nothing, WKMOD},
+      {{{WKMOD, "NET"}, {SOCKBEN, "OFF"}}, true, SOCKBTO, By::Need, SOCKBEN},
+      {{{WKMOD, "NET"}, {HEARTEN, "OFF"}}, true, HEARTDT, By::Need, HEARTEN},
+      {{{WKMOD, "HTTPD"}}, true, REGDT, By::WorkMode, WKMOD},
+      {{{WKMOD, "NET"}}, true, HTPURL, By::WorkMode, WKMOD},
+      {{{WKMOD, "NET"}}, true, SN, By::ReadOnly, WKMOD},
+  };
+  TModuleFamily family;
+  for (const Case& c : cases) {
+    TSettings settings = StartSettings();
+    settings.ShowMore = c.showMore;
+    for (const auto& [cmd, value] : c.values) StoreValue(settings, cmd, value);
+    const TLeftOut why = WhyLeftOut(settings, c.cmd);
+    EXPECT_EQ(why.By, c.by) << CmdName(c.cmd);
+    if (c.by == By::Need) {
+      EXPECT_EQ(why.Cause, c.cause) << CmdName(c.cmd);
+    }
+    // The script and the reasons never disagree.
+    const std::vector<TSetLine> script = SetScript(settings, family);
+    for (const TParameter& row : ParameterTable()) {
+      const bool inScript = std::any_of(script.begin(), script.end(), [&](const TSetLine& l) { return l.Cmd == row.Cmd; });
+      EXPECT_EQ(inScript, WhyLeftOut(settings, row.Cmd).By == By::Nothing) << CmdName(row.Cmd);
+    }
+  }
+  // The wire value of one left out is what the script would send: hex data as hex digits.
+  TSettings settings = StartSettings();
+  StoreValue(settings, REGDT, "dtu-1");
+  EXPECT_EQ(WireValueOf(settings, REGDT, family), "6474752D31");
+  settings.RegDtHex = true;
+  EXPECT_EQ(WireValueOf(settings, REGDT, family), "dtu-1");
+}
+
 }  // namespace
 }  // namespace dtu::test
