@@ -213,16 +213,17 @@ std::string HelpText(std::optional<TCommand> command) {
              "live view shows a row per slot instead (its step, PASS or FAIL, SN, time)\n"
              "and the totals, with the pass rate and the units per hour.\n" +
              std::string(kSentHelp) +
-             "The station does not start (exit 2) while a key would not be sent: an\n"
-             "advanced key of FILE while ShowMore=OFF (unless --basic-only), a key of\n"
-             "FILE with a placeholder whose group is off, any key of the values file.\n"
-             "FILE's keys of a group switched off or of another work mode are named at\n"
-             "start; every record lists what its unit was not sent (not_sent).\n\n"
+             "The station does not start (exit 2) while a key would not be sent: a key\n"
+             "of FILE that ShowMore=OFF or a group switched off leaves out (unless\n"
+             "--basic-only), a key of FILE with a placeholder that another work mode\n"
+             "would send (unless --basic-only), any key of the values file (always).\n"
+             "FILE's keys of another work mode, and those --basic-only accepts, are\n"
+             "named at start; every record lists what its unit was not sent (not_sent).\n\n"
              "  --config FILE    the parameters to write (Cfg.ini format), read once\n" +
              std::string(StationDevicesHelp()) +
-             "  --basic-only     accept that FILE's advanced keys are not sent while\n"
-             "                   ShowMore=OFF (a file of query -o holds them all); never\n"
-             "                   accepts a values file's key\n"
+             "  --basic-only     accept that FILE's keys left out by ShowMore=OFF or a\n"
+             "                   group switched off are not sent (a file of query -o\n"
+             "                   holds them all); never accepts a values file's key\n"
              "  --include-present  also take the devices there at start (left alone\n"
              "                     otherwise until they go and come again)\n"
              "  --log FILE       append one JSON record per module to FILE, on disk\n"

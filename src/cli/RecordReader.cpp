@@ -116,7 +116,6 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
     r.FirmwareBefore = Text(*firmware, "before");
     r.FirmwareAfter = Text(*firmware, "after");
   }
-  r.RecordId = Text(j, "record_id");
   r.ToolVersion = Text(j, "tool_version");
   r.Host = Text(j, "host");
   r.StationId = Text(j, "station_id");

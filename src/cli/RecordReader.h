@@ -57,7 +57,6 @@ struct TReadRecord {
   std::vector<std::pair<std::string, std::string>> Values;
   std::string FirmwareBefore;  // firmware_step's "before" and "after"
   std::string FirmwareAfter;
-  std::string RecordId;  // "record_id", where the station wrote one
   std::string ToolVersion;
   std::string Host;
   std::string StationId;

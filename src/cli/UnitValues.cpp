@@ -158,13 +158,18 @@ TUnitValues::TStartCheck TUnitValues::CheckLeftOut(bool basicOnly) const {
   std::vector<TNotSent> advanced, placeholders;
   for (const TNotSent& n : NotSent(SettingsFromIni(*config_), FileKeys(*config_))) {
     const std::string value = config_->ReadString(FindParameter(*CmdFromName(n.Key))->Section, n.Key, "");
-    if (n.By == TLeftOutBy::ShowMore && !basicOnly) advanced.push_back(n);
-    else if (n.By != TLeftOutBy::ShowMore && !PlaceholderNames(value).empty()) placeholders.push_back(n);
+    // ShowMore and a group's switch are choices of the file that --basic-only
+    // accepts; a work mode's keys stay apart unless they were meant per unit.
+    const bool chosen = n.By == TLeftOutBy::ShowMore || n.By == TLeftOutBy::Need;
+    if (basicOnly) check.Accepted.push_back(n);
+    else if (chosen) advanced.push_back(n);
+    else if (!PlaceholderNames(value).empty()) placeholders.push_back(n);
     else check.Accepted.push_back(n);
   }
   if (!advanced.empty())
     check.Refusals.push_back(configName + ": " + NotSentText(advanced) +
-                             "; set ShowMore=ON in [System] to send them, or pass --basic-only to provision without them");
+                             "; set ShowMore=ON in [System] or switch the group on to send them, or pass "
+                             "--basic-only to provision without them");
   if (!placeholders.empty())
     check.Refusals.push_back(configName + ": " + NotSentText(placeholders) +
                              "; their placeholders exist only to be sent: switch the group on or take the key out");

@@ -55,11 +55,12 @@ class TUnitValues {
   TLeftOutValues LeftOut(const TSettings& settings, const TModuleFamily& family) const;
 
   // The station's check at start of what the set script would leave out:
-  // a configuration key of the advanced group while ShowMore is off is
-  // accepted only with `basicOnly`; one with a placeholder never (it exists
-  // to be sent per unit); a group switched off or a work mode that does not
-  // send a key is accepted; a values file's key is never accepted, checked
-  // for every row on top of the configuration.
+  // a configuration key of the advanced group while ShowMore is off, or of a
+  // group switched off, is accepted only with `basicOnly`; one that another
+  // work mode would send is accepted, unless it holds a placeholder (then it
+  // was meant to be sent per unit) and `basicOnly` is not given; a values
+  // file's key is never accepted, checked for every row on top of the
+  // configuration.
   struct TStartCheck {
     std::vector<std::string> Refusals;  // a line each, for people; empty: the station may start
     std::vector<TNotSent> Accepted;      // the configuration's keys left out, for a note

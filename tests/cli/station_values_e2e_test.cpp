@@ -464,8 +464,8 @@ TEST(StationValuesEndToEnd, KeysItWouldNotSendRefuseTheStartUnlessAccepted) {
   const std::vector<std::pair<Lines, std::string>> refused = {
       {with({"--config", r.config}),
        "dtuctl: " + r.config +
-           ": not sent (ShowMore=OFF in [System]): STMSG, APN; set ShowMore=ON in [System] to send them, or pass "
-           "--basic-only to provision without them\n"},
+           ": not sent (ShowMore=OFF in [System]): STMSG, APN; set ShowMore=ON in [System] or switch the group on "
+           "to send them, or pass --basic-only to provision without them\n"},
       {with({"--config", r.config, "--values", r.values, "--basic-only"}),
        "dtuctl: " + r.values + " line 2: not sent (REGEN=OFF in [Reg]): REGDT; a values row exists only to be sent"},
       {with({"--config", r.dir.File("hex.ini")}),

@@ -160,9 +160,10 @@ TEST(UnitValues, WithoutIdentityTheConfigurationIsCheckedAtStart) {
 }
 
 // The station starts only when every key it would not send is accepted:
-// the configuration's advanced keys with --basic-only, a group switched off
-// or another work mode always, a placeholder left out or a values file's
-// key never. The refusal names the keys, their reasons and the ways out.
+// the configuration's keys that ShowMore=OFF or a group switched off leaves
+// out with --basic-only, another work mode's always (unless they hold a
+// placeholder), a values file's key never. The refusal names the keys, their
+// reasons and the ways out.
 TEST(UnitValues, TheStationRefusesAtStartWhatItWouldNotSendAndNamesTheWaysOut) {
   const std::string queried =
       "[System]\r\nShowMore=OFF\r\n[WKMOD]\r\nWKMOD=NET\r\n[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,10.0.0.1,5000\r\n"
@@ -173,21 +174,23 @@ TEST(UnitValues, TheStationRefusesAtStartWhatItWouldNotSendAndNamesTheWaysOut) {
   const TUnitValues::TStartCheck refused = values.CheckLeftOut(false);
   EXPECT_EQ(refused.Refusals,
             Lines{advanced.options.ConfigPath +
-                  ": not sent (ShowMore=OFF in [System]): STMSG, APN; set ShowMore=ON in [System] to send them, or pass "
-                  "--basic-only to provision without them"});
-  EXPECT_EQ(NotSentText(refused.Accepted),
-            "not sent (SOCKBEN=OFF in [Socket]): SOCKB; not sent (REGEN=OFF in [Reg]): REGTP");
+                  ": not sent (SOCKBEN=OFF in [Socket]): SOCKB; not sent (REGEN=OFF in [Reg]): REGTP; not sent "
+                  "(ShowMore=OFF in [System]): STMSG, APN; set ShowMore=ON in [System] or switch the group on to send "
+                  "them, or pass --basic-only to provision without them"});
+  EXPECT_EQ(refused.Accepted.size(), 0u);
   const TUnitValues::TStartCheck basic = values.CheckLeftOut(true);
   EXPECT_EQ(basic.Refusals, Lines{});
   EXPECT_EQ(basic.Accepted.size(), 4u);
 
-  // A placeholder exists to be sent: a switch that leaves it out refuses, --basic-only or not.
-  Files placeholder("[WKMOD]\r\nWKMOD=NET\r\n[Reg]\r\nREGEN=OFF\r\nREGDT=dtu-{SN}\r\n", "");
+  // A placeholder exists to be sent: left out by another work mode it
+  // refuses; --basic-only accepts the configuration's keys all the same.
+  Files placeholder("[WKMOD]\r\nWKMOD=HTTPD\r\n[Socket]\r\nSOCKAEN=ON\r\nSOCKA=TCP,dtu-{SN},5000\r\n", "");
   ASSERT_EQ(values.Load(placeholder.options, placeholder.Config()), Lines{});
-  EXPECT_EQ(values.CheckLeftOut(true).Refusals,
-            Lines{placeholder.options.ConfigPath +
-                  ": not sent (REGEN=OFF in [Reg]): REGDT; their placeholders exist only to be sent: switch the group on "
-                  "or take the key out"});
+  const Lines placeholderRefusals = values.CheckLeftOut(false).Refusals;
+  ASSERT_EQ(placeholderRefusals.size(), 1u);
+  EXPECT_NE(placeholderRefusals[0].find("SOCKA; their placeholders exist only to be sent"), std::string::npos)
+      << placeholderRefusals[0];
+  EXPECT_EQ(values.CheckLeftOut(true).Refusals, Lines{});
 
   // A values file's key, row by row on top of the configuration: a row that
   // switches its group on itself passes; the others make one line.
