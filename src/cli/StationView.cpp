@@ -139,6 +139,7 @@ bool TStationView::UnitProgress(int unit, int percent) {
   percent = std::clamp(percent, 0, 100);
   if (!slot || !slot->Running || slot->Percent == percent) return false;
   slot->Percent = percent;
+  if (percent == 100) slot->Flashed = true;
   return true;
 }
 
@@ -259,9 +260,11 @@ std::vector<std::string> TStationView::Lines(int width, TTime now, int height) {
     if (slot->Running) {
       row.State = slot->Step.empty() ? std::string("open") : slot->Step;
       if (slot->Percent >= 0) row.State += " " + std::to_string(slot->Percent) + " %";
-      // No block has gone out yet: the module is still to show its boot loader.
+      // No block has gone out yet: the module is still to show its boot
+      // loader; after the last one, its new application is still to answer.
       else if (slot->Step == kFirmwareStep)
-        row.State = "waiting for the boot loader (" + std::to_string(Seconds(now - slot->StepStart)) + "s)";
+        row.State = std::string(slot->Flashed ? "waiting for the application (" : "waiting for the boot loader (") +
+                    std::to_string(Seconds(now - slot->StepStart)) + "s)";
     } else if (!slot->Present || !slot->Finished) {
       row.State = "waiting";
       if (slot->Finished) {

@@ -70,6 +70,7 @@ class TStationView {
     bool Interrupted = false;
     std::string Step;  // shown
     int Percent = -1;  // -1: the step tells none
+    bool Flashed = false;  // its image went out whole: the firmware step waits for the application
     std::string Sn;    // shown; empty: not read
     std::string Reason;  // a failure's, shown as the station's line shows it
     TTime Start;

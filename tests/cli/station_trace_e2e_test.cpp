@@ -98,11 +98,12 @@ TEST(StationTrace, EveryRecordTellsWhoMadeItWhereAndWithWhichFile) {
   EXPECT_NE(summary.out.find("pass rate:    100.0%\n"), std::string::npos) << summary.out;
   const CtlResult csv = RunCtl(dir, {"records", log, "--csv"});
   EXPECT_EQ(csv.exitCode, 0) << csv.err;
-  // Then record_id, firmware_before, firmware_after and errors: none here.
-  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",\"ST-7 \"\"east\"\"\"," + person + ",,,,\r\n"),
+  // Then record_id, firmware_before, firmware_after and errors: only the id here.
+  const std::string id0 = records[0]["record_id"], id1 = records[1]["record_id"];
+  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",\"ST-7 \"\"east\"\"\"," + person + "," + id0 + ",,,\r\n"),
             std::string::npos)
       << csv.out;
-  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",,,,,,\r\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",pass,,,," + number + "," + Host() + ",,," + id1 + ",,,\r\n"), std::string::npos) << csv.out;
 }
 
 }  // namespace

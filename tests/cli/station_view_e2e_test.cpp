@@ -310,8 +310,10 @@ TEST(StationLiveView, TheFirmwareStepWaitsForTheBootLoaderThenCountsTheBlocks) {
   EXPECT_EQ(percents.front(), 0) << seen;
   EXPECT_EQ(percents.back(), 100) << seen;
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << seen;
-  // Its waiting is shown only before the first block.
+  // Its waiting for the boot loader is shown only before the first block;
+  // after the last, the wait is for the new application.
   EXPECT_EQ(seen.find("waiting for the boot loader (", seen.find("firmware 0 %")), std::string::npos) << seen;
+  EXPECT_NE(seen.find("waiting for the application (", seen.find("firmware 100 %")), std::string::npos) << seen;
 }
 
 }  // namespace
