@@ -51,15 +51,14 @@ const char kValuesHelp[] =
     "                     ({{ and }} for braces);\n";
 
 const char kEncodingHelp[] =
-    "  --encoding utf-8|gbk  how --config and --values are encoded. Without\n"
-    "                   it they are GBK, and a file that looks like UTF-8 is\n"
-    "                   refused: one that begins with a UTF-8 byte order mark,\n"
-    "                   or whose bytes beyond ASCII are all well-formed UTF-8\n"
-    "                   with a character of 3 or 4 bytes (Chinese) among them\n"
-    "                   (2-byte ones alone are GBK too). utf-8 converts the\n"
-    "                   files to GBK (a character GBK lacks is refused,\n"
-    "                   naming its key); gbk reads them as GBK without that\n"
-    "                   check\n";
+    "  --encoding UTF-8|GBK  how --config and --values are encoded. Without it they\n"
+    "                        are GBK, and a file that looks like UTF-8 is refused:\n"
+    "                        one that begins with a UTF-8 byte order mark, or whose\n"
+    "                        bytes beyond ASCII are all well-formed UTF-8 with a\n"
+    "                        character of 3 or 4 bytes (Chinese) among them (2-byte\n"
+    "                        ones alone are GBK too). utf-8 converts the files to\n"
+    "                        GBK (a character GBK lacks is refused, naming its key);\n"
+    "                        gbk reads them as GBK without that check\n";
 
 // What the set script sends of a file, for apply and station.
 const char kSentHelp[] =
@@ -150,7 +149,7 @@ std::string HelpText(std::optional<TCommand> command) {
     case TCommand::Apply:
       return std::string(
                  "Usage: dtuctl apply --port P [line options] --config FILE [--verify] [--save-default] [--restart]\n"
-                 "                    [--reconnect S] [--values FILE.csv] [--encoding utf-8|gbk]\n"
+                 "                    [--reconnect S] [--values FILE.csv] [--encoding UTF-8|GBK]\n"
                  "Loads FILE with the Cfg.ini rules (its work mode is kept), enters the\n"
                  "configuration state and runs the set script as \"Save current parameters\"\n"
                  "does. Every \"+ERR:\" answer is reported. A FILE the window would not keep\n"
@@ -200,7 +199,7 @@ std::string HelpText(std::optional<TCommand> command) {
              "                      [--include-present] [--log FILE.jsonl] [--count N]\n"
              "                      [--save-default] [--restart] [--quiet]\n"
              "                      [--values FILE.csv] [--retest] [--transcripts DIR]\n"
-             "                      [--encoding utf-8|gbk] [--basic-only]\n"
+             "                      [--encoding UTF-8|GBK] [--basic-only]\n"
              "                      [--firmware IMAGE --firmware-version V [--boot-wait S]]\n"
              "                      [--station-id NAME] [--operator NAME] [line options]\n"
              "For a production line: every module plugged in gets its own session at once,\n"
@@ -255,14 +254,13 @@ std::string HelpText(std::optional<TCommand> command) {
              "  --retest         provision such a unit again; its record says\n"
              "                   \"retest\": true\n"
              "  --transcripts DIR  keep each unit's dialogue with the module in\n"
-             "                   DIR/RECORD_ID.log (DIR is made when missing): a line\n"
-             "                   per line sent (->), received (<-), an error (!!) or a\n"
-             "                   note, each with its local time in milliseconds,\n"
-             "                   control characters escaped, the command password\n"
-             "                   as *** unless --show-secrets; the record's\n"
-             "                   \"transcript\" names the file. A file that cannot be\n"
-             "                   written fails nothing: \"transcript\" is null and\n"
-             "                   \"transcript_error\" says why\n" +
+             "                     DIR/RECORD_ID.log (DIR is made when missing): a line per\n"
+             "                     line sent (->), received (<-), an error (!!) or a note,\n"
+             "                     each with its local time in milliseconds, control\n"
+             "                     characters escaped, the command password as ***\n"
+             "                     unless --show-secrets; the record's \"transcript\" names\n"
+             "                     the file. A file that cannot be written fails nothing:\n"
+             "                     \"transcript\" is null and \"transcript_error\" says why\n" +
              kEncodingHelp +
              "Each record has a \"record_id\", a random UUID unique across runs and\n"
              "stations (the \"unit\" number counts from 1 in each run). It also holds\n"

@@ -63,7 +63,7 @@ TEST(ValuesOptions, ApplyAndTheStationTakeTheEncodingOfTheirFiles) {
   EXPECT_EQ(ParseCommandLine({"query", "--port", "p", "--encoding", "gbk"}).Error,
             "unknown option '--encoding' for query");
   for (const TCommand command : {TCommand::Apply, TCommand::Station})
-    EXPECT_NE(HelpText(command).find("  --encoding utf-8|gbk  how --config and --values are encoded"),
+    EXPECT_NE(HelpText(command).find("  --encoding UTF-8|GBK  how --config and --values are encoded"),
               std::string::npos);
 }
 
