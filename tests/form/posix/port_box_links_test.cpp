@@ -13,6 +13,59 @@ namespace {
 
 using PortBoxLinksTest = FormTest;
 
+TPortInfo Usb(const std::string& name, const std::string& product) {
+  TPortInfo p;
+  p.Name = name;
+  p.Path = "/dev/" + name;
+  p.Product = product;
+  return p;
+}
+
+TPortInfo Uart(const std::string& name) {
+  TPortInfo p;
+  p.Name = name;
+  p.Path = "/dev/" + name;
+  p.Driver = "serial8250";
+  return p;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST_F(PortBoxLinksTest, OneDeviceIsOneItemWhateverPathNamesIt) {
+  TComboBox& com = form.cbbOpenCom;
+  struct Case {
+    const char* name;
+    std::vector<TPortInfo> before;
+    std::string selected;           // as --port or Cfg.ini gives it
+    std::vector<TPortInfo> after;   // a background refresh then
+    Texts items;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"the node of a listed tty selects its item", {Uart("ttyS0"), Usb("ttyUSB0", "x")}, "/dev/ttyS0",
+       {Uart("ttyS0"), Usb("ttyUSB0", "x")}, {"ttyS0", "ttyUSB0"}, "ttyS0"},
+      {"a typed node whose device comes later gives way to its item", {Uart("ttyS0")}, "/dev/ttyUSB0",
+       {Uart("ttyS0"), Usb("ttyUSB0", "x")}, {"ttyS0", "ttyUSB0"}, "ttyUSB0"},
+      {"a node of no listed tty stays a path", {Uart("ttyS0")}, "/dev/ttyS7", {Uart("ttyS0")},
+       {"ttyS0", "/dev/ttyS7"}, "/dev/ttyS7"},
+      {"only the node itself names the tty", {Uart("ttyS0")}, "/dev/pts/ttyS0", {Uart("ttyS0")},
+       {"ttyS0", "/dev/pts/ttyS0"}, "/dev/pts/ttyS0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    com.SetItems({});
+    FillPortList(form, c.before);
+    SelectPortName(form, c.selected);
+    RefreshPortList(form, c.after);
+    EXPECT_EQ(com.Items(), c.items);
+    EXPECT_EQ(com.Text(), c.shown);
+    // A refill drops the duplicate too.
+    FillPortList(form, c.after);
+    EXPECT_EQ(com.Items(), c.items);
+  }
+}
+
+
 TEST_F(PortBoxLinksTest, PathsThatLeadToAListedTtySelectIt) {
   DeviceTree tree;
   tree.AddUsbTty("ttyUSB0", DeviceTree::Usb{}, "188:0");
