@@ -5,29 +5,11 @@
 
 #include "form/FormFixture.h"
 #include "form/PortBox.h"
+#include "form/PortInfos.h"
 #include "support/Gbk.h"
 
 namespace dtu::test {
 namespace {
-
-TPortInfo Usb(const std::string& name, const std::string& product) {
-  TPortInfo p;
-  p.Name = name;
-  p.Path = "/dev/" + name;
-  p.VendorId = "1a86";
-  p.ProductId = "7523";
-  p.Product = product;
-  return p;
-}
-
-TPortInfo Uart(const std::string& name) {
-  TPortInfo p;
-  p.Name = name;
-  p.Path = "/dev/" + name;
-  p.Driver = "serial8250";
-  p.Bus = "platform";
-  return p;
-}
 
 using Texts = std::vector<std::string>;
 

@@ -5,6 +5,7 @@
 
 #include "form/FormFixture.h"
 #include "form/PortBox.h"
+#include "form/PortInfos.h"
 #include "serial/DeviceTree.h"
 #include "serial/PortDiscovery.h"
 
@@ -12,22 +13,6 @@ namespace dtu::test {
 namespace {
 
 using PortBoxLinksTest = FormTest;
-
-TPortInfo Usb(const std::string& name, const std::string& product) {
-  TPortInfo p;
-  p.Name = name;
-  p.Path = "/dev/" + name;
-  p.Product = product;
-  return p;
-}
-
-TPortInfo Uart(const std::string& name) {
-  TPortInfo p;
-  p.Name = name;
-  p.Path = "/dev/" + name;
-  p.Driver = "serial8250";
-  return p;
-}
 
 using Texts = std::vector<std::string>;
 
