@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/JsonFromFile.h"
 #include "support/Gbk.h"
 
 namespace dtu::cli {
@@ -35,7 +36,7 @@ std::vector<int> TProvisionedUnits::TakeLog(std::string_view text, const std::st
     const std::string_view line = text.substr(start, end - start);
     // Only a pass counts; the others need not be taken apart.
     if (line.find("\"result\":\"pass\"") == std::string_view::npos) continue;
-    const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+    const nlohmann::json record = JsonFromFile(line);
     if (!record.is_object() || !record.contains("result") || record["result"] != "pass" ||
         !record.contains("unit") || !record["unit"].is_number_integer() || !record.contains("start") ||
         !record["start"].is_string()) {

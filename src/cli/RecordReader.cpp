@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/JsonFromFile.h"
 #include "session/AwaitedAnswer.h"
 #include "support/CivilTime.h"
 
@@ -65,7 +66,7 @@ bool ParseRecordTime(std::string_view text, std::int64_t& ms) {
 }
 
 bool ParseRecordLine(std::string_view line, TReadRecord& r) {
-  const json j = json::parse(line, nullptr, false);
+  const json j = JsonFromFile(line);
   if (j.is_discarded() || !j.is_object()) return false;
   const auto unit = j.find("unit");
   const auto result = j.find("result");
@@ -127,12 +128,17 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
 
 namespace {
 
+constexpr std::string_view kNoRecord = "is not a whole record";
+
+std::string TooDeep() {
+  return "nests arrays and objects more than " + std::to_string(kJsonNestingLimit) + " levels deep, as no record does";
+}
+
 // Splits what is read into lines: each whole line a record or a skipped
 // line, a last one without its line end skipped.
 class TRecordLines {
  public:
-  TRecordLines(const std::function<void(const TReadRecord&)>& record,
-               const std::function<void(std::size_t line)>& skipped)
+  TRecordLines(const std::function<void(const TReadRecord&)>& record, const TSkippedLine& skipped)
       : record_(record), skipped_(skipped) {}
 
   void Take(std::string_view chunk) {
@@ -150,18 +156,19 @@ class TRecordLines {
 
   // Cut short: whatever it holds, the writer did not finish it.
   void End() {
-    if (!pending_.empty()) skipped_(++number_);
+    if (!pending_.empty()) skipped_(++number_, kNoRecord);
   }
 
  private:
   void Line(std::string_view line) {
     ++number_;
     if (ParseRecordLine(line, read_)) record_(read_);
-    else skipped_(number_);
+    else if (NestedTooDeep(line)) skipped_(number_, TooDeep());
+    else skipped_(number_, kNoRecord);
   }
 
   const std::function<void(const TReadRecord&)>& record_;
-  const std::function<void(std::size_t line)>& skipped_;
+  const TSkippedLine& skipped_;
   std::size_t number_ = 0;
   std::string pending_;  // a line whose end has not been read yet
   TReadRecord read_;
@@ -170,7 +177,7 @@ class TRecordLines {
 }  // namespace
 
 TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
-                         const std::function<void(std::size_t line)>& skipped) {
+                         const TSkippedLine& skipped) {
   TRecordLines lines(record, skipped);
   const TFileFailure failure = ReadRegularFileInPieces(path, [&](std::string_view chunk) { lines.Take(chunk); });
   if (failure) return failure;
@@ -179,7 +186,7 @@ TFileFailure ReadRecords(const std::string& path, const std::function<void(const
 }
 
 TFileFailure ReadRecordStream(std::istream& in, const std::function<void(const TReadRecord&)>& record,
-                              const std::function<void(std::size_t line)>& skipped) {
+                              const TSkippedLine& skipped) {
   TRecordLines lines(record, skipped);
   char buffer[65536];
   while (in) {

@@ -1,8 +1,8 @@
 #pragma once
 // The station's records read back from its log, one JSON object a line,
 // for `dtuctl records`. A line that is no whole record (the last one, cut
-// short by a crash; anything else that is not a record) is handed over by
-// its number and skipped.
+// short by a crash; one nested too deep to read; anything else that is not
+// a record) is handed over by its number and skipped.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -65,24 +65,28 @@ struct TReadRecord {
   std::string Transcript;  // the unit's dialogue file; empty without one
 };
 
-// The record one line holds, or false when it is none: no JSON object, or
-// without an integer "unit", a "result" of pass, fail or error, a "start"
-// time as the station writes it, or a "port" text.
+// The record one line holds, or false when it is none: no JSON object (or
+// one nested too deep to read, JsonFromFile.h), or without an integer
+// "unit", a "result" of pass, fail or error, a "start" time as the station
+// writes it, or a "port" text.
 bool ParseRecordLine(std::string_view line, TReadRecord& record);
 
 // "2025-03-07T14:05:09.042+08:00" as milliseconds since the epoch (UTC), or
 // false when the text is not in that form.
 bool ParseRecordTime(std::string_view text, std::int64_t& ms);
 
+// A line that is no record: its number (from 1) and why, after "line N "
+// ("is not a whole record").
+using TSkippedLine = std::function<void(std::size_t line, std::string_view why)>;
+
 // Reads the file at `path` line by line: `record` gets each record, `skipped`
-// the number (from 1) of each line that is none, among them a last line
-// without its line end. Only a regular file is read. Fails when the file
-// cannot be opened or read.
+// each line that is none, among them a last line without its line end.
+// Only a regular file is read. Fails when the file cannot be opened or read.
 TFileFailure ReadRecords(const std::string& path, const std::function<void(const TReadRecord&)>& record,
-                         const std::function<void(std::size_t line)>& skipped);
+                         const TSkippedLine& skipped);
 
 // The same for a stream (standard input), read to its end.
 TFileFailure ReadRecordStream(std::istream& in, const std::function<void(const TReadRecord&)>& record,
-                              const std::function<void(std::size_t line)>& skipped);
+                              const TSkippedLine& skipped);
 
 }  // namespace dtu::cli

@@ -87,8 +87,8 @@ int RunRecords(const TCliOptions& options, std::istream& in, std::ostream& out, 
   for (const std::string& path : options.RecordsPaths) {
     const std::string shownName = path == kStandardInput ? std::string("standard input") : EscapeForLine(path);
     const auto take = [&](const TReadRecord& record) { records.push_back(record); };
-    const auto skipped = [&](std::size_t line) {
-      err << "dtuctl: " << shownName << ": line " << line << " is not a whole record; skipped\n";
+    const auto skipped = [&](std::size_t line, std::string_view why) {
+      err << "dtuctl: " << shownName << ": line " << line << ' ' << why << "; skipped\n";
     };
     const TFileFailure failure =
         path == kStandardInput ? ReadRecordStream(in, take, skipped) : ReadRecords(path, take, skipped);

@@ -409,6 +409,34 @@ TEST(RecordsCommand, LinesThatAreNoWholeRecordAreNamedAndSkipped) {
   }
 }
 
+// A line of 100,000 nested arrays in a field would run the stack out
+// where the field is written back; it is named and the others are counted.
+TEST(RecordsCommand, ALineNestedDeeperThanAnyRecordIsNamedAndSkipped) {
+  TempDir dir;
+  const std::string deep(100000, '[');
+  const std::string log = dir.File("units.jsonl");
+  WriteFileBytes(log, Record(1, "2025-03-07T08:00:00.000+08:00", "pass", {}) +
+                          Record(2, "2025-03-07T08:01:00.000+08:00", "pass",
+                                 {{"sn", deep + std::string(deep.size(), ']')}}) +
+                          Record(3, "2025-03-07T08:02:00.000+08:00", "fail",
+                                 {{"errors", "[" + deep + std::string(deep.size(), ']') + "]"}}) +
+                          "{\"unit\":4,\"reason\":" + deep + "\n" +
+                          Record(5, "2025-03-07T08:03:00.000+08:00", "pass", {}));
+  const std::string why = " nests arrays and objects more than 32 levels deep, as no record does; skipped\n";
+  const std::string expected = "dtuctl: " + log + ": line 2" + why + "dtuctl: " + log + ": line 3" + why +
+                               "dtuctl: " + log + ": line 4" + why;
+  const CtlResult run = RunCtl(dir, {"records", log});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+  EXPECT_EQ(run.err, expected);
+  EXPECT_EQ(run.out.rfind("records:      2\n", 0), 0u) << run.out;
+
+  const CtlResult csv = RunCtl(dir, {"records", log, "--csv"});
+  EXPECT_EQ(csv.exitCode, 0) << csv.err.substr(0, 2000);
+  EXPECT_EQ(csv.err, expected);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 3) << csv.out;
+  EXPECT_TRUE(Has(csv.out, "\r\n5,")) << csv.out;
+}
+
 TEST(RecordsCommand, AFileThatCannotBeReadExitsWithTwo) {
   TempDir dir;
   mkdir(dir.File("folder").c_str(), 0755);
