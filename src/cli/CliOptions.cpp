@@ -318,8 +318,9 @@ std::string HelpText(std::optional<TCommand> command) {
              "                   per value applied, and wanted:KEY and got:KEY per key\n"
              "                   that mismatched. sn, imei, iccid and meid are written\n"
              "                   as =\"digits\", which a spreadsheet keeps as text, every\n"
-             "                   digit; any other value that begins with = + - or @ gets\n"
-             "                   a ' in front, so that it is not taken for a formula\n"
+             "                   digit; any other value that begins with = + - @, a TAB\n"
+             "                   or a line break gets a ' in front, so that it is not\n"
+             "                   taken for a formula\n"
              "  -h, --help       this text\n\n"
              "Exit status: 0 done; 2 wrong usage or a file that cannot be read.\n";
   }

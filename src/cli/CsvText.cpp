@@ -28,8 +28,9 @@ std::string Quoted(std::string field) {
 std::string CsvField(std::string_view value) {
   std::string field;
   // A spreadsheet takes a cell starting with one of these for a formula,
-  // which could run what a record's text says.
-  if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@')) field = "'";
+  // which could run what a record's text says; a leading TAB or line break
+  // it may drop, and run what follows.
+  if (!value.empty() && std::string_view("=+-@\t\r\n").find(value[0]) != std::string_view::npos) field = "'";
   field += value;
   return Quoted(std::move(field));
 }

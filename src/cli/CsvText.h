@@ -9,8 +9,8 @@
 
 namespace dtu::cli {
 
-// `value` as one field: a value that begins with = + - or @ gets a single
-// quote in front; then quoted when it holds , " CR or LF.
+// `value` as one field: a value that begins with = + - @ TAB CR or LF gets
+// a single quote in front; then quoted when it holds , " CR or LF.
 std::string CsvField(std::string_view value);
 
 // `value` as one field that a spreadsheet shows as text, every digit of a

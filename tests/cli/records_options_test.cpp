@@ -103,6 +103,13 @@ TEST(CsvText, FieldsAreQuotedAndDefusedAsNeeded) {
       {"+86 138", "'+86 138"},
       {"-5", "'-5"},
       {"@SUM(A1)", "'@SUM(A1)"},
+      // A spreadsheet drops a leading TAB or line break and runs what follows.
+      {"\t=1+1", "'\t=1+1"},
+      {"\r=1+1", "\"'\r=1+1\""},
+      {"\n=1+1", "\"'\n=1+1\""},
+      {"\r\n@SUM(A1)", "\"'\r\n@SUM(A1)\""},
+      {"\t", "'\t"},
+      {"a\t=1", "a\t=1"},
       {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
       {"a=b", "a=b"},  // only a leading one is a formula
       {"'quoted'", "'quoted'"},
@@ -129,6 +136,7 @@ TEST(CsvText, ATextFieldKeepsEveryDigitAndRunsNoFormulaOfItsOwn) {
       {std::string(255, '7'), "\"=\"\"" + std::string(255, '7') + "\"\"\""},
       {std::string(256, '7'), std::string(256, '7')},  // longer than a formula's text: a plain field
       {"-" + std::string(255, '7'), "'-" + std::string(255, '7')},
+      {"\t" + std::string(255, '7'), "'\t" + std::string(255, '7')},
   };
   for (const Case& c : cases) EXPECT_EQ(CsvTextField(c.value), c.field) << c.value;
   EXPECT_EQ(CsvLine({CsvField("=x"), CsvTextField("007")}), "'=x,\"=\"\"007\"\"\"\r\n");
