@@ -17,9 +17,12 @@ namespace {
 // A cell of the file for a message: UTF-8, on one line.
 std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); }
 
+// The blanks Cfg.ini drops around a value, and so around every cell here.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -199,9 +202,13 @@ std::string ParseValuesFile(std::string_view bytes, const std::string& name, TVa
   for (std::size_t r = 1; r < csv.Records.size(); ++r) {
     const TCsvRecord& record = csv.Records[r];
     const std::string at = name + " line " + std::to_string(record.Line) + ": ";
-    const std::string& identity = record.Fields[0];
-    if (const TValuesRow* earlier = file.Find(identity))
-      return at + keyName + " " + Shown(identity) + " has a row on line " + std::to_string(earlier->Line) + " already";
+    // The module's answer has no blanks around it: " A1" and "A1 " are A1.
+    const std::string identity(TrimBlanks(record.Fields[0]));
+    if (const TValuesRow* earlier = file.Find(identity)) {
+      const std::string_view earlierCell = csv.Records[file.Index.find(identity)->second + 1].Fields[0];
+      return at + keyName + " " + Shown(identity) + " has a row on line " + std::to_string(earlier->Line) +
+             " already" + (earlierCell == record.Fields[0] ? "" : " (the blanks around a cell do not count)");
+    }
     file.Index.emplace(identity, file.Rows.size());
     file.Rows.push_back({record.Line, identity, {record.Fields.begin() + 1, record.Fields.end()}});
   }

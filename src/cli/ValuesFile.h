@@ -6,7 +6,8 @@
 // A file that looks like UTF-8 or bytes that are no GBK are refused rather
 // than guessed at, unless --encoding says how to read it (FileEncoding.h);
 // so are an unknown or repeated key, a row of another width, an empty or
-// repeated identity, and a file without rows.
+// repeated identity, and a file without rows. Blanks around a key cell go
+// as around a value in Cfg.ini: " A1" and "A1 " are both A1, one row.
 //
 // An identity a spreadsheet mangled is refused too, naming its row: one in
 // scientific notation (1.20173E+18, 1,20173e18), and numbers whose digits
@@ -28,7 +29,7 @@ namespace dtu::cli {
 
 struct TValuesRow {
   int Line = 0;                     // where it begins in the file
-  std::string Identity;             // the key column's cell (GBK)
+  std::string Identity;             // the key column's cell without its blanks (GBK)
   std::vector<std::string> Values;  // one per key, in the header's order (GBK)
 };
 
