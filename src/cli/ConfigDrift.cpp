@@ -4,6 +4,7 @@
 #include "session/Scripts.h"
 #include "vocab/ParameterTable.h"
 #include "vocab/SettingsFile.h"
+#include "vocab/SettingsStore.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
 
@@ -48,10 +49,14 @@ std::string DriftText(const TConfigDrift& drift) {
   return said + Shown(drift.Key, drift.Kept) + " would be sent";
 }
 
+std::string NulProblem(std::string_view key) { return "the value of " + std::string(key) + " holds a NUL byte"; }
+
 std::vector<std::string> ConfigProblems(const TSettings& settings, const TModuleFamily& family, const TIniFile& file) {
   std::vector<std::string> problems;
   if (const std::string key = SetValueWithLineBreak(settings, family); !key.empty())
     problems.push_back("the value of " + key + " holds a line break");
+  for (const TSetLine& line : SetScript(settings, family))
+    if (line.Value.find('\0') != std::string::npos) problems.push_back(NulProblem(CmdName(line.Cmd)));
   for (const TConfigDrift& d : ConfigDrift(settings, file)) problems.push_back(DriftText(d));
   return problems;
 }

@@ -5,6 +5,7 @@
 // a socket address it cannot take apart, a list item it does not offer), so
 // the run that sends it is refused instead of sending something else.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/IniFile.h"
@@ -28,9 +29,14 @@ std::vector<TConfigDrift> ConfigDrift(const TSettings& settings, const TIniFile&
 // secret values as ***.
 std::string DriftText(const TConfigDrift& drift);
 
+// "the value of APN holds a NUL byte": a NUL would go out inside its set
+// line, where a module takes it for the end of the text or refuses it.
+std::string NulProblem(std::string_view key);
+
 // Why `file`, loaded into `settings`, must not be applied, a line each: a
-// value that holds a line break (it would go out as a line of its own), then
-// every drift. Empty when it may be applied.
+// value that holds a line break (it would go out as a line of its own), each
+// value sent that holds a NUL byte, then every drift. Empty when it may be
+// applied.
 std::vector<std::string> ConfigProblems(const TSettings& settings, const TModuleFamily& family, const TIniFile& file);
 
 }  // namespace dtu::cli

@@ -95,6 +95,7 @@ std::vector<std::string> TUnitValues::Load(const TCliOptions& options, const TIn
   const TSettings flags = SettingsFromIni(config);
   // The value's own problem, or empty; its placeholders noted as needed.
   const auto check = [&](TCmd cmd, std::string_view value) {
+    if (value.find('\0') != std::string_view::npos) return NulProblem(CmdName(cmd));
     if (std::string problem = PlaceholderProblem(cmd, value); !problem.empty()) return problem;
     need(value);
     return HexProblem(flags, cmd, value, false);

@@ -4,8 +4,8 @@
 // "KEY=" in Cfg.ini and written into a copy of the configuration, so it
 // means what the same text there means), then its identity in place of the
 // placeholders. Checked as a configuration file is before anything is
-// sent: no line break in a value, nothing the window would send otherwise,
-// and every value sent GBK text.
+// sent: no line break or NUL in a value, nothing the window would send
+// otherwise, and every value sent GBK text.
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +36,10 @@ std::vector<std::string> ValueProblems(const TSettings& settings, const TModuleF
 class TUnitValues {
  public:
   // Reads the values file of --values, if any, and checks the placeholders
-  // of the configuration and of that file; without any placeholder or
-  // values file also the configuration's values as they will be sent. Why
-  // not, a line each for stderr; empty when every unit may go on.
+  // and NUL bytes of the configuration and of that file; without any
+  // placeholder or values file also the configuration's values as they
+  // will be sent. Why not, a line each for stderr; empty when every unit
+  // may go on.
   std::vector<std::string> Load(const TCliOptions& options, const TIniFile& config);
 
   // The values file, or nullptr without --values.

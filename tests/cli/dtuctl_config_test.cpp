@@ -13,23 +13,25 @@ using dtu::test::ReadFileBytes;
 using dtu::test::TempDir;
 using dtu::test::WriteFileBytes;
 
-TEST(DtuctlConfig, ALineBreakInAValueIsRefusedBeforeAnythingIsSent) {
+TEST(DtuctlConfig, ALineBreakOrNulInAValueIsRefusedBeforeAnythingIsSent) {
   TempDir dir;
   Module module({"--transcript", dir.File("t.txt")});
   ASSERT_TRUE(module.Ok());
   struct Case {
     std::string text;
-    std::string key;
+    std::string problem;
   };
   const Case cases[] = {
-      {"[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=x\rAT+CLEAR\r\n", "STMSG"},
-      {"[WKMOD]\r\nWKMOD=HTTPD\r\n[HTTPD]\r\nHTPURL=/a\rAT+Z\r\n", "HTPURL"},
+      {"[System]\r\nShowMore=ON\r\n[Base]\r\nSTMSG=x\rAT+CLEAR\r\n", "the value of STMSG holds a line break"},
+      {"[WKMOD]\r\nWKMOD=HTTPD\r\n[HTTPD]\r\nHTPURL=/a\rAT+Z\r\n", "the value of HTPURL holds a line break"},
+      {"[System]\r\nShowMore=ON\r\n[Base]\r\nAPN=CMIOT" + std::string(1, '\0') + ",u,p\r\n",
+       "the value of APN holds a NUL byte"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(dir.File("bad.ini"), c.text);
     const CtlResult run = RunCtl(dir, {"apply", "--port", module.Path(), "--config", dir.File("bad.ini")});
     EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find("the value of " + c.key + " holds a line break"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
   }
   EXPECT_EQ(ReadFileBytes(dir.File("t.txt")).find("RX "), std::string::npos) << "something was sent";
 }

@@ -319,6 +319,10 @@ TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
   WriteFileBytes(r.dir.File("utf8.csv"), "SN,STMSG\r\nUNIT-A,\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
   WriteFileBytes(r.dir.File("utf8.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xE6\xAC\xA2\xE8\xBF\x8E\r\n");
   WriteFileBytes(r.dir.File("number.csv"), "SN,STMSG\r\nUNIT-A,x\r\n1.20173E+18,y\r\n");
+  WriteFileBytes(r.dir.File("blanks.csv"), "SN,HEARTTM\r\nUNIT-A,61\r\n UNIT-A ,62\r\n");
+  const std::string nul(1, '\0');
+  WriteFileBytes(r.dir.File("nul.csv"), "SN,STMSG\r\nUNIT-A,x" + nul + "y\r\n");
+  WriteFileBytes(r.dir.File("nul.ini"), "[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=x" + nul + "y\r\n");
   const auto station = [&](const std::string& config, const std::string& values) {
     return Lines{"station", "--config", config, "--dir", r.rig, "--include-present", "--values", values};
   };
@@ -339,6 +343,13 @@ TEST(StationValuesEndToEnd, BadValuesExitWithTwoBeforeAnythingIsWatched) {
        "dtuctl: " + r.dir.File("utf8.ini") + " looks like UTF-8; save it as GBK, or pass --encoding utf-8\n"},
       {station(r.config, r.dir.File("number.csv")),
        "dtuctl: " + r.dir.File("number.csv") + " line 3: SN 1.20173E+18 is in scientific notation"},
+      {station(r.config, r.dir.File("blanks.csv")),
+       "dtuctl: " + r.dir.File("blanks.csv") +
+           " line 3: SN UNIT-A has a row on line 2 already (the blanks around a cell do not count)\n"},
+      {station(r.config, r.dir.File("nul.csv")),
+       "dtuctl: " + r.dir.File("nul.csv") + " line 2: the value of STMSG holds a NUL byte\n"},
+      {station(r.dir.File("nul.ini"), r.values),
+       "dtuctl: " + r.dir.File("nul.ini") + ": the value of STMSG holds a NUL byte\n"},
       {Lines{"apply", "--port", "/dev/null", "--port", "/dev/zero", "--config", r.config, "--values", r.values},
        "dtuctl: apply --values takes one --port\n"},
   };

@@ -145,6 +145,44 @@ TEST(UnitValues, BadPlaceholdersAreRefusedAtStartNamingKeyAndValue) {
       << problems[3];
 }
 
+// A NUL would go out inside its set line ("AT+APN=CMIOT\0,u,p"), where the
+// module takes it for the end of the text or refuses it: refused at start
+// wherever it is written, as a line break is.
+TEST(UnitValues, ANulInAValueIsRefusedAtStart) {
+  const std::string nul("\0", 1);
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string values;  // none when empty
+    std::string problem;  // after the file's name
+  };
+  const Case cases[] = {
+      {"a values cell", kConfig, "SN,APN\r\nA1,CMNET\r\nB2,\"CMIOT" + nul + ",u,p\"\r\n",
+       " line 3: the value of APN holds a NUL byte"},
+      {"a secret's cell, its text not told", kConfig, "SN,CMDPW\r\nA1,pw" + nul + "x\r\n",
+       " line 2: the value of CMDPW holds a NUL byte"},
+      {"the configuration beside a values file", kConfig + "[Reg]\r\nREGDT=dtu" + nul + "\r\n", "SN,APN\r\nA1,x\r\n",
+       ": the value of REGDT holds a NUL byte"},
+      {"the configuration alone", "[System]\r\nShowMore=ON\r\n[Base]\r\nAPN=CMIOT" + nul + ",u,p\r\n", "",
+       ": the value of APN holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f(c.config, c.values);
+    TUnitValues values;
+    const std::string name = c.values.empty() || c.problem.rfind(" line", 0) != 0 ? f.options.ConfigPath
+                                                                                   : f.options.ValuesPath;
+    EXPECT_EQ(values.Load(f.options, f.Config()), Lines{name + c.problem});
+  }
+
+  // A module's answer that fills a placeholder is checked per unit.
+  Files f(kConfig, "");
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  EXPECT_EQ(values.Compose(nullptr, {"A" + nul + "1", "", "", ""}, TModuleFamily{}).Problems,
+            Lines{"the value of STMSG holds a NUL byte"});
+}
+
 TEST(UnitValues, WithoutIdentityTheConfigurationIsCheckedAtStart) {
   // Nothing depends on the unit: a value that is no GBK is refused at once.
   Files bad("[WKMOD]\r\nWKMOD=NET\r\n[Base]\r\nSTMSG=\xFF\r\n[System]\r\nShowMore=ON\r\n", "");
