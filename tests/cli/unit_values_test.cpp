@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/ProvisionedUnits.h"
+#include "cli/RecordLog.h"
 #include "cli/StationRecord.h"
 #include "cli/StationValues.h"
 #include "cli/UnitValues.h"
@@ -331,8 +332,11 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   TUnitValues values;
   ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
   TStationValues station(values);
+  TRecordLog log;
+  ASSERT_EQ(log.Open(f.dir.File("units.jsonl")), "");
+  const std::string logName = f.dir.File("units.jsonl");
   Lines notes;
-  ASSERT_EQ(station.ReadLog(f.dir.File("units.jsonl"), "units.jsonl", notes), "");
+  ASSERT_EQ(station.ReadLog(log, "", "", notes), "");
   EXPECT_EQ(notes, Lines{});
 
   const auto unitWith = [](const std::string& sn) { return TUnitIdentity{sn, "", "", ""}; };
@@ -348,8 +352,8 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   EXPECT_EQ(station.Settle(4, unitWith(""), TModuleFamily{}).Failure,
             "the module gave no SN to pick its row in " + f.options.ValuesPath);
   const TStationValues::TSettled earlier = station.Settle(5, unitWith("B2"), TModuleFamily{});
-  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl; "
-                             "pass --retest to provision it again");
+  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in " + logName +
+                             "; pass --retest to provision it again");
   EXPECT_FALSE(earlier.Row) << "a row not given is not recorded";
   EXPECT_FALSE(earlier.Retest);
 
@@ -364,8 +368,8 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   record.Result = TUnitResult::Pass;
   station.UnitDone(record);
   EXPECT_EQ(station.Settle(7, unitWith("A1"), TModuleFamily{}).Failure,
-            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in units.jsonl; "
-            "pass --retest to provision it again");
+            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in " + logName +
+                "; pass --retest to provision it again");
 
   // With --retest the row is given again, and held like any other.
   station.SetRetest(true);
@@ -387,13 +391,19 @@ TEST(StationValues, RecordsOfPassesThatAreNoWholeRecordAreNamed) {
   TUnitValues values;
   ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
   TStationValues station(values);
+  TRecordLog log;
+  ASSERT_EQ(log.Open(f.dir.File("units.jsonl")), "");
+  const std::string logName = f.dir.File("units.jsonl");
   Lines notes;
-  ASSERT_EQ(station.ReadLog(f.dir.File("units.jsonl"), "LOG", notes), "");
-  EXPECT_EQ(notes, (Lines{"the log LOG line 2 tells of a pass but is no whole record; skipped",
-                          "the log LOG line 3 tells of a pass but is no whole record; skipped"}));
+  ASSERT_EQ(station.ReadLog(log, "", "", notes), "");
+  EXPECT_EQ(notes, (Lines{"the log " + logName + " line 2 tells of a pass but is no whole record; skipped",
+                          "the log " + logName + " line 3 tells of a pass but is no whole record; skipped"}));
   EXPECT_EQ(station.Settle(1, {"A1", "", "", ""}, TModuleFamily{}).Failure, "");
+  // A log that cannot be read.
+  TStationValues other(values);
+  TRecordLog unopened;
   Lines none;
-  EXPECT_NE(station.ReadLog(f.dir.File("missing.jsonl"), "LOG", none), "");
+  EXPECT_NE(other.ReadLog(unopened, "", "", none), "");
 }
 
 TEST(StationRecordValues, TheRowIsListedInItsOrderWithoutSecrets) {
