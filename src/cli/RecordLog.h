@@ -42,6 +42,8 @@ class TRecordLog {
   std::string ReadFrom(std::uint64_t offset, std::string& bytes) const;
 
   const std::string& Name() const { return name_; }
+  // The file's own path: a symbolic link's target (POSIX), else the name.
+  const std::string& FilePath() const { return file_path_; }
   // How often a file replaced under the name was left for the new one: a
   // reader of the file starts over when it changed.
   int Replacements() const { return replacements_; }
@@ -59,6 +61,7 @@ class TRecordLog {
   bool cutShort_ = false;
   int replacements_ = 0;
   std::string name_;
+  std::string file_path_;
 };
 
 }  // namespace dtu::cli

@@ -13,7 +13,7 @@ namespace dtu::cli {
 
 class TRowClaims {
  public:
-  // Opens LOG.claims beside `logPath`; `stationId` and `host` (may be empty)
+  // Opens LOG.claims beside the log file at `logPath`; `stationId` and `host` (may be empty)
   // name this station in its claims. Empty when done, else why not.
   std::string Open(const std::string& logPath, const std::string& stationId, const std::string& host);
   bool IsOpen() const { return open_; }

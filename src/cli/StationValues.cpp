@@ -25,8 +25,9 @@ std::string TStationValues::ReadLog(TRecordLog& log, const std::string& stationI
                                     std::vector<std::string>& notes) {
   log_ = &log;
   logName_ = log.Name();
-  if (std::string why = claims_.Open(log.Name(), stationId, host); !why.empty())
-    return "cannot keep the rows under way in " + log.Name() + ".claims: " + why;
+  // Beside the file itself: a station that names it by a link finds the same claims.
+  if (std::string why = claims_.Open(log.FilePath(), stationId, host); !why.empty())
+    return "cannot keep the rows under way in " + log.FilePath() + ".claims: " + why;
   std::string why;
   log.WhileLocked([&] { why = CatchUp(notes); });
   return why;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,59 @@ TEST(StationValues, RecordsOfPassesThatAreNoWholeRecordAreNamed) {
   TRecordLog unopened;
   Lines none;
   EXPECT_NE(other.ReadLog(unopened, "", "", none), "");
+}
+
+// The log is looked at again before each unit takes its row: records
+// another station appended count, and a log cut shorter or replaced by
+// another file is read again from its start (its passes kept).
+TEST(StationValues, TheLogIsReadAgainBeforeEachRow) {
+  Files f(kConfig, "SN,HEARTTM\r\nA1,61\r\nB2,62\r\nC3,63\r\nD4,64\r\n");
+  const std::string path = f.dir.File("units.jsonl");
+  WriteFileBytes(path, LogLine(1, "2026-12-13T10:00:00.000+00:00", "A1", "pass"));
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  TStationValues station(values);
+  Lines notes;
+  station.OnNote = [&notes](const std::string& note) { notes.push_back(note); };
+  TRecordLog log;
+  ASSERT_EQ(log.Open(path), "");
+  ASSERT_EQ(station.ReadLog(log, "ST-1", "", notes), "");
+  const auto settle = [&](const std::string& sn) { return station.Settle(1, {sn, "", "", ""}, TModuleFamily{}).Failure; };
+  const auto provisioned = [&](const std::string& start) {
+    return "already provisioned: unit 2 at " + start + " in " + path + "; pass --retest to provision it again";
+  };
+
+  // Another station's pass, appended after the start; a pass without values counts for nothing.
+  TRecordLog other;
+  ASSERT_EQ(other.Open(path), "");
+  ASSERT_EQ(other.Append(LogLine(2, "2026-12-13T10:01:00.000+00:00", "B2", "pass")), "");
+  ASSERT_EQ(other.Append(R"({"unit":3,"start":"2026-12-13T10:02:00.000+00:00","sn":"D4","result":"pass","values":null})"
+                         "\n"),
+            "");
+  EXPECT_EQ(settle("B2"), provisioned("2026-12-13T10:01:00.000+00:00"));
+  const TStationValues::TSettled d4 = station.Settle(4, {"D4", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(d4.Failure, "");
+  EXPECT_EQ(d4.PassedWithoutRow, "unit 3 at 2026-12-13T10:02:00.000+00:00 in " + path);
+  EXPECT_EQ(notes, Lines{});
+
+  // Cut shorter, then written anew: read from its start.
+  WriteFileBytes(path, LogLine(2, "2026-12-14T08:00:00.000+00:00", "C3", "pass"));
+  EXPECT_EQ(settle("C3"), provisioned("2026-12-14T08:00:00.000+00:00"));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "the log " + path + " is shorter than when it was read, or was rewritten: it is read again from its start");
+  EXPECT_EQ(settle("A1"), "already provisioned: unit 1 at 2026-12-13T10:00:00.000+00:00 in " + path +
+                              "; pass --retest to provision it again")
+      << "a pass read before is kept";
+
+  // Moved aside and another file put in its place: taken, and the records go there.
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".old").c_str()), 0);
+  WriteFileBytes(path, "");
+  EXPECT_EQ(settle("C3"), provisioned("2026-12-14T08:00:00.000+00:00"));
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1], "the log " + path +
+                          " was replaced by another file: the records go there now, and the passes it holds are read");
+  ASSERT_EQ(log.Append(LogLine(5, "2026-12-14T09:00:00.000+00:00", "Z9", "fail")), "");
+  EXPECT_EQ(dtu::test::ReadFileBytes(path), LogLine(5, "2026-12-14T09:00:00.000+00:00", "Z9", "fail"));
 }
 
 TEST(StationRecordValues, TheRowIsListedInItsOrderWithoutSecrets) {

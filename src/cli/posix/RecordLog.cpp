@@ -76,6 +76,7 @@ std::string TRecordLog::Open(const std::string& path) {
   std::string why;
   const std::string target = Target(path, why);
   if (!why.empty()) return why;
+  file_path_ = target;
   struct stat before {};
   if (::stat(target.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
     return S_ISDIR(before.st_mode) ? "is a folder" : kNotRegular;

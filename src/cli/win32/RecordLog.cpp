@@ -67,6 +67,7 @@ std::string TRecordLog::Open(const std::string& path) {
     return {};
   }
   name_ = path;
+  file_path_ = path;
   const std::wstring wide = WideOf(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a folder";
