@@ -34,7 +34,8 @@ std::vector<nlohmann::json> Live(const std::string& text, const TRowClaimsFile& 
 
 std::string Lines(const std::vector<nlohmann::json>& claims) {
   std::string text;
-  for (const nlohmann::json& claim : claims) text += claim.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  for (const nlohmann::json& claim : claims)
+    text += claim.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
   return text;
 }
 
@@ -78,7 +79,9 @@ std::string TRowClaims::Release(const std::string& identity) {
   std::string text;
   if (std::string why = file_.Read(text); !why.empty()) return why;
   std::vector<nlohmann::json> live = Live(text, file_);
-  std::erase_if(live, [&](const nlohmann::json& claim) { return claim["key"] == identity && claim["slot"] == file_.Slot(); });
+  std::erase_if(live, [&](const nlohmann::json& claim) {
+    return claim["key"] == identity && claim["slot"] == file_.Slot();
+  });
   return file_.Write(Lines(live));
 }
 

@@ -37,13 +37,15 @@ std::string TStationValues::CatchUp(std::vector<std::string>& notes) {
   std::string bytes;
   bool again = log_->Replacements() != replacements_;
   if (again) {
-    notes.push_back("the log " + logName_ + " was replaced by another file: the records go there now, and the passes it holds are read");
+    notes.push_back("the log " + logName_ +
+                    " was replaced by another file: the records go there now, and the passes it holds are read");
   } else if (read_ > 0) {
     if (std::string why = log_->ReadFrom(read_ - 1, bytes); !why.empty()) return why;
     // What was read must still end where it ended.
     if (bytes.empty() || bytes.front() != '\n') {
       again = true;
-      notes.push_back("the log " + logName_ + " is shorter than when it was read, or was rewritten: it is read again from its start");
+      notes.push_back("the log " + logName_ +
+                      " is shorter than when it was read, or was rewritten: it is read again from its start");
     } else {
       bytes.erase(0, 1);
     }

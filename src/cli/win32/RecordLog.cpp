@@ -107,7 +107,8 @@ void TRecordLog::LockCurrent() {
     if (!owned_ || tries == 2) return;
     const DWORD access = readable_ ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE next = CreateFileW(WideOf(name_).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE next =
+        CreateFileW(WideOf(name_).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     // Gone without another in its place, or not to be taken: records still
     // go where they went.
     if (next == INVALID_HANDLE_VALUE) return;
