@@ -45,7 +45,11 @@ std::vector<int> TProvisionedUnits::TakeLog(std::string_view text, const std::st
     }
     const auto identity = record.find(field);
     if (identity == record.end() || !identity->is_string() || identity->get<std::string>().empty()) continue;
-    first_.emplace(identity->get<std::string>(),
+    // A pass of a run without values never got the row; a record from
+    // before the row was recorded is taken as having had it.
+    const auto row = record.find("values");
+    auto& passes = row != record.end() && row->is_null() ? withoutRow_ : first_;
+    passes.emplace(identity->get<std::string>(),
                    FirstPass(TextOf(record, "record_id"), record["unit"].get<int>(), TextOf(record, "station_id"),
                              record["start"].get<std::string>(), logName));
   }
@@ -62,6 +66,11 @@ void TProvisionedUnits::Passed(const TUnitRecord& record, const std::string& log
 std::string TProvisionedUnits::Provisioned(std::string_view identity) const {
   const auto found = first_.find(GbkToUtf8(identity));
   return found == first_.end() ? std::string() : "already provisioned: " + found->second;
+}
+
+std::string TProvisionedUnits::PassedWithoutRow(std::string_view identity) const {
+  const auto found = withoutRow_.find(GbkToUtf8(identity));
+  return found == withoutRow_.end() ? std::string() : found->second;
 }
 
 const std::string& TProvisionedUnits::KeyOf(const TUnitRecord& record) const {

@@ -1,8 +1,10 @@
 #pragma once
 // The units a station has seen pass, by the identity a values file picks
 // its rows with (SN or IMEI), each with the first record that tells of it:
-// the passes in the record log at start, then those of the station's own
-// run. A row whose unit passed is not given to another unit.
+// the passes in the record log, then those of the station's own run. A row
+// whose unit passed with it is not given to another unit; a pass without
+// values (its record's "values" is null) never got the row and is kept
+// apart.
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +33,9 @@ class TProvisionedUnits {
   // named by its unit number, "unit 3 at 2026-...", and one without a
   // station leaves it out.
   std::string Provisioned(std::string_view identity) const;
+  // "record 1b4e28ba-... at station ST-7, 2026-... in LOG": the first pass
+  // of a unit with this identity (GBK) in a run without values; else empty.
+  std::string PassedWithoutRow(std::string_view identity) const;
 
   // The identity of a record's unit that the rows are picked by (GBK).
   const std::string& KeyOf(const TUnitRecord& record) const;
@@ -38,6 +43,7 @@ class TProvisionedUnits {
  private:
   TCmd keyColumn_;
   std::map<std::string, std::string, std::less<>> first_;  // identity (UTF-8) -> where its first pass is told
+  std::map<std::string, std::string, std::less<>> withoutRow_;  // likewise for passes without values
 };
 
 }  // namespace dtu::cli

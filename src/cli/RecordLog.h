@@ -3,6 +3,7 @@
 // each one on disk before the unit it tells of is reported done. A record is
 // never left torn in the file: it is there whole or not at all.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace dtu::cli {
@@ -29,14 +30,38 @@ class TRecordLog {
   // why not; the log is then of no further use.
   std::string Append(const std::string& line);
 
+  // Runs `step` holding the lock Append takes, the one every station that
+  // shares the file takes: what it reads of the log (ReadFrom) and of the
+  // files beside it is what they all see at one moment. A file replaced
+  // under the log's name (moved aside, another put there) is left for the
+  // new one, here and in Append: the stations then lock and write the same
+  // file again.
+  void WhileLocked(const std::function<void()>& step);
+  // Under WhileLocked: the file's bytes from `offset` to its end, none
+  // past it. Empty when read, else why not.
+  std::string ReadFrom(std::uint64_t offset, std::string& bytes) const;
+
   const std::string& Name() const { return name_; }
+  // The file's own path: a symbolic link's target (POSIX), else the name.
+  const std::string& FilePath() const { return file_path_; }
+  // How often a file replaced under the name was left for the new one: a
+  // reader of the file starts over when it changed.
+  int Replacements() const { return replacements_; }
 
  private:
+  // Locks the file, first taking to the one now under the log's name when
+  // it was replaced.
+  void LockCurrent();
+  void Unlock();
+
   std::intptr_t file_ = -1;  // a descriptor (HANDLE on Windows)
   bool owned_ = false;
   bool regular_ = false;
+  bool readable_ = false;  // opened for reading too
   bool cutShort_ = false;
+  int replacements_ = 0;
   std::string name_;
+  std::string file_path_;
 };
 
 }  // namespace dtu::cli

@@ -159,11 +159,15 @@ int TStation::Run() {
   // A row whose unit passed in an earlier run is not used again.
   if (unitValues_.File() && !options_.LogPath.empty()) {
     std::vector<std::string> notes;
-    if (const std::string why = values_->ReadLog(options_.LogPath, log_.Name(), notes); !why.empty()) {
+    if (const std::string why = values_->ReadLog(log_, trace_.StationId, trace_.Host, notes); !why.empty()) {
       std::cerr << "dtuctl: cannot read the log " << options_.LogPath << " for the units it holds: " << why << '\n';
       return kExitUsage;
     }
     for (const std::string& note : notes) std::cerr << "dtuctl: " << note << '\n';
+    values_->OnNote = [this](const std::string& note) {
+      if (screen_) screen_->Erase();
+      std::cerr << "dtuctl: " << note << '\n';
+    };
   }
   // Every unit's record is named by a random id: a system that gives none stops the station here.
   if (std::string id, why = NewRecordId(id); !why.empty()) {

@@ -148,6 +148,7 @@ std::string RecordLine(const TUnitRecord& r) {
   out += ",\"values_file\":" + (r.ValuesFile.empty() ? std::string("null") : JsonString(r.ValuesFile));
   out += ",\"retest\":";
   out += r.Retest ? "true" : "false";
+  out += ",\"passed_without_values\":" + TextOrNull(r.PassedWithoutValues);
   out += ",\"transcript\":" + TextOrNull(r.Transcript);
   out += ",\"transcript_error\":" + TextOrNull(r.TranscriptFailure);
   out += ",\"not_sent\":" + NotSentJson(r.NotSent);

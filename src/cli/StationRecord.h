@@ -73,6 +73,9 @@ struct TUnitRecord {
   std::optional<std::vector<std::pair<std::string, std::string>>> Values;
   std::string ValuesFile;  // --values; empty without
   bool Retest = false;  // provisioned although its row's unit passed before (--retest)
+  // The first pass of its identity in a run without values, which never got
+  // the row ("record ... at station ST-7, 2026-... in LOG"); empty (null) when none.
+  std::string PassedWithoutValues;
   // The unit's dialogue (--transcripts): the file when it was written whole,
   // else why it was not; both empty (null) without --transcripts.
   std::string Transcript;

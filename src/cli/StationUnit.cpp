@@ -245,6 +245,7 @@ bool TStationUnit::SettleValues() {
     return false;
   }
   record_.Retest = settled.Retest;
+  record_.PassedWithoutValues = std::move(settled.PassedWithoutRow);
   settings_ = std::move(settled.Settings);
   leftOut_ = std::move(settled.LeftOut);
   return true;

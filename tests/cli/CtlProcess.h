@@ -117,6 +117,11 @@ class CtlBackground {
     kill(pid_, SIGINT);
     return Wait();
   }
+  // Killed outright, as a station dies: nothing of it runs after this.
+  void Kill() {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
 
  private:
   std::string out_, err_;

@@ -143,10 +143,11 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_TRUE(r["values_file"].is_null());
   EXPECT_TRUE(r["record_id"].is_null()) << "none given";
   EXPECT_EQ(r["retest"], false);
+  EXPECT_TRUE(r["passed_without_values"].is_null());
   EXPECT_TRUE(r["transcript"].is_null());
   EXPECT_TRUE(r["transcript_error"].is_null());
   EXPECT_EQ(r["not_sent"], json::parse(R"([{"key":"APN","reason":"ShowMore=OFF in [System]"}])"));
-  EXPECT_EQ(r.size(), 37u) << "a field was added or lost: " << line;
+  EXPECT_EQ(r.size(), 38u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {

@@ -63,8 +63,9 @@ Lines SetLines(const std::string& transcript) {
 // A module plugged into the watched folder: a dtusim whose link is there.
 class Plugged {
  public:
-  Plugged(const TempDir& dir, const std::string& name, Lines args) : transcript_(dir.File(name + ".txt")) {
-    args.insert(args.end(), {"--link", dir.File("rig/" + name), "--transcript", transcript_});
+  Plugged(const TempDir& dir, const std::string& name, Lines args, const std::string& folder = "rig")
+      : transcript_(dir.File(name + ".txt")) {
+    args.insert(args.end(), {"--link", dir.File(folder + "/" + name), "--transcript", transcript_});
     ok_ = sim_.Start(kSimProgram, args, kWaitMs);
   }
   bool Ok() const { return ok_; }
@@ -282,6 +283,97 @@ TEST(StationValuesEndToEnd, RetestProvisionsAUnitThatPassedAgainAndSaysSo) {
   EXPECT_EQ(bySn["UNIT-B"]["result"], "pass") << bySn["UNIT-B"].dump();
   EXPECT_EQ(bySn["UNIT-B"]["retest"], false) << "it had not passed before";
   EXPECT_EQ(records[0]["retest"], false);
+}
+
+// Stations on two folders share the log and the values file: a row passed
+// at one after the other started, or under way at one, is refused at the
+// other; a claim left by a station that died blocks nothing.
+TEST(StationValuesEndToEnd, StationsSharingALogGiveEachRowOnce) {
+  Rig r;
+  const std::string rig2 = r.dir.File("rig2");
+  mkdir(rig2.c_str(), 0755);
+  Lines first = r.Station({"--station-id", "ST-1", "--reply-timeout", "3600000"});
+  Lines second = r.Station({"--station-id", "ST-2", "--count", "3"});
+  second[4] = rig2;
+  CtlBackground one(r.dir, first);
+  CtlBackground two(r.dir, second);
+  ASSERT_TRUE(Watching(one)) << one.Err();
+  ASSERT_TRUE(Watching(two)) << two.Err();
+
+  // Unit A at station 1 stays under way: its HEARTTM line is never answered.
+  Plugged stuck(r.dir, "a1", {"--info", "SN:UNIT-A", "--silent", "HEARTTM:1000000"});
+  ASSERT_TRUE(stuck.Ok());
+  ASSERT_TRUE(WaitFor([&] { return stuck.Transcript().find("RX AT+HEARTTM=") != std::string::npos; }));
+  Plugged a2(r.dir, "a2", {"--info", "SN:UNIT-A"}, "rig2");
+  ASSERT_TRUE(a2.Ok());
+  ASSERT_TRUE(r.HasRecords(1)) << two.Err();
+  const json underWay = r.Records()[0];
+  EXPECT_EQ(underWay["station_id"], "ST-2") << underWay.dump();
+  EXPECT_EQ(underWay["step"], "values");
+  const std::string reason = underWay["reason"].get<std::string>();
+  EXPECT_TRUE(std::regex_match(reason, std::regex("the row for SN UNIT-A is under way at station ST-1( on host .+)? "
+                                                   "since [0-9T:.+-]+, sharing the log " + r.log)))
+      << reason;
+  EXPECT_EQ(SetLines(a2.Transcript()), Lines{}) << a2.Transcript();
+
+  // Unit B passes at station 1 after station 2 started: refused there.
+  Plugged b1(r.dir, "b1", {"--info", "SN:UNIT-B"});
+  ASSERT_TRUE(b1.Ok());
+  ASSERT_TRUE(r.HasRecords(2)) << one.Err();
+  const json passed = r.Records()[1];
+  ASSERT_EQ(passed["result"], "pass") << passed.dump();
+  Plugged b2(r.dir, "b2", {"--info", "SN:UNIT-B"}, "rig2");
+  ASSERT_TRUE(b2.Ok());
+  ASSERT_TRUE(r.HasRecords(3)) << two.Err();
+  EXPECT_EQ(r.Records()[2]["reason"], "already provisioned: record " + passed["record_id"].get<std::string>() +
+                                          " at station ST-1, " + passed["start"].get<std::string>() + " in " + r.log +
+                                          "; pass --retest to provision it again");
+  EXPECT_EQ(SetLines(b2.Transcript()), Lines{}) << b2.Transcript();
+
+  // Station 1 dies with unit A under way: its claim is left, and blocks nothing.
+  one.Kill();
+  Plugged a3(r.dir, "a3", {"--info", "SN:UNIT-A"}, "rig2");
+  ASSERT_TRUE(a3.Ok());
+  EXPECT_EQ(two.Wait(), 1) << two.Out() << two.Err();
+  const std::vector<json> records = r.Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[3]["result"], "pass") << records[3].dump();
+  EXPECT_NE(a3.Transcript().find("RX AT+HEARTTM=61\\r\\n"), std::string::npos) << a3.Transcript();
+  // Its record written, station 2's claim went too.
+  EXPECT_EQ(ReadFileBytes(r.log + ".claims"), "");
+}
+
+// A unit that passed in a run without values never got its row: a later run
+// with values gives it the row, and its record names that pass.
+TEST(StationValuesEndToEnd, APassWithoutValuesDoesNotHoldTheRow) {
+  Rig r;
+  Lines plain{"station", "--config", r.config, "--dir", r.rig, "--log", r.log, "--count", "1"};
+  {
+    CtlBackground station(r.dir, plain);
+    ASSERT_TRUE(Watching(station)) << station.Err();
+    Plugged a(r.dir, "a", {"--info", "SN:UNIT-A"});
+    ASSERT_TRUE(a.Ok());
+    EXPECT_EQ(station.Wait(), 0) << station.Out() << station.Err();
+  }
+  ASSERT_EQ(r.Records().size(), 1u);
+  const json first = r.Records()[0];
+  ASSERT_EQ(first["result"], "pass") << first.dump();
+  ASSERT_TRUE(first["values"].is_null());
+
+  CtlBackground station(r.dir, r.Station({"--count", "1"}));
+  ASSERT_TRUE(Watching(station)) << station.Err();
+  Plugged a(r.dir, "a2", {"--info", "SN:UNIT-A"});
+  ASSERT_TRUE(a.Ok());
+  EXPECT_EQ(station.Wait(), 0) << station.Out() << station.Err();
+  ASSERT_EQ(r.Records().size(), 2u);
+  const json second = r.Records()[1];
+  EXPECT_EQ(second["result"], "pass") << second.dump();
+  EXPECT_EQ(second["values"]["HEARTTM"], "61");
+  EXPECT_EQ(second["retest"], false);
+  EXPECT_EQ(second["passed_without_values"],
+            "record " + first["record_id"].get<std::string>() + " at " + first["start"].get<std::string>() + " in " + r.log);
+  EXPECT_NE(a.Transcript().find("RX AT+HEARTTM=61\\r\\n"), std::string::npos) << a.Transcript();
+  EXPECT_TRUE(r.Records()[0]["passed_without_values"].is_null());
 }
 
 TEST(StationValuesEndToEnd, APlaceholderTheModuleCannotFillFailsAtValues) {

@@ -8,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/ProvisionedUnits.h"
+#include "cli/RecordLog.h"
 #include "cli/StationRecord.h"
 #include "cli/StationValues.h"
 #include "cli/UnitValues.h"
@@ -369,8 +371,11 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   TUnitValues values;
   ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
   TStationValues station(values);
+  TRecordLog log;
+  ASSERT_EQ(log.Open(f.dir.File("units.jsonl")), "");
+  const std::string logName = f.dir.File("units.jsonl");
   Lines notes;
-  ASSERT_EQ(station.ReadLog(f.dir.File("units.jsonl"), "units.jsonl", notes), "");
+  ASSERT_EQ(station.ReadLog(log, "", "", notes), "");
   EXPECT_EQ(notes, Lines{});
 
   const auto unitWith = [](const std::string& sn) { return TUnitIdentity{sn, "", "", ""}; };
@@ -386,8 +391,8 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   EXPECT_EQ(station.Settle(4, unitWith(""), TModuleFamily{}).Failure,
             "the module gave no SN to pick its row in " + f.options.ValuesPath);
   const TStationValues::TSettled earlier = station.Settle(5, unitWith("B2"), TModuleFamily{});
-  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in units.jsonl; "
-                             "pass --retest to provision it again");
+  EXPECT_EQ(earlier.Failure, "already provisioned: unit 3 at 2026-12-13T10:05:00.000+00:00 in " + logName +
+                             "; pass --retest to provision it again");
   EXPECT_FALSE(earlier.Row) << "a row not given is not recorded";
   EXPECT_FALSE(earlier.Retest);
 
@@ -402,8 +407,8 @@ TEST(StationValues, ARowIsHeldByOneUnitAndNotUsedAgainOnceItPassed) {
   record.Result = TUnitResult::Pass;
   station.UnitDone(record);
   EXPECT_EQ(station.Settle(7, unitWith("A1"), TModuleFamily{}).Failure,
-            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in units.jsonl; "
-            "pass --retest to provision it again");
+            "already provisioned: unit 6 at " + LocalTimeText(record.Start) + " in " + logName +
+                "; pass --retest to provision it again");
 
   // With --retest the row is given again, and held like any other.
   station.SetRetest(true);
@@ -425,13 +430,72 @@ TEST(StationValues, RecordsOfPassesThatAreNoWholeRecordAreNamed) {
   TUnitValues values;
   ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
   TStationValues station(values);
+  TRecordLog log;
+  ASSERT_EQ(log.Open(f.dir.File("units.jsonl")), "");
+  const std::string logName = f.dir.File("units.jsonl");
   Lines notes;
-  ASSERT_EQ(station.ReadLog(f.dir.File("units.jsonl"), "LOG", notes), "");
-  EXPECT_EQ(notes, (Lines{"the log LOG line 2 tells of a pass but is no whole record; skipped",
-                          "the log LOG line 3 tells of a pass but is no whole record; skipped"}));
+  ASSERT_EQ(station.ReadLog(log, "", "", notes), "");
+  EXPECT_EQ(notes, (Lines{"the log " + logName + " line 2 tells of a pass but is no whole record; skipped",
+                          "the log " + logName + " line 3 tells of a pass but is no whole record; skipped"}));
   EXPECT_EQ(station.Settle(1, {"A1", "", "", ""}, TModuleFamily{}).Failure, "");
+  // A log that cannot be read.
+  TStationValues other(values);
+  TRecordLog unopened;
   Lines none;
-  EXPECT_NE(station.ReadLog(f.dir.File("missing.jsonl"), "LOG", none), "");
+  EXPECT_NE(other.ReadLog(unopened, "", "", none), "");
+}
+
+// The log is looked at again before each unit takes its row: records
+// another station appended count, and a log cut shorter or replaced by
+// another file is read again from its start (its passes kept).
+TEST(StationValues, TheLogIsReadAgainBeforeEachRow) {
+  Files f(kConfig, "SN,HEARTTM\r\nA1,61\r\nB2,62\r\nC3,63\r\nD4,64\r\n");
+  const std::string path = f.dir.File("units.jsonl");
+  WriteFileBytes(path, LogLine(1, "2026-12-13T10:00:00.000+00:00", "A1", "pass"));
+  TUnitValues values;
+  ASSERT_EQ(values.Load(f.options, f.Config()), Lines{});
+  TStationValues station(values);
+  Lines notes;
+  station.OnNote = [&notes](const std::string& note) { notes.push_back(note); };
+  TRecordLog log;
+  ASSERT_EQ(log.Open(path), "");
+  ASSERT_EQ(station.ReadLog(log, "ST-1", "", notes), "");
+  const auto settle = [&](const std::string& sn) { return station.Settle(1, {sn, "", "", ""}, TModuleFamily{}).Failure; };
+  const auto provisioned = [&](const std::string& start) {
+    return "already provisioned: unit 2 at " + start + " in " + path + "; pass --retest to provision it again";
+  };
+
+  // Another station's pass, appended after the start; a pass without values counts for nothing.
+  TRecordLog other;
+  ASSERT_EQ(other.Open(path), "");
+  ASSERT_EQ(other.Append(LogLine(2, "2026-12-13T10:01:00.000+00:00", "B2", "pass")), "");
+  ASSERT_EQ(other.Append(R"({"unit":3,"start":"2026-12-13T10:02:00.000+00:00","sn":"D4","result":"pass","values":null})"
+                         "\n"),
+            "");
+  EXPECT_EQ(settle("B2"), provisioned("2026-12-13T10:01:00.000+00:00"));
+  const TStationValues::TSettled d4 = station.Settle(4, {"D4", "", "", ""}, TModuleFamily{});
+  EXPECT_EQ(d4.Failure, "");
+  EXPECT_EQ(d4.PassedWithoutRow, "unit 3 at 2026-12-13T10:02:00.000+00:00 in " + path);
+  EXPECT_EQ(notes, Lines{});
+
+  // Cut shorter, then written anew: read from its start.
+  WriteFileBytes(path, LogLine(2, "2026-12-14T08:00:00.000+00:00", "C3", "pass"));
+  EXPECT_EQ(settle("C3"), provisioned("2026-12-14T08:00:00.000+00:00"));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "the log " + path + " is shorter than when it was read, or was rewritten: it is read again from its start");
+  EXPECT_EQ(settle("A1"), "already provisioned: unit 1 at 2026-12-13T10:00:00.000+00:00 in " + path +
+                              "; pass --retest to provision it again")
+      << "a pass read before is kept";
+
+  // Moved aside and another file put in its place: taken, and the records go there.
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".old").c_str()), 0);
+  WriteFileBytes(path, "");
+  EXPECT_EQ(settle("C3"), provisioned("2026-12-14T08:00:00.000+00:00"));
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1], "the log " + path +
+                          " was replaced by another file: the records go there now, and the passes it holds are read");
+  ASSERT_EQ(log.Append(LogLine(5, "2026-12-14T09:00:00.000+00:00", "Z9", "fail")), "");
+  EXPECT_EQ(dtu::test::ReadFileBytes(path), LogLine(5, "2026-12-14T09:00:00.000+00:00", "Z9", "fail"));
 }
 
 TEST(StationRecordValues, TheRowIsListedInItsOrderWithoutSecrets) {

@@ -76,6 +76,7 @@ std::string TRecordLog::Open(const std::string& path) {
   std::string why;
   const std::string target = Target(path, why);
   if (!why.empty()) return why;
+  file_path_ = target;
   struct stat before {};
   if (::stat(target.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
     return S_ISDIR(before.st_mode) ? "is a folder" : kNotRegular;
@@ -105,26 +106,80 @@ std::string TRecordLog::Open(const std::string& path) {
   if (!S_ISREG(info.st_mode)) return kNotRegular;
   regular_ = true;
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  readable_ = readable;
   if (readable) {
     // Not in the middle of another station's record.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    if (::fstat(fd, &info) == 0) cutShort_ = LastLineOpen(fd, info.st_size);
-    (void)::flock(fd, LOCK_UN);
+    LockCurrent();
+    Unlock();
   }
   return {};
 }
 
+void TRecordLog::LockCurrent() {
+  // A file replaced again while this one was being taken is taken next time.
+  for (int tries = 0;; ++tries) {
+    const int fd = static_cast<int>(file_);
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat mine {}, named {};
+    if (::fstat(fd, &mine) == 0 && readable_) cutShort_ = LastLineOpen(fd, mine.st_size);
+    std::string why;
+    const std::string target = Target(name_, why);
+    // Gone without another in its place, or not to be taken: records still
+    // go where they went.
+    if (!owned_ || tries == 2 || !why.empty() || ::stat(target.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        (named.st_dev == mine.st_dev && named.st_ino == mine.st_ino))
+      return;
+    int next;
+    while ((next = ::open(target.c_str(), (readable_ ? O_RDWR : O_WRONLY) | O_APPEND | O_CLOEXEC | O_NONBLOCK |
+                                              O_NOFOLLOW | O_NOCTTY)) < 0 &&
+           errno == EINTR) {
+    }
+    struct stat taken {};
+    if (next < 0 || ::fstat(next, &taken) != 0 || !S_ISREG(taken.st_mode)) {
+      if (next >= 0) ::close(next);
+      return;
+    }
+    (void)::fcntl(next, F_SETFL, ::fcntl(next, F_GETFL) & ~O_NONBLOCK);
+    Unlock();
+    ::close(fd);
+    file_ = next;
+    ++replacements_;
+  }
+}
+
+void TRecordLog::Unlock() { (void)::flock(static_cast<int>(file_), LOCK_UN); }
+
+void TRecordLog::WhileLocked(const std::function<void()>& step) {
+  if (!regular_ || !owned_) return step();
+  LockCurrent();
+  step();
+  Unlock();
+}
+
+std::string TRecordLog::ReadFrom(std::uint64_t offset, std::string& bytes) const {
+  bytes.clear();
+  if (!regular_ || !readable_) return "not open for reading";
+  const int fd = static_cast<int>(file_);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset + bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::strerror(errno);
+    if (n == 0) return {};
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 std::string TRecordLog::Append(const std::string& line) {
   if (file_ < 0) return "not open";
-  const int fd = static_cast<int>(file_);
-  const std::string bytes = cutShort_ ? "\n" + line : line;
-  if (!regular_) return WriteAll(fd, bytes) ? std::string() : std::strerror(errno);
+  if (!regular_) return WriteAll(static_cast<int>(file_), line) ? std::string() : std::strerror(errno);
 
   // Stations on other folders may share this log: the length before, the
   // write and a cut back are one step among them.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  LockCurrent();
+  const int fd = static_cast<int>(file_);
+  const std::string bytes = cutShort_ ? "\n" + line : line;
   std::string why;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -140,7 +195,7 @@ std::string TRecordLog::Append(const std::string& line) {
   } else {
     cutShort_ = false;
   }
-  (void)::flock(fd, LOCK_UN);
+  Unlock();
   return why;
 }
 

@@ -67,6 +67,7 @@ std::string TRecordLog::Open(const std::string& path) {
     return {};
   }
   name_ = path;
+  file_path_ = path;
   const std::wstring wide = WideOf(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a folder";
@@ -87,25 +88,85 @@ std::string TRecordLog::Open(const std::string& path) {
   if (!GetFileInformationByHandle(file, &info)) return LastErrorText();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a folder";
   regular_ = true;
+  readable_ = readable;
   if (readable) {
     // Not in the middle of another station's record.
-    TakeFileLock(file, true);
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size)) cutShort_ = LastLineOpen(file, size.QuadPart);
-    ReleaseFileLock(file);
+    LockCurrent();
+    Unlock();
   }
   return {};
 }
 
+void TRecordLog::LockCurrent() {
+  // A file replaced again while this one was being taken is taken next time.
+  for (int tries = 0;; ++tries) {
+    const HANDLE file = HandleOf(file_);
+    TakeFileLock(file, true);
+    LARGE_INTEGER size{};
+    if (readable_ && GetFileSizeEx(file, &size)) cutShort_ = LastLineOpen(file, size.QuadPart);
+    if (!owned_ || tries == 2) return;
+    const DWORD access = readable_ ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE next =
+        CreateFileW(WideOf(name_).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Gone without another in its place, or not to be taken: records still
+    // go where they went.
+    if (next == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION mine{}, named{};
+    const bool same = !GetFileInformationByHandle(file, &mine) || !GetFileInformationByHandle(next, &named) ||
+                      GetFileType(next) != FILE_TYPE_DISK ||
+                      (named.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                      (mine.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                       mine.nFileIndexHigh == named.nFileIndexHigh && mine.nFileIndexLow == named.nFileIndexLow);
+    if (same) {
+      CloseHandle(next);
+      return;
+    }
+    Unlock();
+    CloseHandle(file);
+    file_ = reinterpret_cast<std::intptr_t>(next);
+    ++replacements_;
+  }
+}
+
+void TRecordLog::Unlock() { ReleaseFileLock(HandleOf(file_)); }
+
+void TRecordLog::WhileLocked(const std::function<void()>& step) {
+  if (!regular_ || !owned_) return step();
+  LockCurrent();
+  step();
+  Unlock();
+}
+
+std::string TRecordLog::ReadFrom(std::uint64_t offset, std::string& bytes) const {
+  bytes.clear();
+  if (!regular_ || !readable_) return "not open for reading";
+  const HANDLE file = HandleOf(file_);
+  char buffer[65536];
+  for (;;) {
+    const std::uint64_t at = offset + bytes.size();
+    OVERLAPPED from{};
+    from.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+    from.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &n, &from)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return {};
+      return LastErrorText();
+    }
+    if (n == 0) return {};
+    bytes.append(buffer, n);
+  }
+}
+
 std::string TRecordLog::Append(const std::string& line) {
   if (file_ == kNone) return "not open";
-  const HANDLE file = HandleOf(file_);
-  const std::string bytes = cutShort_ ? "\n" + line : line;
-  if (!regular_) return WriteAllTo(file, bytes, false) ? std::string() : LastErrorText();
+  if (!regular_) return WriteAllTo(HandleOf(file_), line, false) ? std::string() : LastErrorText();
 
   // Stations on other folders may share this log: the length before, the
   // write and a cut back are one step among them.
-  TakeFileLock(file, true);
+  LockCurrent();
+  const HANDLE file = HandleOf(file_);
+  const std::string bytes = cutShort_ ? "\n" + line : line;
   std::string why;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
@@ -121,7 +182,7 @@ std::string TRecordLog::Append(const std::string& line) {
   } else {
     cutShort_ = false;
   }
-  ReleaseFileLock(file);
+  Unlock();
   return why;
 }
 
