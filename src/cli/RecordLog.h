@@ -35,7 +35,7 @@ class TRecordLog {
   // files beside it is what they all see at one moment. A file replaced
   // under the log's name (moved aside, another put there) is left for the
   // new one, here and in Append: the stations then lock and write the same
-  // file again.
+  // file again. A file removed with nothing in its place is made anew.
   void WhileLocked(const std::function<void()>& step);
   // Under WhileLocked: the file's bytes from `offset` to its end, none
   // past it. Empty when read, else why not.

@@ -38,7 +38,7 @@ std::string TStationValues::CatchUp(std::vector<std::string>& notes) {
   bool again = log_->Replacements() != replacements_;
   if (again) {
     notes.push_back("the log " + logName_ +
-                    " was replaced by another file: the records go there now, and the passes it holds are read");
+                    " was replaced by another file or removed: the records go to the file under its name now, and the passes it holds are read");
   } else if (read_ > 0) {
     if (std::string why = log_->ReadFrom(read_ - 1, bytes); !why.empty()) return why;
     // What was read must still end where it ended.

@@ -493,9 +493,14 @@ TEST(StationValues, TheLogIsReadAgainBeforeEachRow) {
   EXPECT_EQ(settle("C3"), provisioned("2026-12-14T08:00:00.000+00:00"));
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[1], "the log " + path +
-                          " was replaced by another file: the records go there now, and the passes it holds are read");
+                          " was replaced by another file or removed: the records go to the file under its name now, and the passes it holds are read");
   ASSERT_EQ(log.Append(LogLine(5, "2026-12-14T09:00:00.000+00:00", "Z9", "fail")), "");
   EXPECT_EQ(dtu::test::ReadFileBytes(path), LogLine(5, "2026-12-14T09:00:00.000+00:00", "Z9", "fail"));
+
+  // Removed with nothing in its place: made anew, so that no record goes into the removed file.
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(log.Append(LogLine(6, "2026-12-14T09:05:00.000+00:00", "Y8", "pass")), "");
+  EXPECT_EQ(dtu::test::ReadFileBytes(path), LogLine(6, "2026-12-14T09:05:00.000+00:00", "Y8", "pass"));
 }
 
 TEST(StationRecordValues, TheRowIsListedInItsOrderWithoutSecrets) {

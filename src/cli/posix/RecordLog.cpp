@@ -125,14 +125,18 @@ void TRecordLog::LockCurrent() {
     if (::fstat(fd, &mine) == 0 && readable_) cutShort_ = LastLineOpen(fd, mine.st_size);
     std::string why;
     const std::string target = Target(name_, why);
-    // Gone without another in its place, or not to be taken: records still
-    // go where they went.
-    if (!owned_ || tries == 2 || !why.empty() || ::stat(target.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-        (named.st_dev == mine.st_dev && named.st_ino == mine.st_ino))
+    // Not to be taken: records still go where they went. A file removed
+    // without another in its place is made anew: records written to a
+    // removed file would be lost with it.
+    if (!owned_ || tries == 2 || !why.empty()) return;
+    const bool gone = ::stat(target.c_str(), &named) != 0;
+    if (gone ? errno != ENOENT
+             : !S_ISREG(named.st_mode) || (named.st_dev == mine.st_dev && named.st_ino == mine.st_ino))
       return;
     int next;
     while ((next = ::open(target.c_str(), (readable_ ? O_RDWR : O_WRONLY) | O_APPEND | O_CLOEXEC | O_NONBLOCK |
-                                              O_NOFOLLOW | O_NOCTTY)) < 0 &&
+                                              O_NOFOLLOW | O_NOCTTY | O_CREAT,
+                          0644)) < 0 &&
            errno == EINTR) {
     }
     struct stat taken {};

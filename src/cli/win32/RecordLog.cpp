@@ -107,10 +107,11 @@ void TRecordLog::LockCurrent() {
     if (!owned_ || tries == 2) return;
     const DWORD access = readable_ ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // A file removed without another in its place is made anew: records
+    // written to a removed file would be lost with it.
     const HANDLE next =
-        CreateFileW(WideOf(name_).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    // Gone without another in its place, or not to be taken: records still
-    // go where they went.
+        CreateFileW(WideOf(name_).c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Not to be taken (a removal still pending): records still go where they went.
     if (next == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION mine{}, named{};
     const bool same = !GetFileInformationByHandle(file, &mine) || !GetFileInformationByHandle(next, &named) ||
