@@ -279,7 +279,11 @@ class TInotifyWorker final : public TPortWatchWorker {
     std::vector<TPortInfo> now = ScanWatched(setup_);
     // Checked after the scan: a scan of a folder that went meanwhile is not told.
     if (!setup_.Folder.empty()) {
-      if (lostWhy_.empty()) lostWhy_ = FolderChange(setup_.Folder, folder_);
+      if (const std::string change = lostWhy_.empty() ? FolderChange(setup_.Folder, folder_) : std::string();
+          !change.empty()) {
+        Drain();  // the folder's own event, when it went itself, says best what became of it
+        if (lostWhy_.empty()) lostWhy_ = change;
+      }
       if (!lostWhy_.empty()) {
         lost_(lostWhy_);
         return false;
