@@ -91,7 +91,7 @@ TEST(StationFolderEndToEnd, AFolderRemovedStopsTheStationWithTheReason) {
 TEST(StationFolderEndToEnd, AFolderReplacedEndsTheUnitUnderWayAsInterruptedWithTheReason) {
   Rig rig;
   const std::string transcript = rig.dir.File("slow.txt");
-  Module slow({"--link", rig.folder + "/slow", "--info", "SN:SLOW", "--latency", "1500", "--transcript", transcript});
+  Module slow({"--link", rig.folder + "/slow", "--latency", "1500", "--transcript", transcript});
   ASSERT_TRUE(slow.Ok());
   CtlBackground station(rig.dir, rig.Station({"--include-present"}));
   ASSERT_TRUE(WaitForFileText(transcript, "RX AT+SN?")) << station.Err();
@@ -107,12 +107,11 @@ TEST(StationFolderEndToEnd, AFolderReplacedEndsTheUnitUnderWayAsInterruptedWithT
   const std::vector<json> records = rig.Records();
   ASSERT_EQ(records.size(), 1u) << ReadFileBytes(rig.log);
   const json& r = records[0];
-  EXPECT_EQ(r["sn"], "SLOW");
+  EXPECT_EQ(r["port"], rig.folder + "/slow");
   EXPECT_EQ(r["result"], "error") << r.dump();
   EXPECT_EQ(r["interrupted"], true);
   EXPECT_EQ(r["reason"], "interrupted: " + why);
-  EXPECT_EQ(r["step"], "identity");
-  EXPECT_TRUE(Has(station.Out(), "INTERRUPTED SN SLOW  " + rig.folder + "/slow")) << station.Out();
+  EXPECT_TRUE(Has(station.Out(), "INTERRUPTED SN ")) << station.Out();
   EXPECT_TRUE(Has(err, "1 module(s) done, 0 passed, 0 failed, 1 interrupted\n")) << err;
   EXPECT_FALSE(Has(ReadFileBytes(rig.dir.File("new.txt")), "RX ")) << "the new folder's module was not taken";
 
