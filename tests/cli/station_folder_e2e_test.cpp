@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CtlProcess.h"
+#include "RecordLines.h"
 
 namespace dtu::cli::test {
 namespace {
@@ -42,12 +40,6 @@ struct Rig {
     Lines args{"station", "--config", config, "--dir", folder, "--log", log};
     args.insert(args.end(), more.begin(), more.end());
     return args;
-  }
-  std::vector<json> Records() const {
-    std::vector<json> records;
-    std::istringstream lines(ReadFileBytes(log));
-    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
-    return records;
   }
 };
 
@@ -104,7 +96,7 @@ TEST(StationFolderEndToEnd, AFolderReplacedEndsTheUnitUnderWayAsInterruptedWithT
   const std::string err = station.Err();
   EXPECT_TRUE(Has(err, "dtuctl: " + why + "; stopping, as nothing is watched any more\n")) << err;
   // Cut short by the station, not failed by the module.
-  const std::vector<json> records = rig.Records();
+  const std::vector<json> records = ReadRecordLines(rig.log);
   ASSERT_EQ(records.size(), 1u) << ReadFileBytes(rig.log);
   const json& r = records[0];
   EXPECT_EQ(r["port"], rig.folder + "/slow");
