@@ -26,6 +26,9 @@ class IDeviceSource {
   std::function<void(const TDevice& device)> OnGone;
   // The same device with a new description (a by-id link made a moment later).
   std::function<void(const TDevice& device)> OnChanged;
+  // The watched folder went away or another took its path (`why` names it):
+  // nothing is watched any more, and nothing more is told.
+  std::function<void(const std::string& why)> OnLost;
 };
 
 // The system's serial devices, as 'dtuctl ports' lists them, when `folder`

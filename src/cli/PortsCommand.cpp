@@ -98,8 +98,15 @@ int WatchPorts(const TCliOptions& options, std::ostream& out, std::ostream& err)
     for (const TPortEvent& change : changes) out << PortEventLine(EventName(change.Change), change.Port, options.Json) << '\n';
     out << std::flush;
   };
+  // Never on, watching nothing.
+  bool lost = false;
+  watcher.OnLost = [&](const std::string& why) {
+    err << "dtuctl: " << EscapeForLine(why) << "; stopping\n";
+    lost = true;
+    loop.Quit();
+  };
   loop.Run();
-  return kExitDone;
+  return lost ? kExitModuleFailed : kExitDone;
 }
 
 }  // namespace

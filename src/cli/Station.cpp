@@ -60,7 +60,8 @@ class TStation {
   void Gone(const TDevice& device);
   void Changed(const TDevice& device);
   void UnitDone(int number, TUnitRecord record);
-  void Interrupt();
+  void Lost(const std::string& why);
+  void Interrupt(const std::string& reason = "interrupted");
   void Report(const TUnitRecord& record);
   void Quit();
   // The live view, when there is one: `change` told to it, then a frame drawn.
@@ -87,6 +88,7 @@ class TStation {
   bool stopping_ = false;
   bool failed_ = false;  // a record could not be written
   bool unnamed_ = false;  // a unit was left alone: no id for its record
+  bool lost_ = false;     // the watched folder went away
   std::unique_ptr<TStationScreen> screen_;  // on a terminal: the live view instead of a line per module
   TUnitValues unitValues_;  // the values file and placeholders, read once
   std::optional<TStationValues> values_;
@@ -188,6 +190,7 @@ int TStation::Run() {
   source_->OnAppeared = [this](const TDevice& device) { Appeared(device); };
   source_->OnGone = [this](const TDevice& device) { Gone(device); };
   source_->OnChanged = [this](const TDevice& device) { Changed(device); };
+  source_->OnLost = [this](const std::string& why) { Lost(why); };
   std::vector<TDevice> present;
   if (const std::string why = source_->Start(present); !why.empty()) {
     std::cerr << "dtuctl: cannot watch " << Watched(options_) << ": " << why << '\n';
@@ -221,7 +224,7 @@ int TStation::Run() {
             << finished_ - passed_ - interrupted_ << " failed";
   if (interrupted_ > 0) std::cerr << ", " << interrupted_ << " interrupted";
   std::cerr << '\n';
-  return !failed_ && !unnamed_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
+  return !failed_ && !unnamed_ && !lost_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
 }
 
 void TStation::Appeared(const TDevice& device) {
@@ -323,14 +326,25 @@ void TStation::Show(const std::function<void(TStationView& view)>& change) {
   screen_->Draw();
 }
 
-void TStation::Interrupt() {
+// Watching nothing would pass for a quiet line: the station stops. A unit
+// under way is cut short by the station, not failed by its module: it is
+// recorded as interrupted, with the reason.
+void TStation::Lost(const std::string& why) {
+  if (stopping_) return;
+  if (screen_) screen_->Erase();
+  std::cerr << "dtuctl: " << EscapeForLine(why) << "; stopping, as nothing is watched any more\n";
+  lost_ = true;
+  Interrupt("interrupted: " + why);
+}
+
+void TStation::Interrupt(const std::string& reason) {
   if (stopping_) return;
   stopping_ = true;
   // The records of the units under way first, marked as interrupted.
   std::vector<TStationUnit*> running;
   for (const auto& [number, unit] : units_)
     if (!unit->Ended()) running.push_back(unit.get());
-  for (TStationUnit* unit : running) unit->End("interrupted", true);
+  for (TStationUnit* unit : running) unit->End(reason, true);
   Quit();
 }
 

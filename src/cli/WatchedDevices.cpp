@@ -21,6 +21,9 @@ class TWatchedDevices final : public IDeviceSource {
   TWatchedDevices(IMainThread& mainThread, const std::string& folder, const std::vector<std::string>& only)
       : watcher_(mainThread, Setup(folder)), only_(only) {
     watcher_.OnChange = [this](const std::vector<TPortEvent>& changes) { Changed(changes); };
+    watcher_.OnLost = [this](const std::string& why) {
+      if (OnLost) OnLost(why);
+    };
   }
 
   std::string Start(std::vector<TDevice>& present) override {

@@ -14,6 +14,9 @@ class TPortWatchWorker {
  public:
   // Called on the worker's thread with the new list and what changed.
   using TPost = std::function<void(std::vector<TPortInfo>, std::vector<TPortEvent>)>;
+  // Called on the worker's thread, once, when the watched folder went away or
+  // another took its path; the thread then ends and posts nothing more.
+  using TLost = std::function<void(std::string why)>;
   // Stops the thread; nothing is posted after.
   virtual ~TPortWatchWorker() = default;
 };
@@ -22,6 +25,7 @@ class TPortWatchWorker {
 // found. Each settled change is handed to `post` once. Nothing, with
 // `error` saying why, when the setup cannot be watched.
 std::unique_ptr<TPortWatchWorker> StartPortWatchWorker(TWatchSetup setup, std::vector<TPortInfo> known,
-                                                       TPortWatchWorker::TPost post, std::string& error);
+                                                       TPortWatchWorker::TPost post, TPortWatchWorker::TLost lost,
+                                                       std::string& error);
 
 }  // namespace dtu

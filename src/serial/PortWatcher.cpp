@@ -47,7 +47,12 @@ bool TPortWatcher::Start() {
       if (auto watcher = weak.lock()) (*watcher)->Deliver(generation, std::move(ports), changes);
     });
   };
-  worker_ = StartPortWatchWorker(setup_, ports_, std::move(post), error_);
+  auto lost = [this, weak = std::weak_ptr<TPortWatcher*>(self_), generation](std::string why) {
+    mainThread_.Post([weak, generation, why = std::move(why)] {
+      if (auto watcher = weak.lock()) (*watcher)->Lose(generation, why);
+    });
+  };
+  worker_ = StartPortWatchWorker(setup_, ports_, std::move(post), std::move(lost), error_);
   return worker_ != nullptr;
 }
 
@@ -61,6 +66,13 @@ void TPortWatcher::Deliver(std::uint64_t generation, std::vector<TPortInfo> port
   if (generation != generation_ || !worker_) return;
   ports_ = std::move(ports);
   if (auto handler = OnChange) handler(changes);
+}
+
+void TPortWatcher::Lose(std::uint64_t generation, const std::string& why) {
+  if (generation != generation_ || !worker_) return;
+  Stop();
+  error_ = why;
+  if (auto handler = OnLost) handler(why);
 }
 
 }  // namespace dtu

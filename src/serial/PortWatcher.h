@@ -11,7 +11,9 @@
 // link to a character device and every device node in it (test rigs with
 // fixed links, the tests' links to dtusim terminals). The folders where the
 // links lead (/dev/pts) are watched too, so a link whose device went away
-// counts as gone.
+// counts as gone. That folder itself is followed too: removed, moved away,
+// or another folder in its place (told apart by device and inode), it is
+// lost, and the watch ends with OnLost rather than go on watching nothing.
 //
 // Windows offers a program without a window no such notice: there the helper
 // thread reads the registry's port list at most once a second and describes
@@ -76,9 +78,13 @@ class TPortWatcher {
 
   // Main thread, after Ports() took the new list: what changed.
   std::function<void(const std::vector<TPortEvent>& changes)> OnChange;
+  // Main thread: the watched folder is lost (`why` names it and what became
+  // of it). The watch has stopped: Watching() is false, Error() is `why`.
+  std::function<void(const std::string& why)> OnLost;
 
  private:
   void Deliver(std::uint64_t generation, std::vector<TPortInfo> ports, const std::vector<TPortEvent>& changes);
+  void Lose(std::uint64_t generation, const std::string& why);
 
   IMainThread& mainThread_;
   const TWatchSetup setup_;

@@ -75,6 +75,8 @@ bool TPortReconnect::Begin() {
   if (!identity_.System) setup.Folder = std::filesystem::path(identity_.Path).parent_path().string();
   watcher_ = std::make_unique<TPortWatcher>(mainThread_, setup);
   watcher_->OnChange = [this](const std::vector<TPortEvent>&) { LookForDevice(); };
+  // The folder went: no watch tells when it is back, so the device is looked for every second.
+  watcher_->OnLost = [this](const std::string&) { LookForDevice(); };
   // Without a watch (the folder went too), the device is looked for every second.
   if (!watcher_->Start()) retry_->Start();
   return true;

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 
@@ -58,6 +60,23 @@ TEST(DtuctlPortsEndToEnd, FolderListingAndJsonLines) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot watch " + dir.File("absent") + ": No such file or directory"), std::string::npos)
       << missing.err;
+}
+
+// A watch that could only go on watching nothing ends, with the reason.
+TEST(DtuctlPortsEndToEnd, WatchEndsWhenItsFolderIsMovedAway) {
+  TempDir dir;
+  const std::string rig = dir.File("rig");
+  ASSERT_EQ(mkdir(rig.c_str(), 0755), 0);
+  Module module({"--link", rig + "/slot1"});
+  ASSERT_TRUE(module.Ok());
+  CtlBackground watch(dir, {"ports", "--watch", "--dir", rig});
+  ASSERT_TRUE(watch.WaitForOutput("present  " + rig + "/slot1")) << watch.Out();
+
+  ASSERT_EQ(rename(rig.c_str(), dir.File("rig.old").c_str()), 0);
+  ASSERT_EQ(mkdir(rig.c_str(), 0755), 0);
+  EXPECT_EQ(watch.Wait(), 1) << watch.Err();
+  EXPECT_NE(watch.Err().find("dtuctl: the watched folder " + rig + " was moved or renamed; stopping\n"), std::string::npos)
+      << watch.Err();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,6 +182,66 @@ TEST(PortWatcher, ReportsNothingAfterStopAndFailsOnAMissingFolder) {
   EXPECT_FALSE(missing.Start());
   EXPECT_NE(missing.Error().find("No such file or directory"), std::string::npos) << missing.Error();
   EXPECT_FALSE(missing.Watching());
+}
+
+// The watched folder going away in any way ends the watch with the reason,
+// a folder put in its place included: never a watch on nothing.
+TEST(PortWatcher, AWatchedFolderRemovedMovedOrReplacedIsLost) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& base)> act;  // on base/line/rig, watched through base/slots
+    std::string why;
+  };
+  const std::vector<Case> cases{
+      {"removed with its links", [](const std::string& base) { fs::remove_all(base + "line/rig"); }, ""},
+      {"moved away", [](const std::string& base) { fs::rename(base + "line/rig", base + "rig.old"); },
+       "was moved or renamed"},
+      {"replaced by a new folder",
+       [](const std::string& base) {
+         fs::rename(base + "line/rig", base + "rig.old");
+         fs::create_directory(base + "line/rig");
+       },
+       "was moved or renamed"},
+      {"a folder above it renamed", [](const std::string& base) { fs::rename(base + "line", base + "line.old"); },
+       "is no longer there (No such file or directory)"},
+      // Only the name changes, to another folder: neither folder has an event of its own.
+      {"its link led to another folder",
+       [](const std::string& base) {
+         fs::create_directory(base + "other");
+         fs::create_directory_symlink(base + "other", base + "slots.new");
+         fs::rename(base + "slots.new", base + "slots");
+       },
+       "was replaced by another folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir base;
+    fs::create_directories(base.File("line/rig"));
+    fs::create_directory_symlink(base.File("line/rig"), base.File("slots"));
+    // Links to devices in /dev, which is quiet, not /dev/pts: no event elsewhere checks the folder in passing.
+    fs::create_symlink("/dev/null", base.File("line/rig/slot1"));
+    const std::string folder = base.File("slots");
+    Watching w({folder, {}});
+    std::vector<std::string> lost;
+    w.watcher.OnLost = [&](const std::string& why) { lost.push_back(why); };
+    ASSERT_TRUE(w.watcher.Start()) << w.watcher.Error();
+    ASSERT_EQ(w.Names(), Names{"slot1"});
+    // Past its first scan: what follows is told by events alone.
+    fs::create_symlink("/dev/zero", base.File("line/rig/slot2"));
+    ASSERT_TRUE(w.WaitFor(1));
+    ASSERT_EQ(w.seen, Names{"appeared slot2"});
+
+    c.act(base.Path());
+    ASSERT_TRUE(w.main.RunUntil([&] { return !lost.empty(); }, kWaitMs)) << ::testing::PrintToString(w.seen);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].rfind("the watched folder " + folder + " ", 0), 0u) << lost[0];
+    EXPECT_NE(lost[0].find(c.why), std::string::npos) << lost[0];
+    EXPECT_FALSE(w.watcher.Watching());
+    EXPECT_EQ(w.watcher.Error(), lost[0]);
+    // Removed link by link, a slot may go before the folder; nothing else is told.
+    for (std::size_t i = 1; i < w.seen.size(); ++i)
+      EXPECT_TRUE(w.seen[i] == "gone slot1" || w.seen[i] == "gone slot2") << w.seen[i];
+  }
 }
 
 TEST(PortWatcher, DiffTellsGoneChangedAndAppearedApart) {

@@ -53,7 +53,8 @@ std::string_view StationDevicesUsage() { return "[--dir DIR | --ports P,P...]"; 
 
 std::string_view StationDevicesHelp() {
   return "  --dir DIR        watch the links and device nodes that appear in DIR\n"
-         "                   instead of the system's serial devices\n"
+         "                   instead of the system's serial devices; DIR removed,\n"
+         "                   moved or replaced stops the station (exit 1)\n"
          "  --ports P,P...   watch only these of the system's serial devices, by\n"
          "                   their names as 'dtuctl ports' lists them (ttyUSB0)\n"
          "                   or their paths\n";

@@ -58,7 +58,9 @@ class TPollWorker final : public TPortWatchWorker {
 }  // namespace
 
 std::unique_ptr<TPortWatchWorker> StartPortWatchWorker(TWatchSetup setup, std::vector<TPortInfo> known,
-                                                       TPortWatchWorker::TPost post, std::string& error) {
+                                                       TPortWatchWorker::TPost post, TPortWatchWorker::TLost,
+                                                       std::string& error) {
+  // Only the registry's list is watched here: no folder, so none is lost.
   if (!setup.Folder.empty()) {
     error = "cannot watch " + setup.Folder + ": folders of device links exist on Linux only";
     return nullptr;

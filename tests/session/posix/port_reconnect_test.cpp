@@ -179,6 +179,32 @@ TEST(PortReconnect, ClosingEndsTheWaitAndTheDeadlineGivesUp) {
   EXPECT_FALSE(tool.core.Reconnect().Waiting());
 }
 
+// The link's folder goes too (a rig's folder made again): no watch can tell
+// when the device is back there, so it is looked for every second.
+TEST(PortReconnect, AFolderThatWentIsLookedInEverySecond) {
+  TempDir rig;
+  const std::string slots = rig.File("slots");
+  fs::create_directory(slots);
+  auto pty = std::make_unique<PtyPair>();
+  fs::create_symlink(pty->SlavePath(), slots + "/slot");
+  Tool tool(slots + "/slot");
+  tool.Button().Click();
+  ASSERT_TRUE(tool.IsOpen()) << tool.core.CommControl().LastOpenFailure();
+  Unplug(pty, slots + "/slot");
+  ASSERT_TRUE(tool.RunUntil([&] { return tool.waits == 1; }));
+  ASSERT_EQ(tool.Running(1000), nullptr) << "the folder is watched";
+
+  fs::remove_all(slots);
+  ASSERT_TRUE(tool.RunUntil([&] { return tool.Running(1000) != nullptr; }));
+  fs::create_directory(slots);
+  PtyPair second;
+  fs::create_symlink(second.SlavePath(), slots + "/slot");
+  tool.Running(1000)->Fire();
+  ASSERT_TRUE(tool.RunUntil([&] { return tool.reopened == 1; }));
+  EXPECT_TRUE(tool.IsOpen());
+  EXPECT_EQ(OutputSpeed(second.SlavePath()), 9600u);
+}
+
 TEST(PortReconnect, AnAdapterBackUnderAnotherNumberIsFollowed) {
   for (const bool withById : {true, false}) {
     SCOPED_TRACE(withById ? "recognised by its by-id name" : "recognised by its USB serial number");
