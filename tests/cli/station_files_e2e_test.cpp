@@ -292,8 +292,9 @@ TEST(StationLock, AStationWhoseLockFileIsRemovedStopsWithTheReason) {
     ASSERT_EQ(unlink(lock.c_str()), 0) << lock;
     simpeer::SimProcess module;
     const std::string transcript = f.dir.File("plugged.txt");
-    if (plugIn)
+    if (plugIn) {
       ASSERT_TRUE(module.Start(kSimProgram, {"--link", f.rig + "/plugged", "--transcript", transcript}, kWaitMs));
+    }
     EXPECT_EQ(run.Wait(), 1) << run.Err();
     EXPECT_NE(run.Err().find("dtuctl: the lock file " + lock + " was removed: another station could take " + f.rig +
                              " now; stopping\n"),
