@@ -607,42 +607,22 @@ TEST(StationFirmware, AnImageThatCannotBeUsedEndsTheStationBeforeAnythingIsWatch
   }
 }
 
-TEST(StationFirmware, CtrlCDuringATransferCancelsItOnTheLineAndRecordsTheUnitAsInterrupted) {
-  Fixture f;
-  const std::string imagePath = f.dir.File("fw.bin");
-  WriteFileBytes(imagePath, std::string(128 * 200, 'F'));  // 200 blocks at 9600 baud: far longer than this test waits
-  Station station(f.dir, f.Args({"--firmware", imagePath, "--firmware-version", "V9.9"}));
-  ASSERT_TRUE(station.Watching()) << station.Err();
-  Unit unit(f.dir, "slot", {"--boot", "--baud", "9600"});
-  ASSERT_TRUE(unit.Ok());
-  // Two blocks read: the transfer is under way.
-  ASSERT_TRUE(Station::WaitFor([&] { return ReceivedBytes(unit.TranscriptPath()).size() > 2 * 133; }));
-  station.Signal(SIGINT);
-  EXPECT_EQ(station.Wait(), 1) << station.Err();
-  ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }))
-      << "no CAN CAN on the line";
-  const std::vector<json> records = f.Records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["result"], "error");
-  EXPECT_EQ(records[0]["step"], "firmware");
-  EXPECT_EQ(records[0]["interrupted"], true);
-}
-
-// A hang-up (the terminal window closed) and SIGQUIT end the station as
-// Ctrl+C does: the transfer is cancelled on the line, the unit recorded as
-// interrupted, the lock removed.
-TEST(StationFirmware, HangUpAndQuitDuringATransferEndTheStationAsCtrlCDoes) {
-  for (const int sig : {SIGHUP, SIGQUIT}) {
+// Ctrl+C, a hang-up (the terminal window closed) and SIGQUIT alike: the
+// transfer is cancelled on the line, the unit recorded as interrupted, the
+// lock removed.
+TEST(StationFirmware, CtrlCHangUpOrQuitDuringATransferCancelsItOnTheLineAndRecordsTheUnitAsInterrupted) {
+  for (const int sig : {SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     Fixture f;
     const std::string imagePath = f.dir.File("fw.bin");
-    WriteFileBytes(imagePath, std::string(128 * 200, 'F'));
+    WriteFileBytes(imagePath, std::string(128 * 200, 'F'));  // 200 blocks at 9600 baud: far longer than this test waits
     Station station(f.dir, f.Args({"--firmware", imagePath, "--firmware-version", "V9.9"}));
     ASSERT_TRUE(station.Watching()) << station.Err();
     const std::string lock = StationLockFile(f.rig);
     ASSERT_EQ(access(lock.c_str(), F_OK), 0) << lock;
     Unit unit(f.dir, "slot", {"--boot", "--baud", "9600"});
     ASSERT_TRUE(unit.Ok());
+    // Two blocks read: the transfer is under way.
     ASSERT_TRUE(Station::WaitFor([&] { return ReceivedBytes(unit.TranscriptPath()).size() > 2 * 133; }));
     station.Signal(sig);
     EXPECT_EQ(station.Wait(), 1) << station.Err();
@@ -650,6 +630,7 @@ TEST(StationFirmware, HangUpAndQuitDuringATransferEndTheStationAsCtrlCDoes) {
         << "no CAN CAN on the line";
     const std::vector<json> records = f.Records();
     ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["result"], "error");
     EXPECT_EQ(records[0]["step"], "firmware");
     EXPECT_EQ(records[0]["interrupted"], true);
     EXPECT_NE(access(lock.c_str(), F_OK), 0) << "the lock file is left: " << lock;
