@@ -124,6 +124,7 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_TRUE(r["step"].is_null());
   EXPECT_EQ(r["reason"], "1 value refused, 2 mismatches");
   EXPECT_EQ(r["interrupted"], false);
+  EXPECT_EQ(r["port_busy"], false);
   const json mismatches = json::parse(
       R"([{"key":"HEARTTM","wanted":"60","got":"61"},{"key":"CMDPW"},{"key":"HTPTO","wanted":"10","got":null}])");
   EXPECT_EQ(r["mismatches"], mismatches);
@@ -146,7 +147,7 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_TRUE(r["transcript"].is_null());
   EXPECT_TRUE(r["transcript_error"].is_null());
   EXPECT_EQ(r["not_sent"], json::parse(R"([{"key":"APN","reason":"ShowMore=OFF in [System]"}])"));
-  EXPECT_EQ(r.size(), 37u) << "a field was added or lost: " << line;
+  EXPECT_EQ(r.size(), 38u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {
