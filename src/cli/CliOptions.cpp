@@ -268,8 +268,11 @@ std::string HelpText(std::optional<TCommand> command) {
              "file, the values file and the image, to tell later what a unit got and\n"
              "where.\n"
              "A module unplugged midway is recorded as an error at the step it reached;\n"
-             "plugged in again it is a new unit. Ctrl+C records the modules under way as\n"
-             "interrupted and exits. The command password is never recorded.\n" +
+             "plugged in again it is a new unit. Ctrl+C (SIGTERM, SIGQUIT, SIGHUP when\n"
+             "the terminal closes) records the modules under way as interrupted and\n"
+             "exits; so does a lost lock (its file removed or replaced). A port another\n"
+             "program holds is an error naming it, with \"port_busy\":true. The command\n"
+             "password is never recorded.\n" +
              std::string(StationsSideBySideHelp()) +
              "\n"
              "  --baud B         baud rate, one the window offers (default 115200)\n"
@@ -292,7 +295,8 @@ std::string HelpText(std::optional<TCommand> command) {
              "Reads the records stations wrote (--log), from several files at once,\n"
              "'-' for standard input, and prints a summary: how many records, passed,\n"
              "failed (result fail), errors (result error) and interrupted (Ctrl+C;\n"
-             "neither passed nor failed), the pass rate of the records not interrupted,\n"
+             "neither passed nor failed), records of a port another program held\n"
+             "(port_busy: neither, and no unit), the pass rate of the other records,\n"
              "the failures by step and by key, most frequent first, and the first and\n"
              "the last unit by start time. A failure's step is an error's \"step\"; for\n"
              "a fail it is what its reason names: save-default (saving was refused),\n"

@@ -95,6 +95,7 @@ bool ParseRecordLine(std::string_view line, TReadRecord& r) {
   r.Step = Text(j, "step");
   r.Reason = Text(j, "reason");
   r.Interrupted = Flag(j, "interrupted");
+  r.PortBusy = Flag(j, "port_busy");
   if (const auto mismatches = j.find("mismatches"); mismatches != j.end() && mismatches->is_array())
     for (const json& m : *mismatches)
       if (m.is_object()) {

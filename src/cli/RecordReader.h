@@ -47,6 +47,7 @@ struct TReadRecord {
   std::string Step;
   std::string Reason;
   bool Interrupted = false;
+  bool PortBusy = false;  // the port was held by another program: the module was never reached
   std::vector<std::string> MismatchedKeys;  // in the record's order
   std::vector<TReadMismatch> Mismatches;    // the same, with what was wanted and got
   // The names of the lines the module refused ("AT+HEARTTM=60" gives

@@ -57,9 +57,10 @@ void TRecordsSummary::Add(const TReadRecord& r) {
   ++records_;
   if (r.Result == "pass") ++passed_;
   else if (r.Interrupted) ++interrupted_;
+  else if (r.PortBusy) ++portBusy_;
   else if (r.Result == "fail") ++failed_;
   else ++errors_;
-  if (r.Result != "pass" && !r.Interrupted) ++bySteps_[FailureStep(r)];
+  if (r.Result != "pass" && !r.Interrupted && !r.PortBusy) ++bySteps_[FailureStep(r)];
   // Once per unit, however often its record names the key.
   std::set<std::string> keys(r.MismatchedKeys.begin(), r.MismatchedKeys.end());
   keys.insert(r.RefusedKeys.begin(), r.RefusedKeys.end());
@@ -71,7 +72,7 @@ void TRecordsSummary::Add(const TReadRecord& r) {
 std::string TRecordsSummary::Text() const {
   // Interrupted units are neither passed nor failed, and left out of the rate.
   char rate[32] = "-";
-  if (const std::size_t judged = records_ - interrupted_; judged > 0)
+  if (const std::size_t judged = records_ - interrupted_ - portBusy_; judged > 0)
     std::snprintf(rate, sizeof rate, "%.1f%%", 100.0 * static_cast<double>(passed_) / static_cast<double>(judged));
   std::string text;
   text += "records:      " + std::to_string(records_) + '\n';
@@ -79,6 +80,9 @@ std::string TRecordsSummary::Text() const {
   text += "failed:       " + std::to_string(failed_) + '\n';
   text += "errors:       " + std::to_string(errors_) + '\n';
   text += "interrupted:  " + std::to_string(interrupted_) + '\n';
+  if (portBusy_ > 0)
+    text += "port busy:    " + std::to_string(portBusy_) +
+            " (the port was in use by another program: the module was never reached, not counted as failed)\n";
   text += "pass rate:    " + std::string(rate) + '\n';
   text += Counts("failures by step:", bySteps_);
   text += Counts("failures by key:", byKeys_);

@@ -1,7 +1,7 @@
 #pragma once
 // The summary `dtuctl records` prints of a station's records: the counts,
-// the pass rate (of the records not interrupted), the failures by step and
-// by key, the first and last unit.
+// the pass rate (of the records not interrupted, and not of a port another
+// program held), the failures by step and by key, the first and last unit.
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -29,6 +29,7 @@ class TRecordsSummary {
   std::size_t failed_ = 0;
   std::size_t errors_ = 0;  // not interrupted
   std::size_t interrupted_ = 0;
+  std::size_t portBusy_ = 0;  // neither: the module was never reached
   std::map<std::string, std::size_t> bySteps_;
   std::map<std::string, std::size_t> byKeys_;
   std::optional<TReadRecord> first_;  // by start time, the earlier in the file on a tie

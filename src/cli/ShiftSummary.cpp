@@ -40,15 +40,18 @@ struct TCounts {
   std::size_t Failed = 0;
   std::size_t Errors = 0;
   std::size_t Interrupted = 0;
+  std::size_t PortBusy = 0;
   void Add(const TReadRecord& r) {
     if (r.Interrupted) ++Interrupted;
+    else if (r.PortBusy) ++PortBusy;
     else if (r.Result == "pass") ++Passed;
     else if (r.Result == "fail") ++Failed;
     else ++Errors;
   }
   std::string Text() const {
     return std::to_string(Passed) + " passed, " + std::to_string(Failed) + " failed, " + std::to_string(Errors) +
-           " errors, " + std::to_string(Interrupted) + " interrupted";
+           " errors, " + std::to_string(Interrupted) + " interrupted" +
+           (PortBusy > 0 ? ", " + std::to_string(PortBusy) + " port busy" : std::string());
   }
 };
 
@@ -78,7 +81,14 @@ std::string ShiftText(const std::vector<TReadRecord>& records) {
   std::vector<TUnit> units;
   std::map<std::string, std::size_t> bySn;  // where each SN's unit is
   std::map<std::pair<std::int64_t, std::string>, TCounts> hours;
+  std::size_t portBusy = 0;
   for (const TReadRecord& r : records) {
+    hours[Hour(r)].Add(r);
+    // A port another program held tells nothing of the module behind it.
+    if (r.PortBusy && !r.Interrupted) {
+      ++portBusy;
+      continue;
+    }
     std::size_t at = units.size();
     if (r.Sn.empty()) units.emplace_back();
     else if (const auto [found, added] = bySn.try_emplace(r.Sn, at); added) units.emplace_back();
@@ -90,7 +100,6 @@ std::string ShiftText(const std::vector<TReadRecord>& records) {
       unit.Last = &r;
       unit.Passed = unit.Passed || r.Result == "pass";
     }
-    hours[Hour(r)].Add(r);
   }
 
   std::size_t tested = 0, firstPassed = 0;
@@ -108,6 +117,9 @@ std::string ShiftText(const std::vector<TReadRecord>& records) {
   text += "units:             " + std::to_string(units.size()) + '\n';
   text += "first-pass yield:  " + Share(firstPassed, tested) + '\n';
   text += "final results:     " + finals.Text() + '\n';
+  if (portBusy > 0)
+    text += "port busy:         " + std::to_string(portBusy) +
+            (portBusy == 1 ? " record" : " records") + " of a port in use by another program, no unit\n";
   text += "failed, never passed:";
   if (neverPassed.empty()) text += " none";
   text += '\n';
@@ -122,7 +134,7 @@ std::string ShiftText(const std::vector<TReadRecord>& records) {
   if (hours.empty()) text += " none";
   text += '\n';
   for (const auto& [hour, counts] : hours) {
-    const int n = counts.Passed + counts.Failed + counts.Errors + counts.Interrupted;
+    const int n = counts.Passed + counts.Failed + counts.Errors + counts.Interrupted + counts.PortBusy;
     text += "  " + EscapeForLine(hour.second) + "  " + std::to_string(n) + (n == 1 ? " record: " : " records: ") +
             counts.Text() + '\n';
   }

@@ -3,7 +3,8 @@
 // unit is an SN (a record without one is a unit of its own), tested once
 // or again. Its first and last records, Ctrl+C's interrupted ones left
 // out, give the first-pass yield and its final result; units that failed
-// and never passed are listed; the records are counted per clock hour.
+// and never passed are listed; the records are counted per clock hour. A
+// record of a port another program held makes no unit: it is counted apart.
 #include <string>
 #include <vector>
 

@@ -38,6 +38,9 @@ namespace {
 // A module's text for a terminal line: UTF-8, control characters escaped.
 std::string Shown(std::string_view gbk) { return EscapeForLine(GbkToUtf8(gbk)); }
 
+// How often the station looks whether its lock file is still there.
+constexpr int kLockCheckMs = 2000;
+
 // What the station watches, for a line: its folder, its ports or the system's.
 std::string Watched(const TCliOptions& options) {
   if (!options.Folder.empty()) return options.Folder;
@@ -64,6 +67,9 @@ class TStation {
   void Interrupt(const std::string& reason = "interrupted");
   void Report(const TUnitRecord& record);
   void Quit();
+  // False, and the station stops, once its lock file is gone or replaced:
+  // a second station could then take the same modules.
+  bool LockHeld();
   // The live view, when there is one: `change` told to it, then a frame drawn.
   void Show(const std::function<void(TStationView& view)>& change);
 
@@ -76,6 +82,8 @@ class TStation {
   TStationTrace trace_;    // the same in every record
   TEventLoop loop_;
   TStationLock lock_;
+  std::unique_ptr<ITimer> lockCheck_;  // also checked when a unit appears
+  bool lockLost_ = false;
   TRecordLog log_;
   std::ostream* lines_ = &std::cout;  // the line per module: stderr when the records go to stdout
   std::unique_ptr<IDeviceSource> source_;
@@ -196,6 +204,10 @@ int TStation::Run() {
     std::cerr << "dtuctl: cannot watch " << Watched(options_) << ": " << why << '\n';
     return kExitUsage;
   }
+  lockCheck_ = loop_.CreateTimer();
+  lockCheck_->SetInterval(kLockCheckMs);
+  lockCheck_->OnTimeout = [this] { LockHeld(); };
+  lockCheck_->Start();
   if (const std::string line = StationLine(trace_); !line.empty()) std::cerr << "dtuctl: " << line << '\n';
   std::cerr << "dtuctl: watching " << Watched(options_) << " for modules; Ctrl+C ends\n";
   // Its first frame comes after the lines about the devices present.
@@ -213,6 +225,7 @@ int TStation::Run() {
   if (!stopping_) loop_.Run();
   units_.clear();
   source_.reset();
+  lockCheck_.reset();
   // The last frame stays on the terminal, the summary under it.
   if (screen_) {
     screen_->Stop();
@@ -224,7 +237,7 @@ int TStation::Run() {
             << finished_ - passed_ - interrupted_ << " failed";
   if (interrupted_ > 0) std::cerr << ", " << interrupted_ << " interrupted";
   std::cerr << '\n';
-  return !failed_ && !unnamed_ && !lost_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
+  return !failed_ && !unnamed_ && !lost_ && !lockLost_ && passed_ == finished_ ? kExitDone : kExitModuleFailed;
 }
 
 void TStation::Appeared(const TDevice& device) {
@@ -232,6 +245,7 @@ void TStation::Appeared(const TDevice& device) {
   for (const auto& [number, unit] : units_)
     if (!unit->Ended() && unit->Device().Path == device.Path) return;
   if (options_.Count > 0 && started_ >= options_.Count) return;
+  if (!LockHeld()) return;
   std::string recordId;
   if (const std::string why = NewRecordId(recordId); !why.empty()) {
     // Left alone: a unit is never provisioned without a name for its record.
@@ -346,6 +360,18 @@ void TStation::Interrupt(const std::string& reason) {
     if (!unit->Ended()) running.push_back(unit.get());
   for (TStationUnit* unit : running) unit->End(reason, true);
   Quit();
+}
+
+bool TStation::LockHeld() {
+  if (lockLost_) return false;
+  const std::string why = lock_.Lost();
+  if (why.empty()) return true;
+  lockLost_ = true;
+  if (screen_) screen_->Erase();
+  std::cerr << "dtuctl: " << EscapeForLine(why) << ": another station could take " << EscapeForLine(Watched(options_))
+            << " now; stopping\n";
+  Interrupt("interrupted: " + why);
+  return false;
 }
 
 void TStation::Quit() {

@@ -3,7 +3,8 @@
 // record every unit the other took as an error. A station holds a lock
 // (flock, LockFileEx on Windows, on a file that names its process) for as
 // long as it runs; a second one on the same folder, or on the system's
-// devices, is refused at start with the first one's process number.
+// devices, is refused at start with the first one's process number. A lock
+// whose file is gone is none: the holder checks that its file is still there.
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ class TStationLock {
   std::string Take(const std::string& folder, const std::string& lockDir = {});
   // Where the lock file lies.
   const std::string& Path() const { return path_; }
+  // Empty while the lock file is still at its path; else a sentence: it was
+  // removed or replaced, and a second station could take the folder.
+  std::string Lost() const;
 
   // /run/lock when it can be written, else the temporary folder: shared by
   // every user, so also stations of two users find each other. On Windows

@@ -93,6 +93,8 @@ std::string RecordLine(const TUnitRecord& r) {
   out += ",\"reason\":" + (r.Reason.empty() ? std::string("null") : JsonString(r.Reason));
   out += ",\"interrupted\":";
   out += r.Interrupted ? "true" : "false";
+  out += ",\"port_busy\":";
+  out += r.PortBusy ? "true" : "false";
   out += ",\"mismatches\":" + MismatchesJson(r.Mismatches);
   out += ",\"not_verified\":[";
   for (std::size_t i = 0; i < r.NotVerified.size(); ++i) {

@@ -50,6 +50,7 @@ struct TUnitRecord {
   std::string Step;    // where an error happened
   std::string Reason;  // why, in English
   bool Interrupted = false;
+  bool PortBusy = false;  // another program held the port: the module was never reached
   std::vector<TMismatch> Mismatches;
   std::vector<std::string> NotVerified;
   std::vector<TStepError> Errors;

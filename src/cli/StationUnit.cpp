@@ -79,7 +79,12 @@ void TStationUnit::Start(std::function<void(TUnitRecord)> done) {
   // The file first: its port tool bar section is then replaced by the command line.
   session_->LoadConfiguration(config_);
   if (const std::string wrong = session_->SelectLine(); !wrong.empty()) return Finish(TUnitResult::Error, wrong);
-  if (!session_->Open()) return Finish(TUnitResult::Error, "cannot open: " + session_->OpenFailure());
+  if (!session_->Open()) {
+    // Held by another program (another station, a terminal program): the
+    // unit was never reached, and its record says so apart from a failure.
+    record_.PortBusy = session_->OpenBusy();
+    return Finish(TUnitResult::Error, "cannot open: " + session_->OpenFailure());
+  }
   if (image_ != nullptr) return Firmware();
   Enter();
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Ctrl+C (SIGINT) and SIGTERM as an ordinary end of a command that runs
-// until stopped: the first one calls the given function from a helper
-// thread, so the event loop ends the usual way and the program cleans up;
-// later ones are ignored while this lives. On Windows the console's Ctrl+C,
-// Ctrl+Break and close events do the same (a closed console waits for the
-// cleanup until this is destroyed). Make it before any other thread, which
+// Ctrl+C (SIGINT), SIGTERM, SIGQUIT and SIGHUP (the terminal window
+// closed) as an ordinary end of a command that runs until stopped: the
+// first one calls the given function from a helper thread, so the event
+// loop ends the usual way and the program cleans up; later ones are ignored
+// while this lives. On Windows the console's Ctrl+C, Ctrl+Break, close and
+// shutdown events do the same (the last two wait for the cleanup until this
+// is destroyed). Make it before any other thread, which
 // then inherits the blocked signals.
 #include <functional>
 #include <memory>

@@ -66,6 +66,7 @@ void TCommControl::ApplyLine() {
 
 bool TCommControl::OpenComPort() {
   lastOpenFailure_.clear();
+  lastOpenBusy_ = false;
   try {
     cm1_.ClosePort(TPortClose::AtOnce);  // a reopen: what was queued for the old line is void
     if (OnOpening) OnOpening();
@@ -75,6 +76,7 @@ bool TCommControl::OpenComPort() {
   } catch (const ECommsError& e) {
     portIsOpen_ = false;
     lastOpenFailure_ = e.Reason().empty() ? e.what() : e.Reason();
+    lastOpenBusy_ = e.Busy();
   } catch (const std::exception& e) {
     portIsOpen_ = false;
     lastOpenFailure_ = e.what();

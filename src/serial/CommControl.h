@@ -48,6 +48,8 @@ class TCommControl {
   // Why the last OpenComPort failed, in the system's words; it may run over
   // several lines.
   const std::string& LastOpenFailure() const { return lastOpenFailure_; }
+  // The last OpenComPort failed because another program holds the port.
+  bool LastOpenBusy() const { return lastOpenBusy_; }
   // The device the port name leads to: /dev/<name> (Windows: \\.\<name>),
   // or the typed path.
   std::string DevicePath() const { return cm1_.DevicePath(); }
@@ -85,6 +87,7 @@ class TCommControl {
   std::string lastSentText_;
   std::uint64_t sentCount_ = 0;
   std::string lastOpenFailure_;
+  bool lastOpenBusy_ = false;
 };
 
 // The read interval that cuts replies at a given baud rate.

@@ -11,14 +11,17 @@ namespace dtu {
 // so that the window can tell the user why, e.g. a missing group membership.
 class ECommsError : public std::exception {
  public:
-  explicit ECommsError(std::string message, std::string reason = {})
-      : message_(std::move(message)), reason_(std::move(reason)) {}
+  // `busy`: another program holds the port (IsBusyError).
+  explicit ECommsError(std::string message, std::string reason = {}, bool busy = false)
+      : message_(std::move(message)), reason_(std::move(reason)), busy_(busy) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Reason() const noexcept { return reason_; }
+  bool Busy() const noexcept { return busy_; }
 
  private:
   std::string message_;
   std::string reason_;
+  bool busy_ = false;
 };
 
 inline constexpr std::string_view kMsgAlreadyOpen = "This serial port already opened";
@@ -36,6 +39,11 @@ inline constexpr std::string_view kMsgNoWriteThread = "Unable to create write th
 // FormatMessageW; a port another program holds (ERROR_ACCESS_DENIED or
 // ERROR_SHARING_VIOLATION on opening `path`) is explained as BusyReason does.
 std::string SystemReason(std::string_view what, int err, const std::string& path = {});
+
+// Whether the system's error on opening a port (errno; a Win32 error code
+// on Windows) means that another program holds it: what SystemReason
+// explains as BusyReason does.
+bool IsBusyError(int err);
 
 // "<path>: in use by another program", with the programs that hold it where
 // the system shows them (BusyNotes), and on a line of its own how to keep

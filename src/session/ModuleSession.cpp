@@ -170,6 +170,8 @@ bool TModuleSession::Open() {
 
 std::string TModuleSession::OpenFailure() const { return const_cast<TModuleLink&>(link_).Control().LastOpenFailure(); }
 
+bool TModuleSession::OpenBusy() const { return const_cast<TModuleLink&>(link_).Control().LastOpenBusy(); }
+
 void TModuleSession::Close() {
   reconnect_.Cancel();
   link_.Control().CloseComPort();

@@ -92,6 +92,8 @@ class TModuleSession {
   // False: OpenFailure() says why, in the system's words.
   bool Open();
   std::string OpenFailure() const;
+  // The open failed because another program holds the port.
+  bool OpenBusy() const;
   void Close();
   // After an open: lines naming other programs that have the port open too.
   const std::vector<std::string>& SharingNotes() const { return sharingNotes_; }

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "SimPeer.h"
+#include "cli/StationLock.h"
 #include "common/TempDir.h"
 
 namespace dtu::cli::test {
@@ -31,6 +34,14 @@ inline bool FreeOfControls(const std::string& text, bool tabAndCr = true) {
     if ((byte < 0x20 && !allowed) || byte == 0x7F) return false;
   }
   return true;
+}
+
+// The lock file of a station on `folder` (named by the folder's device and inode).
+inline std::string StationLockFile(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return {};
+  return TStationLock::DefaultLockFolder() + "/dtuctl-station-" + std::to_string(st.st_dev) + "-" +
+         std::to_string(st.st_ino) + ".lock";
 }
 
 struct CtlResult {

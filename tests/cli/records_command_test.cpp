@@ -155,6 +155,45 @@ TEST(RecordsCommand, SummaryCountsGroupsAndFindsTheFirstAndLastUnit) {
             "failed, never passed: none\nper hour: none\n");
 }
 
+// A port another program held: the module behind it was never reached, so
+// such a record is neither a failure nor a unit, and is counted apart.
+TEST(RecordsCommand, ARecordOfAPortInUseByAnotherProgramIsNoFailedUnit) {
+  TempDir dir;
+  const auto busy = [](int unit, const std::string& start) {
+    return Record(unit, start, "error",
+                  {{"firmware", "null"}, {"hardware", "null"}, {"sn", "null"}, {"iccid", "null"}, {"imei", "null"},
+                   {"step", "\"open\""},
+                   {"reason", "\"cannot open: /rig/slot" + std::to_string(unit) +
+                                  ": in use by another program: dtuctl (pid 4242)\""},
+                   {"port_busy", "true"}});
+  };
+  const std::string log = dir.File("units.jsonl");
+  WriteFileBytes(log, Record(1, "2025-03-07T08:00:00.000+08:00", "pass", {{"sn", "\"GOOD\""}, {"port_busy", "false"}}) +
+                          busy(2, "2025-03-07T08:00:05.000+08:00") + busy(3, "2025-03-07T08:00:06.000+08:00"));
+  const CtlResult run = RunCtl(dir, {"records", log});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "records:      3\n"
+            "passed:       1\n"
+            "failed:       0\n"
+            "errors:       0\n"
+            "interrupted:  0\n"
+            "port busy:    2 (the port was in use by another program: the module was never reached, not counted as "
+            "failed)\n"
+            "pass rate:    100.0%\n"
+            "failures by step: none\n"
+            "failures by key: none\n"
+            "first unit:   1  2025-03-07T08:00:00.000+08:00  SN GOOD  /rig/slot1\n"
+            "last unit:    3  2025-03-07T08:00:06.000+08:00  SN ?  /rig/slot3\n"
+            "units:             1\n"
+            "first-pass yield:  100.0% (1 of 1)\n"
+            "final results:     1 passed, 0 failed, 0 errors, 0 interrupted\n"
+            "port busy:         2 records of a port in use by another program, no unit\n"
+            "failed, never passed: none\n"
+            "per hour:\n"
+            "  2025-03-07 08:00 +08:00  3 records: 1 passed, 0 failed, 0 errors, 0 interrupted, 2 port busy\n");
+}
+
 // RFC 4180 rows back into fields, to see that no value broke its row.
 std::vector<Lines> ParseCsv(const std::string& text, bool& wellFormed) {
   std::vector<Lines> rows;

@@ -4,11 +4,14 @@
 // port.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -329,6 +332,37 @@ TEST(StationEndToEnd, CtrlCRecordsTheUnitsUnderWayAsInterrupted) {
       << station.Err();
 }
 
+// A port another program holds (a second station on a folder whose lock
+// file went, a terminal program): the record names the program, is marked
+// as such, and dtuctl records counts it apart from the failed units.
+TEST(StationEndToEnd, APortHeldByAnotherProgramIsRecordedAsBusyNamingIt) {
+  Fixture f;
+  Unit held(f.dir, "held", {"--info", "SN:HELD"});
+  ASSERT_TRUE(held.Ok());
+  const int holder = open((f.rig + "/held").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  Station station(f.dir, f.Args({"--include-present", "--count", "1"}));
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  close(holder);
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const json& r = records[0];
+  EXPECT_EQ(r["result"], "error") << r.dump();
+  EXPECT_EQ(r["step"], "open");
+  EXPECT_EQ(r["port_busy"], true);
+  std::string self;
+  std::getline(std::ifstream("/proc/self/comm"), self);
+  EXPECT_TRUE(Has(r["reason"].get<std::string>(), "in use by another program: ")) << r.dump();
+  EXPECT_TRUE(Has(r["reason"].get<std::string>(), self + " (pid " + std::to_string(getpid()) + ")")) << r.dump();
+  EXPECT_FALSE(Has(held.Transcript(), "RX ")) << "the module was reached";
+
+  const CtlResult summary = RunCtl(f.dir, {"records", f.log});
+  EXPECT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_TRUE(Has(summary.out, "\nerrors:       0\n")) << summary.out;
+  EXPECT_TRUE(Has(summary.out, "\nport busy:    1 ")) << summary.out;
+}
+
 TEST(StationEndToEnd, BadInputExitsWithTwoBeforeAnythingIsWatched) {
   Fixture f;
   WriteFileBytes(f.dir.File("binary.ini"), std::string("\x00\x01\x02garbage", 10));
@@ -573,25 +607,34 @@ TEST(StationFirmware, AnImageThatCannotBeUsedEndsTheStationBeforeAnythingIsWatch
   }
 }
 
-TEST(StationFirmware, CtrlCDuringATransferCancelsItOnTheLineAndRecordsTheUnitAsInterrupted) {
-  Fixture f;
-  const std::string imagePath = f.dir.File("fw.bin");
-  WriteFileBytes(imagePath, std::string(128 * 200, 'F'));  // 200 blocks at 9600 baud: far longer than this test waits
-  Station station(f.dir, f.Args({"--firmware", imagePath, "--firmware-version", "V9.9"}));
-  ASSERT_TRUE(station.Watching()) << station.Err();
-  Unit unit(f.dir, "slot", {"--boot", "--baud", "9600"});
-  ASSERT_TRUE(unit.Ok());
-  // Two blocks read: the transfer is under way.
-  ASSERT_TRUE(Station::WaitFor([&] { return ReceivedBytes(unit.TranscriptPath()).size() > 2 * 133; }));
-  station.Signal(SIGINT);
-  EXPECT_EQ(station.Wait(), 1) << station.Err();
-  ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }))
-      << "no CAN CAN on the line";
-  const std::vector<json> records = f.Records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["result"], "error");
-  EXPECT_EQ(records[0]["step"], "firmware");
-  EXPECT_EQ(records[0]["interrupted"], true);
+// Ctrl+C, a hang-up (the terminal window closed) and SIGQUIT alike: the
+// transfer is cancelled on the line, the unit recorded as interrupted, the
+// lock removed.
+TEST(StationFirmware, CtrlCHangUpOrQuitDuringATransferCancelsItOnTheLineAndRecordsTheUnitAsInterrupted) {
+  for (const int sig : {SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Fixture f;
+    const std::string imagePath = f.dir.File("fw.bin");
+    WriteFileBytes(imagePath, std::string(128 * 200, 'F'));  // 200 blocks at 9600 baud: far longer than this test waits
+    Station station(f.dir, f.Args({"--firmware", imagePath, "--firmware-version", "V9.9"}));
+    ASSERT_TRUE(station.Watching()) << station.Err();
+    const std::string lock = StationLockFile(f.rig);
+    ASSERT_EQ(access(lock.c_str(), F_OK), 0) << lock;
+    Unit unit(f.dir, "slot", {"--boot", "--baud", "9600"});
+    ASSERT_TRUE(unit.Ok());
+    // Two blocks read: the transfer is under way.
+    ASSERT_TRUE(Station::WaitFor([&] { return ReceivedBytes(unit.TranscriptPath()).size() > 2 * 133; }));
+    station.Signal(sig);
+    EXPECT_EQ(station.Wait(), 1) << station.Err();
+    ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }))
+        << "no CAN CAN on the line";
+    const std::vector<json> records = f.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["result"], "error");
+    EXPECT_EQ(records[0]["step"], "firmware");
+    EXPECT_EQ(records[0]["interrupted"], true);
+    EXPECT_NE(access(lock.c_str(), F_OK), 0) << "the lock file is left: " << lock;
+  }
 }
 
 }  // namespace

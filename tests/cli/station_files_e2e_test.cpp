@@ -278,5 +278,32 @@ TEST(StationLock, ASecondStationOnTheSameFolderExitsWithTwoNamingTheFirst) {
   EXPECT_EQ(next.Interrupt(), 0) << next.Err();
 }
 
+// A station whose lock file is removed stops (a second one could start on
+// the folder), on its next look or when a module appears, whichever comes
+// first, and takes no module.
+TEST(StationLock, AStationWhoseLockFileIsRemovedStopsWithTheReason) {
+  for (const bool plugIn : {false, true}) {
+    SCOPED_TRACE(plugIn ? "a module plugged in" : "no module");
+    Fixture f;
+    ASSERT_TRUE(f.ready);
+    StationRun run(f.dir, {"--config", f.config, "--dir", f.rig, "--log", f.log});
+    ASSERT_TRUE(run.Watching()) << run.Err();
+    const std::string lock = StationLockFile(f.rig);
+    ASSERT_EQ(unlink(lock.c_str()), 0) << lock;
+    simpeer::SimProcess module;
+    const std::string transcript = f.dir.File("plugged.txt");
+    if (plugIn) {
+      ASSERT_TRUE(module.Start(kSimProgram, {"--link", f.rig + "/plugged", "--transcript", transcript}, kWaitMs));
+    }
+    EXPECT_EQ(run.Wait(), 1) << run.Err();
+    EXPECT_NE(run.Err().find("dtuctl: the lock file " + lock + " was removed: another station could take " + f.rig +
+                             " now; stopping\n"),
+              std::string::npos)
+        << run.Err();
+    EXPECT_EQ(ReadFileBytes(f.log), "") << "a module was taken";
+    EXPECT_EQ(ReadFileBytes(transcript).find("RX "), std::string::npos) << "a module was used";
+  }
+}
+
 }  // namespace
 }  // namespace dtu::cli::test

@@ -54,5 +54,34 @@ TEST(StationLock, OneHolderPerFolderAndOneForTheSystemsDevices) {
   EXPECT_EQ(fifo.Take("", fifoFolder), "cannot use the lock file " + fifoFolder + "/dtuctl-station.lock: not a regular file");
 }
 
+// A lock whose file is gone is none: its holder sees it lost, a second
+// holder takes the folder, and the first one, ending, leaves the second's
+// file alone.
+TEST(StationLock, AFileRemovedOrReplacedIsALostLock) {
+  TempDir dir;
+  const std::string locks = dir.File("locks");
+  ASSERT_EQ(mkdir(locks.c_str(), 0755), 0);
+  auto first = std::make_unique<TStationLock>();
+  ASSERT_EQ(first->Take("", locks), "");
+  const std::string path = first->Path();
+  EXPECT_EQ(first->Lost(), "");
+
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(first->Lost(), "the lock file " + path + " was removed");
+  TStationLock second;
+  ASSERT_EQ(second.Take("", locks), "") << "no file, no lock";
+  EXPECT_EQ(first->Lost(), "the lock file " + path + " was replaced");
+  EXPECT_EQ(second.Lost(), "");
+  first.reset();
+  EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the second station's lock file was removed";
+  EXPECT_EQ(second.Lost(), "");
+
+  // Another file renamed over it.
+  const std::string other = dir.File("other.lock");
+  dtu::test::WriteFileBytes(other, "1\n");
+  ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+  EXPECT_EQ(second.Lost(), "the lock file " + path + " was replaced");
+}
+
 }  // namespace
 }  // namespace dtu::cli

@@ -124,6 +124,7 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_TRUE(r["step"].is_null());
   EXPECT_EQ(r["reason"], "1 value refused, 2 mismatches");
   EXPECT_EQ(r["interrupted"], false);
+  EXPECT_EQ(r["port_busy"], false);
   const json mismatches = json::parse(
       R"([{"key":"HEARTTM","wanted":"60","got":"61"},{"key":"CMDPW"},{"key":"HTPTO","wanted":"10","got":null}])");
   EXPECT_EQ(r["mismatches"], mismatches);

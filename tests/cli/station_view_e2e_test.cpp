@@ -62,7 +62,9 @@ class Unit {
 // dtuctl station with a terminal for stdout and stderr, kColumns wide: room for every column uncut.
 class TerminalStation {
  public:
-  explicit TerminalStation(const Lines& args) {
+  // `own`: the terminal is the station's controlling terminal, as in a
+  // terminal window, so that closing it hangs the station up.
+  explicit TerminalStation(const Lines& args, bool own = false) {
     // A pseudo-terminal: the program writes to its slave, the test reads the master.
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128] = {};
@@ -72,14 +74,23 @@ class TerminalStation {
     size.ws_col = kColumns;
     size.ws_row = kRows;
     ::ioctl(master_, TIOCSWINSZ, &size);
-    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     // A terminal that can move its cursor, whatever the test runs under.
     Lines argv{"env", "TERM=xterm", kCtlProgram, "station"};
     argv.insert(argv.end(), args.begin(), args.end());
+    if (own) {
+      Own(name, argv);
+      return;
+    }
+    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_ = simpeer::Spawn(argv, in, terminal, terminal);
     ::close(in);
     ::close(terminal);
+  }
+  // The window closed: the system hangs up the terminal.
+  void Close() {
+    ::close(master_);
+    master_ = -1;
   }
   ~TerminalStation() {
     if (pid_ > 0) simpeer::WaitExit(pid_, 0);  // kills one left running
@@ -115,6 +126,28 @@ class TerminalStation {
   const std::string& Seen() const { return seen_; }
 
  private:
+  // In a session of its own, the terminal opened first becomes the
+  // station's controlling terminal.
+  void Own(const char* name, const Lines& argv) {
+    std::vector<char*> raw;
+    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    const std::string program = simpeer::FindProgram(argv[0]);
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    ::setsid();
+    const int terminal = ::open(name, O_RDWR);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (terminal < 0 || in < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(terminal, 1);
+    ::dup2(terminal, 2);
+    ::close(terminal);
+    ::close(in);
+    ::execv(program.c_str(), raw.data());
+    ::_exit(127);
+  }
+
   int master_ = -1;
   pid_t pid_ = -1;
   std::string seen_;
@@ -314,6 +347,29 @@ TEST(StationLiveView, TheFirmwareStepWaitsForTheBootLoaderThenCountsTheBlocks) {
   // after the last, the wait is for the new application.
   EXPECT_EQ(seen.find("waiting for the boot loader (", seen.find("firmware 0 %")), std::string::npos) << seen;
   EXPECT_NE(seen.find("waiting for the application (", seen.find("firmware 100 %")), std::string::npos) << seen;
+}
+
+// A closed terminal window hangs the station up (SIGHUP) while a unit is
+// under way: the unit is recorded as interrupted and the lock removed,
+// although nothing can be written to the terminal any more.
+TEST(StationLiveView, ClosingTheTerminalRecordsTheUnitUnderWayAndRemovesTheLock) {
+  Fixture f;
+  Unit slow(f.dir, "slow", {"--info", "SN:SLOW", "--latency", "1500"});
+  ASSERT_TRUE(slow.Ok());
+  const std::string log = f.dir.File("units.jsonl");
+  const std::string lock = StationLockFile(f.rig);
+  TerminalStation station(f.Args({"--log", log}), true);
+  ASSERT_TRUE(station.ReadUntil("identity")) << station.Seen();
+  ASSERT_EQ(::access(lock.c_str(), F_OK), 0) << lock;
+  station.Close();
+  EXPECT_EQ(station.Wait(), 1);
+  const std::string text = dtu::test::ReadFileBytes(log);
+  ASSERT_EQ(Count(text, "\n"), 1u) << text;
+  const nlohmann::json record = nlohmann::json::parse(text);
+  EXPECT_EQ(record["result"], "error") << text;
+  EXPECT_EQ(record["interrupted"], true) << text;
+  EXPECT_EQ(record["step"], "identity") << text;
+  EXPECT_NE(::access(lock.c_str(), F_OK), 0) << "the lock file is left: " << lock;
 }
 
 }  // namespace

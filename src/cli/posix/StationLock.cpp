@@ -28,9 +28,21 @@ std::string HolderOf(int fd) {
 TStationLock::~TStationLock() {
   if (file_ < 0) return;
   // Removed while still held: a station that opened it meanwhile finds it
-  // gone once it holds it, and makes a new one.
-  (void)::unlink(path_.c_str());
+  // gone once it holds it, and makes a new one. A file there that is not
+  // this one is another station's.
+  if (Lost().empty()) (void)::unlink(path_.c_str());
   ::close(static_cast<int>(file_));
+}
+
+std::string TStationLock::Lost() const {
+  if (file_ < 0) return {};
+  struct stat held {}, now {};
+  if (::fstat(static_cast<int>(file_), &held) != 0 || ::lstat(path_.c_str(), &now) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "the lock file " + path_ + " was removed";
+    return "the lock file " + path_ + " cannot be checked: " + std::strerror(errno);
+  }
+  if (now.st_dev != held.st_dev || now.st_ino != held.st_ino) return "the lock file " + path_ + " was replaced";
+  return {};
 }
 
 std::string TStationLock::DefaultLockFolder() {

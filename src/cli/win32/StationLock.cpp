@@ -34,6 +34,31 @@ TStationLock::~TStationLock() {
   if (file_ != -1) CloseHandle(HandleOf(file_));
 }
 
+// The file is opened without FILE_SHARE_DELETE, so it can be neither
+// removed nor replaced while held; this holds all the same.
+std::string TStationLock::Lost() const {
+  if (file_ == -1) return {};
+  BY_HANDLE_FILE_INFORMATION held{}, now{};
+  if (!GetFileInformationByHandle(HandleOf(file_), &held))
+    return "the lock file " + path_ + " cannot be checked: " + SystemErrorText(GetLastError());
+  const HANDLE there = CreateFileW(WideOf(path_).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (there == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "the lock file " + path_ + " was removed";
+    return "the lock file " + path_ + " cannot be checked: " + SystemErrorText(error);
+  }
+  const bool known = GetFileInformationByHandle(there, &now) != FALSE;
+  const DWORD error = GetLastError();
+  CloseHandle(there);
+  if (!known) return "the lock file " + path_ + " cannot be checked: " + SystemErrorText(error);
+  if (now.dwVolumeSerialNumber != held.dwVolumeSerialNumber || now.nFileIndexHigh != held.nFileIndexHigh ||
+      now.nFileIndexLow != held.nFileIndexLow)
+    return "the lock file " + path_ + " was replaced";
+  return {};
+}
+
 std::string TStationLock::DefaultLockFolder() {
   wchar_t path[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathW(MAX_PATH + 1, path);
@@ -68,11 +93,12 @@ std::string TStationLock::Take(const std::string& folder, const std::string& loc
   return TakeFile(folder, current);
 }
 
-// The file is never removed while a station runs (see the destructor): the
-// one locked is the one at the path, `current` is always set when taken.
+// The file is never removed while a station holds it open (see the
+// destructor; nobody may delete it meanwhile): the one locked is the one at
+// the path, `current` is always set when taken.
 std::string TStationLock::TakeFile(const std::string& folder, bool& current) {
   const std::wstring path = WideOf(path_);
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   // Not through a link put there by someone else.
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   bool writable = true;

@@ -61,8 +61,10 @@ std::string GroupHint(const std::string& path) {
 
 }  // namespace
 
+bool IsBusyError(int err) { return err == EBUSY; }
+
 std::string SystemReason(std::string_view what, int err, const std::string& path) {
-  if (err == EBUSY && !path.empty()) return BusyReason(path);  // another program opened it exclusively
+  if (IsBusyError(err) && !path.empty()) return BusyReason(path);  // another program opened it exclusively
   std::string text(what);
   text += ": ";
   text += ErrnoText(err);

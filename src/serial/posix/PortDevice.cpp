@@ -22,7 +22,10 @@ TPortHandle OpenPortDevice(const std::string& path) {
   int fd;
   while ((fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
   }
-  if (fd < 0) throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, errno, path));
+  if (fd < 0) {
+    const int err = errno;
+    throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, err, path), IsBusyError(err));
+  }
 
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !IsTerminalDevice(fd)) {
@@ -33,8 +36,8 @@ TPortHandle OpenPortDevice(const std::string& path) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
-    throw ECommsError(std::string(kMsgOpenFailed),
-                      err == EWOULDBLOCK ? BusyReason(path) : SystemReason(path, err, path));
+    if (err == EWOULDBLOCK) throw ECommsError(std::string(kMsgOpenFailed), BusyReason(path), true);
+    throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, err, path), IsBusyError(err));
   }
   SetExclusive(fd, true);
   if (fd < 3) {  // keep ComHandle 0 meaning "closed"

@@ -14,11 +14,16 @@ std::string SystemText(DWORD err) {
 
 }  // namespace
 
-std::string SystemReason(std::string_view what, int err, const std::string& path) {
-  // A COM port is opened without sharing: another program holding it is
-  // what a denied open means.
+// A COM port is opened without sharing: another program holding it is
+// what a denied open means.
+bool IsBusyError(int err) {
   const DWORD code = static_cast<DWORD>(err);
-  if ((code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) && !path.empty()) return BusyReason(path);
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+}
+
+std::string SystemReason(std::string_view what, int err, const std::string& path) {
+  const DWORD code = static_cast<DWORD>(err);
+  if (IsBusyError(err) && !path.empty()) return BusyReason(path);
   std::string text(what);
   text += ": ";
   text += SystemText(code);

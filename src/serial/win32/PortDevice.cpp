@@ -27,7 +27,8 @@ TPortHandle OpenPortDevice(const std::string& path) {
                             FILE_FLAG_OVERLAPPED, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
-    throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, static_cast<int>(err), path));
+    throw ECommsError(std::string(kMsgOpenFailed), SystemReason(path, static_cast<int>(err), path),
+                      IsBusyError(static_cast<int>(err)));
   }
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
