@@ -141,9 +141,8 @@ void TStationUnit::Flash(bool restartFirst) {
 // After the transfer the new application starts; it must report the version.
 // A unit whose identity and values were not read before gets them now.
 void TStationUnit::Flashed(const TStepResult& result) {
+  NoteTransfer();
   if (!Took(result)) return;
-  record_.FirmwareStep->TransferSeconds = session_->UpgradeSeconds();
-  record_.FirmwareStep->BlocksResent = session_->UpgradeResends();
   const int waitSeconds = options_.BootWaitSeconds + (options_.ReplyTimeoutMs + 999) / 1000;
   session_->AwaitApplication(waitSeconds, [this](const TStepResult& started) {
     if (ended_ || !Took(started)) return;
@@ -180,8 +179,15 @@ void TStationUnit::ReadVersion(std::function<void(std::string version)> then) {
   });
 }
 
+// What the transfer took, also when it failed or is cut short.
+void TStationUnit::NoteTransfer() {
+  record_.FirmwareStep->TransferSeconds = session_->UpgradeSeconds();
+  record_.FirmwareStep->BlocksResent = session_->UpgradeResends();
+}
+
 void TStationUnit::End(const std::string& reason, bool interrupted) {
   if (ended_) return;
+  if (session_ && step_ == kFirmware && record_.FirmwareStep) NoteTransfer();
   // A transfer under way is told to the boot loader, which would wait for the rest.
   if (session_) session_->Link().Upgrade().CancelTransfer();
   record_.Interrupted = interrupted;

@@ -58,6 +58,7 @@ class TStationUnit {
   void FirmwareFromApplication();
   void Flash(bool restartFirst);
   void Flashed(const TStepResult& result);
+  void NoteTransfer();
   void ReadVersion(std::function<void(std::string version)> then);
   // The step under way. Entering a step assigns it, which tells OnStep:
   // no step can forget to.

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -133,7 +136,38 @@ TEST(DtuctlUpgrade, ABlockOrEotRefusedTenTimesInARowEndsTheTransfer) {
     } else {
       EXPECT_EQ(Count(ReceivedBytes(dir.File("t.txt")), c.repeated), 10u);
     }
+    // What the failed transfer took is told too.
+    EXPECT_TRUE(Has(run.out, "transfer stopped after ")) << run.out;
+    EXPECT_TRUE(Has(run.out, ", 9 blocks sent again")) << run.out;
   }
+}
+
+// The JSON of a refused transfer: its seconds, and the blocks sent again as
+// the module read them (each block of the image is its own bytes).
+TEST(DtuctlUpgrade, ARefusedTransferReportsItsSecondsAndTheBlocksSentAgainInJson) {
+  TempDir dir;
+  Module module({"--boot", "--nak-block", "2:12", "--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  std::string image;
+  for (int i = 0; i < 4 * 128; ++i) image += static_cast<char>(i / 128 + 'a');
+  WriteFileBytes(dir.File("fw.bin"), image);
+  const CtlResult run =
+      RunCtl(dir, {"upgrade", "--port", module.Path(), "--reply-timeout", "1000", "--json", dir.File("fw.bin")});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  ASSERT_TRUE(CancelReceived(dir.File("t.txt")));
+  const std::string received = ReceivedBytes(dir.File("t.txt"));
+  int resent = 0;
+  for (int block = 1; block <= 4; ++block) {
+    const std::string bytes = std::string{'\x01', static_cast<char>(block), static_cast<char>(255 - block)} +
+                              image.substr(static_cast<std::size_t>(block - 1) * 128, 128);
+    resent += std::max(0, static_cast<int>(Count(received, bytes)) - 1);
+  }
+  EXPECT_GT(resent, 0) << "the module saw no block twice";
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  const nlohmann::json& result = json["results"][0];
+  EXPECT_EQ(result["ok"], false);
+  EXPECT_EQ(result["blocks_resent"], resent) << run.out;
+  EXPECT_GT(result["seconds"].get<double>(), 0.0) << run.out;
 }
 
 TEST(DtuctlUpgrade, CtrlCUnderWayCancelsTheTransferOnTheLine) {

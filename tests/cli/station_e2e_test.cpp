@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -555,6 +556,39 @@ TEST(StationFirmware, AUnitWithoutARowIsNotFlashed) {
   EXPECT_FALSE(Has(ReceivedBytes(unit.TranscriptPath()), "AT+Z")) << transcript;
 }
 
+// A boot loader that refuses a block until the transfer gives up: the
+// record tells how long it took and how often blocks went out again, as
+// counted from what the module read.
+TEST(StationFirmware, ARefusedTransferRecordsItsTimeAndTheBlocksSentAgain) {
+  Fixture f;
+  std::string image;
+  for (int i = 0; i < 6 * 128; ++i) image += static_cast<char>(i / 128 + 'a');  // each block its own bytes
+  const std::string imagePath = f.dir.File("fw.bin");
+  WriteFileBytes(imagePath, image);
+  Station station(f.dir, f.Args({"--count", "1", "--firmware", imagePath, "--firmware-version", "V9.9"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  Unit unit(f.dir, "slot", {"--boot", "--nak-block", "5:12"});
+  ASSERT_TRUE(unit.Ok());
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const json& r = records[0];
+  SCOPED_TRACE(r.dump());
+  EXPECT_EQ(r["step"], "firmware");
+  EXPECT_TRUE(Has(r["reason"].get<std::string>(), "refused block 5")) << r["reason"];
+  ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }));
+  const std::string received = ReceivedBytes(unit.TranscriptPath());
+  int resent = 0;
+  for (int block = 1; block <= 6; ++block) {
+    const std::string bytes = std::string{'\x01', static_cast<char>(block), static_cast<char>(255 - block)} +
+                              image.substr(static_cast<std::size_t>(block - 1) * 128, 128);
+    resent += std::max(0, static_cast<int>(Count(received, bytes)) - 1);
+  }
+  EXPECT_GT(resent, 0) << "the module saw no block twice";
+  EXPECT_EQ(r["firmware_step"]["blocks_resent"], resent);
+  EXPECT_GT(r["firmware_step"]["transfer_seconds"].get<double>(), 0.0);
+}
+
 TEST(StationFirmware, AnImageThatCannotBeUsedEndsTheStationBeforeAnythingIsWatched) {
   Fixture f;
   WriteFileBytes(f.dir.File("empty.bin"), "");
@@ -592,6 +626,8 @@ TEST(StationFirmware, CtrlCDuringATransferCancelsItOnTheLineAndRecordsTheUnitAsI
   EXPECT_EQ(records[0]["result"], "error");
   EXPECT_EQ(records[0]["step"], "firmware");
   EXPECT_EQ(records[0]["interrupted"], true);
+  // What it took until then.
+  EXPECT_GT(records[0]["firmware_step"]["transfer_seconds"].get<double>(), 0.0);
 }
 
 }  // namespace
