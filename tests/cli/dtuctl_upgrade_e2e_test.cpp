@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -148,20 +147,13 @@ TEST(DtuctlUpgrade, ARefusedTransferReportsItsSecondsAndTheBlocksSentAgainInJson
   TempDir dir;
   Module module({"--boot", "--nak-block", "2:12", "--transcript", dir.File("t.txt")});
   ASSERT_TRUE(module.Ok());
-  std::string image;
-  for (int i = 0; i < 4 * 128; ++i) image += static_cast<char>(i / 128 + 'a');
+  const std::string image = DistinctBlocksImage(4);
   WriteFileBytes(dir.File("fw.bin"), image);
   const CtlResult run =
       RunCtl(dir, {"upgrade", "--port", module.Path(), "--reply-timeout", "1000", "--json", dir.File("fw.bin")});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   ASSERT_TRUE(CancelReceived(dir.File("t.txt")));
-  const std::string received = ReceivedBytes(dir.File("t.txt"));
-  int resent = 0;
-  for (int block = 1; block <= 4; ++block) {
-    const std::string bytes = std::string{'\x01', static_cast<char>(block), static_cast<char>(255 - block)} +
-                              image.substr(static_cast<std::size_t>(block - 1) * 128, 128);
-    resent += std::max(0, static_cast<int>(Count(received, bytes)) - 1);
-  }
+  const int resent = BlocksReadAgain(ReceivedBytes(dir.File("t.txt")), image);
   EXPECT_GT(resent, 0) << "the module saw no block twice";
   const nlohmann::json json = nlohmann::json::parse(run.out);
   const nlohmann::json& result = json["results"][0];

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -562,8 +561,7 @@ TEST(StationFirmware, AUnitWithoutARowIsNotFlashed) {
 // counted from what the module read.
 TEST(StationFirmware, ARefusedTransferRecordsItsTimeAndTheBlocksSentAgain) {
   Fixture f;
-  std::string image;
-  for (int i = 0; i < 6 * 128; ++i) image += static_cast<char>(i / 128 + 'a');  // each block its own bytes
+  const std::string image = DistinctBlocksImage(6);
   const std::string imagePath = f.dir.File("fw.bin");
   WriteFileBytes(imagePath, image);
   Station station(f.dir, f.Args({"--count", "1", "--firmware", imagePath, "--firmware-version", "V9.9"}));
@@ -578,13 +576,7 @@ TEST(StationFirmware, ARefusedTransferRecordsItsTimeAndTheBlocksSentAgain) {
   EXPECT_EQ(r["step"], "firmware");
   EXPECT_TRUE(Has(r["reason"].get<std::string>(), "refused block 5")) << r["reason"];
   ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }));
-  const std::string received = ReceivedBytes(unit.TranscriptPath());
-  int resent = 0;
-  for (int block = 1; block <= 6; ++block) {
-    const std::string bytes = std::string{'\x01', static_cast<char>(block), static_cast<char>(255 - block)} +
-                              image.substr(static_cast<std::size_t>(block - 1) * 128, 128);
-    resent += std::max(0, static_cast<int>(Count(received, bytes)) - 1);
-  }
+  const int resent = BlocksReadAgain(ReceivedBytes(unit.TranscriptPath()), image);
   EXPECT_GT(resent, 0) << "the module saw no block twice";
   EXPECT_EQ(r["firmware_step"]["blocks_resent"], resent);
   EXPECT_GT(r["firmware_step"]["transfer_seconds"].get<double>(), 0.0);
