@@ -48,6 +48,9 @@ class CommandProcessor {
   const std::string& StartupMessage() const { return params_.Get(TCmd::STMSG); }
   // From now on the query of NAME (upper case) is answered with VALUE.
   void SetInfoValue(const std::string& name, const std::string& value) { infoValues_[name] = value; }
+  // From now on the version query is answered with VALUE, in the family's
+  // form: the older families give it as their hardware version.
+  void SetVersion(const std::string& value) { infoValues_[family_ == HardwareFamily::Kind3 ? "VER" : "HDVER"] = value; }
 
  private:
   LineOutcome Bare(std::string_view name);

@@ -163,7 +163,7 @@ std::size_t Module::ReceiveBoot(std::string_view bytes, std::size_t from, Micros
   for (std::size_t i = from; i < bytes.size(); ++i) {
     BootLoader::Exit exit = boot_.Receive(bytes.substr(i, 1), now);
     if (exit != BootLoader::Exit::None && boot_.ImagesReceived() > 0 && !options_.flashedVersion.empty())
-      processor_.SetInfoValue("VER", options_.flashedVersion);
+      processor_.SetVersion(options_.flashedVersion);
     if (exit == BootLoader::Exit::RunApplication) {
       StartApplication(out_.LastDue());
       return i + 1;

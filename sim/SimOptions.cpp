@@ -292,7 +292,8 @@ Boot loader:
   --boot-stuck         the boot loader never starts the application: its
                        restart and run keys show the menu again
   --flashed-version V  after a whole image arrived, the application
-                       answers AT+VER? with V
+                       answers AT+VER? with V (kind1, kind2 and unknown:
+                       +HDVER:V, also to AT+HDVER?)
   --image FILE         save a received firmware image to FILE
   --c-interval MS      interval of the receiver's 'C' requests (1000)
 

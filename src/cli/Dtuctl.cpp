@@ -44,7 +44,8 @@ struct TOutcome {
   std::string Config;      // query: the Cfg.ini text (GBK)
   std::string OutputFile;  // query -o
   std::vector<std::pair<std::string, std::string>> Replies;  // send: text, reply block (GBK)
-  double Seconds = 0;      // upgrade
+  double Seconds = 0;      // upgrade: the transfer's, also of one that failed
+  int Resends = 0;         // upgrade: blocks sent again
   std::optional<TVerification> Verification;  // apply --verify
   std::size_t Sent = 0;             // apply: the parameters the set script sent
   std::vector<TNotSent> NotSent;    // apply: the keys of the file and the row it left out
@@ -122,6 +123,8 @@ class TRun {
   std::string Hide(std::string_view text) const;
   // Records a finished step; false when the chain stops here.
   bool Absorb(std::size_t i, const TStepResult& result);
+  // upgrade: what the transfer took, also when it failed or is cut short.
+  void NoteTransfer(std::size_t i);
   void Done(std::size_t i);
   void DrawProgress();
   void ClosePorts();
@@ -250,6 +253,11 @@ bool TRun::Absorb(std::size_t i, const TStepResult& result) {
   }
   if (!result.Errors.empty()) outcome.Code = kExitModuleFailed;
   return true;
+}
+
+void TRun::NoteTransfer(std::size_t i) {
+  outcomes_[i].Seconds = sessions_[i]->UpgradeSeconds();
+  outcomes_[i].Resends = sessions_[i]->UpgradeResends();
 }
 
 void TRun::Done(std::size_t i) {
@@ -412,7 +420,8 @@ void TRun::StartUpgrade(std::size_t i) {
   // come late, after the boot loader has written its flash.
   sessions_[i]->Link().Upgrade().SetFinalReplyRules(options_.ReplyTimeoutMs, true);
   sessions_[i]->Upgrade(options_.Image, !options_.NoRestart, options_.WaitSeconds, [this, i](const TStepResult& result) {
-    if (Absorb(i, result)) outcomes_[i].Seconds = sessions_[i]->UpgradeSeconds();
+    NoteTransfer(i);
+    Absorb(i, result);
     Done(i);
   });
 }
@@ -420,6 +429,7 @@ void TRun::StartUpgrade(std::size_t i) {
 void TRun::Interrupt() {
   for (std::size_t i = 0; i < sessions_.size(); ++i) {
     if (!running_[i]) continue;
+    if (options_.Command == TCommand::Upgrade) NoteTransfer(i);
     sessions_[i]->Link().Upgrade().CancelTransfer();
     outcomes_[i].Code = kExitModuleFailed;
     outcomes_[i].Failure = "interrupted";
@@ -484,13 +494,19 @@ void TRun::Print() {
         }
         break;
       }
-      case TCommand::Upgrade:
+      case TCommand::Upgrade: {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", o.Seconds);
+        const std::string resent = o.Resends == 0 ? ""
+                                   : ", " + std::to_string(o.Resends) +
+                                         (o.Resends == 1 ? " block" : " blocks") + " sent again";
         if (o.Code == kExitDone) {
-          char seconds[32];
-          std::snprintf(seconds, sizeof seconds, "%.1f", o.Seconds);
-          std::cout << Header(i) << "firmware upgraded in " << seconds << " s\n";
+          std::cout << Header(i) << "firmware upgraded in " << seconds << " s" << resent << '\n';
+        } else if (o.Seconds > 0) {  // a transfer that began and failed
+          std::cout << Header(i) << "transfer stopped after " << seconds << " s" << resent << '\n';
         }
         break;
+      }
       case TCommand::Ports:
       case TCommand::Station:
       case TCommand::Records:
@@ -540,7 +556,8 @@ void TRun::PrintJson() {
             << ",\"reply\":" << JsonString(GbkToUtf8(o.Replies[r].second)) << "}";
       out << "]";
     }
-    if (options_.Command == TCommand::Upgrade && o.Code == kExitDone) out << ",\"seconds\":" << o.Seconds;
+    if (options_.Command == TCommand::Upgrade)
+      out << ",\"seconds\":" << o.Seconds << ",\"blocks_resent\":" << o.Resends;
     if (options_.Command == TCommand::Apply && o.Sent > 0) out << ",\"sent\":" << o.Sent << ",\"not_sent\":" << NotSentJson(o.NotSent);
     if (o.Verification) out << ",\"verification\":" << VerificationJson(*o.Verification);
     out << "}";

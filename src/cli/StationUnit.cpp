@@ -7,6 +7,7 @@
 #include "cli/VerifyStep.h"
 #include "session/AwaitedAnswer.h"
 #include "session/EngineState.h"
+#include "session/ReplyParser.h"
 #include "support/ControlEscape.h"
 #include "support/Gbk.h"
 #include "vocab/Secrets.h"
@@ -146,9 +147,8 @@ void TStationUnit::Flash(bool restartFirst) {
 // After the transfer the new application starts; it must report the version.
 // A unit whose identity and values were not read before gets them now.
 void TStationUnit::Flashed(const TStepResult& result) {
+  NoteTransfer();
   if (!Took(result)) return;
-  record_.FirmwareStep->TransferSeconds = session_->UpgradeSeconds();
-  record_.FirmwareStep->BlocksResent = session_->UpgradeResends();
   const int waitSeconds = options_.BootWaitSeconds + (options_.ReplyTimeoutMs + 999) / 1000;
   session_->AwaitApplication(waitSeconds, [this](const TStepResult& started) {
     if (ended_ || !Took(started)) return;
@@ -160,33 +160,52 @@ void TStationUnit::Flashed(const TStepResult& result) {
       record_.FirmwareStep->After = version;
       if (version.empty()) return Finish(TUnitResult::Error, "the module's version reply was not understood");
       if (version != Utf8ToGbk(options_.FirmwareVersion))
-        return Finish(TUnitResult::Error, "the module reports version " + Shown(version) + " after the transfer, not " +
-                                              EscapeForLine(options_.FirmwareVersion));
+        return Finish(TUnitResult::Error, "the module reports version " + Shown(version) + VersionForm() +
+                                              " after the transfer, not " + EscapeForLine(options_.FirmwareVersion));
       if (settled || SettleValues()) Apply();
     };
     if (!settled) return ReadIdentity(checkVersion);
-    ReadVersion([this, checkVersion](std::string version) {
-      record_.Firmware = std::move(version);
-      checkVersion();
-    });
+    ReadVersion(checkVersion);
   });
 }
 
-void TStationUnit::ReadVersion(std::function<void(std::string version)> then) {
-  auto version = std::make_shared<std::string>();
-  session_->CommandEngine().Parser().OnValue = [version](std::string_view name, std::string_view value) {
-    if (CmdFromName(name) == TCmd::VER) *version = value;
+void TStationUnit::ReadVersion(std::function<void()> then) {
+  record_.Firmware.clear();
+  session_->CommandEngine().Parser().OnValue = [this](std::string_view name, std::string_view value) {
+    TakeVersion(name, value);
   };
-  session_->RunQueries({TCmd::VER}, [this, version, then = std::move(then)](const TStepResult& result) {
+  session_->RunQueries({TCmd::VER}, [this, then = std::move(then)](const TStepResult& result) {
     session_->CommandEngine().Parser().OnValue = nullptr;
     if (ended_ || !Took(result)) return;
-    if (version->empty()) return Finish(TUnitResult::Error, "the module's version reply was not understood");
-    then(*version);
+    if (record_.Firmware.empty()) return Finish(TUnitResult::Error, "the module's version reply was not understood");
+    then();
   });
+}
+
+void TStationUnit::TakeVersion(std::string_view name, std::string_view value) {
+  const std::optional<TVersionReply> version = ReadVersionReply(name, value);
+  if (!version) return;
+  record_.Firmware = version->Text;
+  versionFamily_ = version->Sign;
+  versionIsHardware_ = CmdFromName(name) == TCmd::HDVER;
+}
+
+// What the transfer took, also when it failed or is cut short.
+void TStationUnit::NoteTransfer() {
+  record_.FirmwareStep->TransferSeconds = session_->UpgradeSeconds();
+  record_.FirmwareStep->BlocksResent = session_->UpgradeResends();
+}
+
+// The older families answer the version query with "+HDVER:": a version
+// that stays as it was may be that of the hardware.
+std::string TStationUnit::VersionForm() const {
+  if (!versionIsHardware_) return {};
+  return " (\"+HDVER\", family " + std::string(HdVerSignName(versionFamily_)) + ")";
 }
 
 void TStationUnit::End(const std::string& reason, bool interrupted) {
   if (ended_) return;
+  if (session_ && step_ == kFirmware && record_.FirmwareStep) NoteTransfer();
   // A transfer under way is told to the boot loader, which would wait for the rest.
   if (session_) session_->Link().Upgrade().CancelTransfer();
   record_.Interrupted = interrupted;
@@ -226,10 +245,12 @@ void TStationUnit::ReadIdentity(std::function<void()> then) {
 }
 
 void TStationUnit::IdentityValue(std::string_view name, std::string_view value) {
+  // The version query's answer, in the form of the module's family; the older
+  // ones answer the hardware version query in the same form.
+  if (AtLineName(session_->Link().Port().LastSentText()) == "VER") return TakeVersion(name, value);
   const std::optional<TCmd> cmd = CmdFromName(name);
   if (!cmd) return;
   switch (*cmd) {
-    case TCmd::VER: record_.Firmware = value; break;
     case TCmd::HDVER: record_.Hardware = value; break;
     case TCmd::SN: record_.Sn = value; break;
     case TCmd::ICCID: record_.Iccid = value; break;

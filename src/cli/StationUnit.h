@@ -19,6 +19,7 @@
 #include "cli/UnitTranscript.h"
 #include "support/IniFile.h"
 #include "support/EventLoop.h"
+#include "vocab/Vocabulary.h"
 
 namespace dtu::cli {
 
@@ -58,7 +59,11 @@ class TStationUnit {
   void FirmwareFromApplication();
   void Flash(bool restartFirst);
   void Flashed(const TStepResult& result);
-  void ReadVersion(std::function<void(std::string version)> then);
+  void NoteTransfer();
+  // The version query alone, its answer into the record.
+  void ReadVersion(std::function<void()> then);
+  void TakeVersion(std::string_view name, std::string_view value);
+  std::string VersionForm() const;
   // The step under way. Entering a step assigns it, which tells OnStep:
   // no step can forget to.
   class TStep {
@@ -108,6 +113,8 @@ class TStationUnit {
   TLeftOutValues leftOut_;  // what the set script leaves out of the configuration
   bool setRefused_ = false;  // the set script got an error answer
   bool ended_ = false;
+  THdVerSign versionFamily_ = THdVerSign::HdKind3;  // as the last version reply told it
+  bool versionIsHardware_ = false;                  // ... in the older families' form, "+HDVER:"
 };
 
 }  // namespace dtu::cli

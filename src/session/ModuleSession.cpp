@@ -266,6 +266,7 @@ void TModuleSession::Upgrade(const TUpgradeRequest& request, TStepDone done) {
   answersBootLoader_ = true;
   link_.RestartAfterUpgrade = [restartAfter = request.RestartAfter] { return restartAfter; };
   if (!Begin(TStepKind::Upgrade, std::move(done))) return;
+  upgradeSeconds_ = 0;
   mayFindNoBootLoader_ = request.MayFindNoBootLoader;
   restart_ = [this, request] { StartUpgrade(request); };
   restart_();
@@ -291,6 +292,14 @@ void TModuleSession::StartUpgrade(const TUpgradeRequest& request) {
     watchdog_->SetInterval(request.WaitSeconds * 1000);
     watchdog_->Start();
   }
+}
+
+double TModuleSession::UpgradeSeconds() const {
+  return step_ == TStepKind::Upgrade && transferStarted_ ? TransferSecondsSoFar() : upgradeSeconds_;
+}
+
+double TModuleSession::TransferSecondsSoFar() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - transferStart_).count();
 }
 
 int TModuleSession::UpgradeResends() const { return const_cast<TModuleLink&>(link_).Upgrade().Resends(); }
@@ -453,8 +462,6 @@ void TModuleSession::CheckEnd(std::string_view block) {
     case TStepKind::Upgrade: {
       const TUpgradeState state = link_.Upgrade().UpgradeState();
       if (upgradeSucceeded_) {
-        upgradeSeconds_ =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - transferStart_).count();
         Finish(true);
       } else if (!transferStarted_ && state != TUpgradeState::UpIdle && state != TUpgradeState::UpAwaitStart) {
         transferStarted_ = true;
@@ -487,6 +494,8 @@ void TModuleSession::Finish(bool ok, std::string failure, bool keepSession) {
   // A menu after the upgrade (the module stays in its boot loader) is not
   // answered again: the next step finds the boot loader.
   if (step == TStepKind::Upgrade) answersBootLoader_ = false;
+  // A transfer that failed took its time too.
+  if (step == TStepKind::Upgrade && transferStarted_) upgradeSeconds_ = TransferSecondsSoFar();
   if (!ok && !keepSession) {
     // Nothing of a step given up goes on: no recovery of the run, and a
     // transfer is cancelled on the line so the boot loader stops waiting.

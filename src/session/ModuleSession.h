@@ -111,8 +111,9 @@ class TModuleSession {
   // finished or stopped.
   void Upgrade(const std::string& imagePath, bool restartAfter, int waitSeconds, TStepDone done);
   void Upgrade(const TUpgradeRequest& request, TStepDone done);
-  // Seconds from the boot loader's request to the end of the transfer.
-  double UpgradeSeconds() const { return upgradeSeconds_; }
+  // Seconds from the boot loader's request to the end of the transfer, also
+  // of one that failed; up to now while it is under way.
+  double UpgradeSeconds() const;
   // Blocks sent again in the last transfer.
   int UpgradeResends() const;
   // Waits up to `waitSeconds` for a restarted module's application: "+++"
@@ -157,6 +158,7 @@ class TModuleSession {
   bool MayRecover();
   void BootLoaderSeen(std::string_view block);
   bool InTransfer() const;
+  double TransferSecondsSoFar() const;
   void StartUpgrade(const TUpgradeRequest& request);
   void AwaitTick();
   void RestartIntoBootLoader(bool inConfigState);

@@ -57,6 +57,14 @@ THdVerSign VersionToSign(std::string_view text) {
   return THdVerSign::HdUnknown;
 }
 
+std::optional<TVersionReply> ReadVersionReply(std::string_view name, std::string_view value) {
+  const std::optional<TCmd> cmd = CmdFromName(name);
+  // The version text of VER itself is not evaluated.
+  if (cmd == TCmd::VER) return TVersionReply{value, THdVerSign::HdKind3};
+  if (cmd == TCmd::HDVER) return TVersionReply{value, VersionToSign(value)};
+  return std::nullopt;
+}
+
 TReplyParser::TReplyParser(TSettings& settings, TModuleFamily& family, const ITextPort& port, IDialogLog& log)
     : settings_(settings), family_(family), port_(port), log_(log) {}
 
@@ -84,11 +92,10 @@ void TReplyParser::ApplyReply(std::string_view name, std::string_view value) {
   const std::optional<TCmd> found = CmdFromName(name);
   if (!found) return;
   const TCmd cmd = *found;
-  const bool version = cmd == TCmd::VER || cmd == TCmd::HDVER;
+  const std::optional<TVersionReply> version = ReadVersionReply(name, value);
   if (cmd == TCmd::Z) log_.LogInfo(LangText("info_Restarting"));
   if (version) {
-    // The version text of VER itself is not evaluated.
-    SetHardwareSign(family_, cmd == TCmd::VER ? THdVerSign::HdKind3 : VersionToSign(value));
+    SetHardwareSign(family_, version->Sign);
   } else {
     StoreReply(settings_, cmd, value);
   }

@@ -6,6 +6,7 @@
 // A reply reads CR LF "+" name ":" value CR LF CR LF, usually followed by the
 // success line, possibly preceded by the module's echo of the command.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ std::string ExtractBetween(std::string_view text, std::string_view start, std::s
 // The family of a hardware version text: 1.x.x (10000..19999) HdKind1,
 // 2.x.x (20000..29999) HdKind2, anything else HdUnknown.
 THdVerSign VersionToSign(std::string_view text);
+
+// The module's version reply, its answer to the version query: the newer
+// family names it "+VER:", the older ones "+HDVER:" with a version whose
+// number tells their family. Either way its text is the module's version.
+struct TVersionReply {
+  std::string_view Text;
+  THdVerSign Sign;  // the family it tells
+};
+// What a reply's name and value say as a version reply; nothing for a reply
+// of any other name.
+std::optional<TVersionReply> ReadVersionReply(std::string_view name, std::string_view value);
 
 class TReplyParser {
  public:

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,29 @@ inline CtlResult RunCtl(const dtu::test::TempDir& dir, const std::vector<std::st
   result.out = dtu::test::ReadFileBytes(outPath);
   result.err = dtu::test::ReadFileBytes(errPath);
   return result;
+}
+
+// A firmware image of `blocks` XModem blocks, each of its own bytes, so
+// that what a module read tells them apart.
+inline std::string DistinctBlocksImage(int blocks) {
+  std::string image;
+  for (int i = 0; i < blocks * 128; ++i) image += static_cast<char>(i / 128 + 'a');
+  return image;
+}
+
+// The blocks of `image` that went out again, from the bytes a module read:
+// each one read n times counts n - 1.
+inline int BlocksReadAgain(const std::string& received, const std::string& image) {
+  int again = 0;
+  for (std::size_t at = 0, block = 1; at < image.size(); at += 128, ++block) {
+    const std::string bytes = std::string{'\x01', static_cast<char>(block), static_cast<char>(255 - block)} +
+                              image.substr(at, 128);
+    int read = 0;
+    for (std::size_t found = received.find(bytes); found != std::string::npos; found = received.find(bytes, found + 1))
+      ++read;
+    again += std::max(0, read - 1);
+  }
+  return again;
 }
 
 // Waits until the file holds `text` at least `times` times (a dtusim

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -133,7 +135,31 @@ TEST(DtuctlUpgrade, ABlockOrEotRefusedTenTimesInARowEndsTheTransfer) {
     } else {
       EXPECT_EQ(Count(ReceivedBytes(dir.File("t.txt")), c.repeated), 10u);
     }
+    // What the failed transfer took is told too.
+    EXPECT_TRUE(Has(run.out, "transfer stopped after ")) << run.out;
+    EXPECT_TRUE(Has(run.out, ", 9 blocks sent again")) << run.out;
   }
+}
+
+// The JSON of a refused transfer: its seconds, and the blocks sent again as
+// the module read them (each block of the image is its own bytes).
+TEST(DtuctlUpgrade, ARefusedTransferReportsItsSecondsAndTheBlocksSentAgainInJson) {
+  TempDir dir;
+  Module module({"--boot", "--nak-block", "2:12", "--transcript", dir.File("t.txt")});
+  ASSERT_TRUE(module.Ok());
+  const std::string image = DistinctBlocksImage(4);
+  WriteFileBytes(dir.File("fw.bin"), image);
+  const CtlResult run =
+      RunCtl(dir, {"upgrade", "--port", module.Path(), "--reply-timeout", "1000", "--json", dir.File("fw.bin")});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  ASSERT_TRUE(CancelReceived(dir.File("t.txt")));
+  const int resent = BlocksReadAgain(ReceivedBytes(dir.File("t.txt")), image);
+  EXPECT_GT(resent, 0) << "the module saw no block twice";
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  const nlohmann::json& result = json["results"][0];
+  EXPECT_EQ(result["ok"], false);
+  EXPECT_EQ(result["blocks_resent"], resent) << run.out;
+  EXPECT_GT(result["seconds"].get<double>(), 0.0) << run.out;
 }
 
 TEST(DtuctlUpgrade, CtrlCUnderWayCancelsTheTransferOnTheLine) {

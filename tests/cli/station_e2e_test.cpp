@@ -188,10 +188,11 @@ TEST(StationEndToEnd, ModulesOneAfterAnotherOnOneSlotAreEachANewUnit) {
       EXPECT_GE(r["start"].get<std::string>(), records[i - 2]["end"].get<std::string>());
     }
   }
-  // The older family answers the version query with its hardware version.
+  // The older family answers the version query with its hardware version,
+  // which is then its version.
   EXPECT_EQ(records[0]["firmware"], "V2.2.6");
   EXPECT_EQ(records[0]["hardware"], "V2.4.0");
-  EXPECT_TRUE(records[1]["firmware"].is_null());
+  EXPECT_EQ(records[1]["firmware"], "V1.0.5");
   EXPECT_EQ(records[1]["hardware"], "V1.0.5");
 
   // Saved after the verification's queries, restarted after saving.
@@ -589,6 +590,84 @@ TEST(StationFirmware, AUnitWithoutARowIsNotFlashed) {
   EXPECT_FALSE(Has(ReceivedBytes(unit.TranscriptPath()), "AT+Z")) << transcript;
 }
 
+// A boot loader that refuses a block until the transfer gives up: the
+// record tells how long it took and how often blocks went out again, as
+// counted from what the module read.
+TEST(StationFirmware, ARefusedTransferRecordsItsTimeAndTheBlocksSentAgain) {
+  Fixture f;
+  const std::string image = DistinctBlocksImage(6);
+  const std::string imagePath = f.dir.File("fw.bin");
+  WriteFileBytes(imagePath, image);
+  Station station(f.dir, f.Args({"--count", "1", "--firmware", imagePath, "--firmware-version", "V9.9"}));
+  ASSERT_TRUE(station.Watching()) << station.Err();
+  Unit unit(f.dir, "slot", {"--boot", "--nak-block", "5:12"});
+  ASSERT_TRUE(unit.Ok());
+  EXPECT_EQ(station.Wait(), 1) << station.Err();
+  const std::vector<json> records = f.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const json& r = records[0];
+  SCOPED_TRACE(r.dump());
+  EXPECT_EQ(r["step"], "firmware");
+  EXPECT_TRUE(Has(r["reason"].get<std::string>(), "refused block 5")) << r["reason"];
+  ASSERT_TRUE(Station::WaitFor([&] { return Has(ReceivedBytes(unit.TranscriptPath()), "\x18\x18"); }));
+  const int resent = BlocksReadAgain(ReceivedBytes(unit.TranscriptPath()), image);
+  EXPECT_GT(resent, 0) << "the module saw no block twice";
+  EXPECT_EQ(r["firmware_step"]["blocks_resent"], resent);
+  EXPECT_GT(r["firmware_step"]["transfer_seconds"].get<double>(), 0.0);
+}
+
+// The older families answer the version query with "+HDVER:"; the firmware
+// step reads that reply as the configuration does, before and after the
+// transfer, and they have the same boot loader.
+TEST(StationFirmware, FamiliesThatAnswerTheVersionQueryWithHdverAreFlashedAndChecked) {
+  struct Case {
+    std::string name;
+    Lines sim;
+    std::string version;  // --firmware-version
+    std::string result;
+    json step;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"kind1 on another version", {"--family", "kind1", "--boot-on-restart", "--flashed-version", "V1.0.9"}, "V1.0.9",
+       "pass", {{"before", "V1.0.5"}, {"after", "V1.0.9"}, {"skipped", false}}, ""},
+      {"kind2 on another version", {"--family", "kind2", "--boot-on-restart", "--flashed-version", "V2.1.9"}, "V2.1.9",
+       "pass", {{"before", "V2.1.5"}, {"after", "V2.1.9"}, {"skipped", false}}, ""},
+      {"kind1 in its boot loader at power-up", {"--family", "kind1", "--boot", "--flashed-version", "V1.0.9"},
+       "V1.0.9", "pass", {{"before", nullptr}, {"after", "V1.0.9"}, {"skipped", false}}, ""},
+      {"kind2 on the version already", {"--family", "kind2"}, "V2.1.5", "pass",
+       {{"before", "V2.1.5"}, {"after", "V2.1.5"}, {"skipped", true}}, ""},
+      {"kind1 whose new application reports the old version", {"--family", "kind1", "--boot-on-restart"}, "V1.0.9",
+       "error", {{"before", "V1.0.5"}, {"after", "V1.0.5"}, {"skipped", false}},
+       "the module reports version V1.0.5 (\"+HDVER\", family HdKind1) after the transfer, not V1.0.9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string imagePath = f.dir.File("fw.bin");
+    WriteFileBytes(imagePath, FirmwareImage());
+    Station station(f.dir, f.Args({"--count", "1", "--firmware", imagePath, "--firmware-version", c.version}));
+    ASSERT_TRUE(station.Watching()) << station.Err();
+    Lines sim = c.sim;
+    sim.insert(sim.end(), {"--info", "SN:FW-4"});
+    Unit unit(f.dir, "slot", sim);
+    ASSERT_TRUE(unit.Ok());
+    EXPECT_EQ(station.Wait(), c.result == "pass" ? 0 : 1) << station.Err();
+    const std::vector<json> records = f.Records();
+    ASSERT_EQ(records.size(), 1u);
+    const json& r = records[0];
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r["result"], c.result);
+    EXPECT_EQ(r["sn"], "FW-4");
+    for (const auto& [key, value] : c.step.items()) EXPECT_EQ(r["firmware_step"][key], value) << key;
+    EXPECT_EQ(r["firmware"], c.step["after"]);
+    if (c.result != "pass") {
+      EXPECT_EQ(r["step"], "firmware");
+      EXPECT_EQ(r["reason"], c.reason);
+    }
+  }
+}
+
 TEST(StationFirmware, AnImageThatCannotBeUsedEndsTheStationBeforeAnythingIsWatched) {
   Fixture f;
   WriteFileBytes(f.dir.File("empty.bin"), "");
@@ -633,6 +712,8 @@ TEST(StationFirmware, CtrlCHangUpOrQuitDuringATransferCancelsItOnTheLineAndRecor
     EXPECT_EQ(records[0]["result"], "error");
     EXPECT_EQ(records[0]["step"], "firmware");
     EXPECT_EQ(records[0]["interrupted"], true);
+    // What it took until then.
+    EXPECT_GT(records[0]["firmware_step"]["transfer_seconds"].get<double>(), 0.0);
     EXPECT_NE(access(lock.c_str(), F_OK), 0) << "the lock file is left: " << lock;
   }
 }
