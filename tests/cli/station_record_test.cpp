@@ -148,7 +148,7 @@ TEST(StationRecord, OneLineOfJsonFieldByField) {
   EXPECT_TRUE(r["transcript"].is_null());
   EXPECT_TRUE(r["transcript_error"].is_null());
   EXPECT_EQ(r["not_sent"], json::parse(R"([{"key":"APN","reason":"ShowMore=OFF in [System]"}])"));
-  EXPECT_EQ(r.size(), 38u) << "a field was added or lost: " << line;
+  EXPECT_EQ(r.size(), 39u) << "a field was added or lost: " << line;
 }
 
 TEST(StationRecord, TheCommandPasswordNeverAppears) {
