@@ -60,7 +60,6 @@ class TBlockFramer {
   explicit TBlockFramer(const IFramerClock& clock) : clock_(clock) {}
 
   void SetRules(const TFramingRules& rules);
-  const TFramingRules& Rules() const { return rules_; }
   // Empty: no block counts as a complete answer.
   void SetCompleteAnswerTest(TCompleteAnswerTest test);
   void SetLastSent(std::string_view text);

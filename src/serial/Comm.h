@@ -30,7 +30,6 @@ class TComm {
  public:
   using TReceiveDataEvent = std::function<void(TComm* Sender, const char* Buffer, std::uint16_t BufferLength)>;
   using TReceiveErrorEvent = std::function<void(TComm* Sender, std::uint32_t EventMask)>;
-  using TModemStateChangeEvent = std::function<void(TComm* Sender, std::uint32_t ModemEvent)>;
   using TNotifyEvent = std::function<void(TComm* Sender)>;
   using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
 
@@ -67,9 +66,6 @@ class TComm {
   // Events; raised only when assigned.
   TReceiveDataEvent OnReceiveData;
   TReceiveErrorEvent OnReceiveError;
-  // Never raised: Linux offers no pollable source, and the Windows receive
-  // thread waits for line errors and data only.
-  TModemStateChangeEvent OnModemStateChange;
   TNotifyEvent OnRequestHangup;
   TSendDataEmptyEvent OnSendDataEmpty;
 

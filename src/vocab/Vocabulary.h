@@ -7,8 +7,9 @@
 
 namespace dtu {
 
-// AT command names in their binding ordinal order: the query script walks
-// ordinal ranges, so never reorder. The enumerator name is the wire name.
+// AT command names. The enumerator name is the wire name; Vocabulary.cpp
+// lists the names in this order. The query script keeps its own order
+// (QueryOrder), so the enumerators' order carries no meaning on the wire.
 enum class TCmd : std::uint8_t {
   H, E, Z, VER, HDVER, ENTM, SN, ICCID, MEID, IMEI,
   STMSG, RELD, CLEAR, CFGTF, WKMOD, CMDPW, UART, RFCEN, UARTFT, UARTFL,
